@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian 12 machine lacks to build, test and run zerbavo.
+# Cheap when everything is there already: apt is only asked for missing packages.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libwxgtk3.2-dev libgtk-3-dev
+  libsdl2-dev libsdl2-mixer-dev
+  libsqlitecpp-dev libsqlite3-dev sqlite3
+  libcurl4-openssl-dev nlohmann-json3-dev libicu-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
+  espeak-ng sox libsox-fmt-all imagemagick
+  xvfb xauth xdotool locales fonts-dejavu-core
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  as_root apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# An Arabic system locale, so the toolkit's Arabic locale can be set.
+if ! locale -a 2>/dev/null | grep -qi '^ar_EG\.utf-\?8$'; then
+  as_root sed -i 's/^# *\(ar_EG.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ar_EG.UTF-8 UTF-8' /etc/locale.gen || echo 'ar_EG.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+  as_root locale-gen
+fi

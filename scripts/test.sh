@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite headless: a plain build, the same suites under
+# AddressSanitizer with UndefinedBehaviorSanitizer, and the sound player under ThreadSanitizer.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+"$here/scripts/install-deps.sh"
+
+export SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/tests/tsan.supp"
+
+build() { # dir, cmake options...
+  local dir=$1; shift
+  cmake -S "$here" -B "$here/build/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$here/build/$dir" -j "$jobs"
+}
+headless() { xvfb-run -a -s '-screen 0 1366x768x24 -nolisten tcp' "$@"; }
+
+status=0
+echo "== plain build"
+build plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
+headless ctest --test-dir "$here/build/plain" -j "$jobs" --output-on-failure || status=1
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+build asan -DCMAKE_BUILD_TYPE=Debug -DZERBAVO_SANITIZE=address,undefined \
+  -DZERBAVO_BUILD_RESOURCES=OFF -DZERBAVO_BUILD_BENCHMARKS=OFF
+headless ctest --test-dir "$here/build/asan" -j "$jobs" --output-on-failure || status=1
+
+echo "== ThreadSanitizer (sound player)"
+build tsan -DCMAKE_BUILD_TYPE=Debug -DZERBAVO_SANITIZE=thread -DZERBAVO_BUILD_GUI=OFF \
+  -DZERBAVO_BUILD_RESOURCES=OFF -DZERBAVO_BUILD_BENCHMARKS=OFF
+ctest --test-dir "$here/build/tsan" -j "$jobs" -R '^Sound' --output-on-failure || status=1
+
+exit $status

@@ -1,0 +1,34 @@
+#pragma once
+// One-channel clip playback with a queue of length one, menu voice-overs, and the music stream.
+// Every operation is called on the GUI thread; waiter threads are the module's own.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zerbavo::sound {
+
+// Opens the audio output with one mixing channel. Without a usable device it falls back to
+// SDL's dummy driver, so the program runs silently; returns false only if even that fails, and
+// then every operation below is a silent no-op.
+bool setup();
+// Stops everything and closes the mixer (tests, and the very end of the program).
+void shutdown();
+
+bool play(std::string_view audio, bool stop = true);
+bool play_wait(std::string_view audio);
+bool play_item(std::string_view menu, std::string_view item, bool wait = false);
+bool play_item(std::string_view menu, int item, bool wait = false);
+void stop_waiting();
+void stop_all();
+
+void loop_music(const std::filesystem::path& path);
+bool music_busy();
+void stop_music();
+void stop_sounds();
+
+// The exit clip: plays a file (relative to the working directory) to its end before returning;
+// silent and immediate when the file is missing.
+void play_to_end(const std::filesystem::path& path);
+
+}  // namespace zerbavo::sound

@@ -1,0 +1,59 @@
+#include "platform/platform.h"
+
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+namespace zerbavo::platform {
+
+std::filesystem::path executable_dir() {
+#ifdef _WIN32
+    std::wstring buffer(32768, L'\0');
+    const DWORD size = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    buffer.resize(size);
+    return std::filesystem::weakly_canonical(std::filesystem::path(buffer)).parent_path();
+#else
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::filesystem::current_path();
+    return std::filesystem::weakly_canonical(self).parent_path();
+#endif
+}
+
+std::optional<std::string> environment(const char* name) {
+    if (const char* value = std::getenv(name)) return std::string(value);
+    return std::nullopt;
+}
+
+std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path& file) {
+#ifdef _WIN32
+    void* handle = reinterpret_cast<void*>(LoadLibraryW(file.wstring().c_str()));
+#else
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+    if (!handle) return nullptr;
+    return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
+}
+
+DynamicLibrary::~DynamicLibrary() {
+#ifdef _WIN32
+    FreeLibrary(reinterpret_cast<HMODULE>(handle_));
+#else
+    dlclose(handle_);
+#endif
+}
+
+void* DynamicLibrary::symbol(const char* name) const {
+#ifdef _WIN32
+    return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle_), name));
+#else
+    return dlsym(handle_, name);
+#endif
+}
+
+}  // namespace zerbavo::platform

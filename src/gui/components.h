@@ -1,0 +1,86 @@
+#pragma once
+// The look kit shared by every page and dialog, and the page and dialog bases.
+
+#include <functional>
+
+#include <wx/colour.h>
+#include <wx/dialog.h>
+#include <wx/font.h>
+#include <wx/gdicmn.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace zerbavo::gui {
+
+inline const wxColour MENU_BACKGROUND{244, 247, 251};
+inline const wxColour MENU_TEXT{17, 24, 39};
+inline const wxColour MENU_MUTED_TEXT{75, 85, 99};
+inline const wxColour MENU_LIST_BACKGROUND{255, 255, 255};
+inline const wxColour SUMMARY_BACKGROUND{232, 237, 244};
+inline const wxColour SUMMARY_CARD{255, 255, 255};
+inline const wxColour SUMMARY_TEXT_BACKGROUND{248, 250, 252};
+
+inline constexpr int MENU_WIDTH = 920;
+inline constexpr int MENU_HEIGHT = 390;
+
+enum class Axis { width, height };
+
+// A size that fits the display: `base` where there is room, never below `minimum` or above
+// `maximum`; a non-zero `margin` is kept free of the display first (but not below `minimum`).
+int scaled_dimension(wxSize display, int base, int minimum, int maximum, Axis axis = Axis::width,
+                     int margin = 0);
+// The same for the current display.
+int scaled_dimension(int base, int minimum, int maximum, Axis axis = Axis::width, int margin = 0);
+
+int menu_content_width(wxSize display);
+int menu_content_width();
+int menu_list_height(wxSize display);
+int menu_list_height();
+
+wxFont menu_title_font();
+wxFont menu_item_font();
+wxFont menu_hint_font();
+
+wxStaticText* create_menu_title(wxWindow* parent, const wxString& label);
+wxListBox* create_menu_listbox(wxWindow* parent);
+// Colours the panel and returns its sizer: title, hint line and list in the middle of the page.
+wxSizer* build_centered_menu_sizer(wxWindow* panel, wxWindow* title, wxWindow* listbox);
+
+inline const wxString MENU_HINT = wxString::FromUTF8("استخدم الأسهم للتنقل ثم Enter للاختيار");
+
+// Every dialog of the program: centred over its parent as soon as it exists.
+class BaseDialog : public wxDialog {
+public:
+    BaseDialog(wxWindow* parent, wxWindowID id, const wxString& title,
+               const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+               long style = wxDEFAULT_DIALOG_STYLE, const wxString& name = wxDialogNameStr);
+};
+
+// A page of the main window. The frame shows one page at a time; hidden pages stay in its page
+// sizer and take no room.
+class BasePanel : public wxPanel {
+public:
+    explicit BasePanel(wxWindow* parent);
+
+    // Adds the page to the frame's page sizer so that it fills the frame.
+    void layout();
+
+    // Escape calls back() when has_back is set; every other key goes on.
+    virtual void onHook(wxKeyEvent& event);
+    // Leaves a sub-menu for the main menu.
+    virtual void back();
+
+    bool has_back = false;
+    // The sub-menu that opened an activity page; set by the opener.
+    BasePanel* top = nullptr;
+
+protected:
+    // Hides the page and destroys it once the event being handled is over, so that a page can
+    // leave from inside its own handlers.
+    void dispose();
+};
+
+}  // namespace zerbavo::gui

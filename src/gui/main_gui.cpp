@@ -1,0 +1,79 @@
+#include "gui/main_gui.h"
+
+#include <wx/app.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "core/application.h"
+#include "core/sound.h"
+#include "gui/text.h"
+
+namespace zerbavo::gui {
+
+wxString about_text() {
+    return wxString::FromUTF8("اسم البرنامج: زيربافو.\n") +
+           wxString::FromUTF8("الإصدار: ") + to_wx(application::version) + ".\n" + "\n" +
+           wxString::FromUTF8(
+               "الوصف: يهدف هذا البرنامج إلى تدريب المستخدم الكفيف على إتقان مهارات الكتابة على "
+               "لوحة المفاتيح.\n") +
+           "\t\t";
+}
+
+MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, to_wx(application::name)) {
+    // Before any child exists, so that everything inside is laid out right to left even
+    // when the Arabic locale is missing.
+    SetLayoutDirection(wxLayout_RightToLeft);
+    Centre();
+    SetSize(wxGetDisplaySize());
+    Maximize();
+    SetBackgroundColour(wxColour(240, 240, 240));
+
+    auto* main_menu = new wxMenu;
+    wxMenuItem* exit = main_menu->Append(wxID_ANY, wxString::FromUTF8("خروج\tctrl+w"));
+    auto* contact = new wxMenu;
+    wxMenuItem* email = contact->Append(wxID_ANY, wxString::FromUTF8("البريد الالكتروني"));
+    wxMenuItem* twitter = contact->Append(wxID_ANY, "Twitter");
+    auto* help = new wxMenu;
+    help->AppendSubMenu(contact, wxString::FromUTF8("تواصل مع المطور"));
+    wxMenuItem* update = help->Append(wxID_ANY, wxString::FromUTF8("البحث عن تحديث"));
+    wxMenuItem* about = help->Append(wxID_ANY, wxString::FromUTF8("حول البرنامج"));
+    auto* bar = new wxMenuBar;
+    bar->Append(main_menu, wxString::FromUTF8("القائمة الرئيسية"));
+    bar->Append(help, wxString::FromUTF8("مساعدة"));
+    SetMenuBar(bar);
+
+    Bind(wxEVT_CLOSE_WINDOW, static_cast<void (MainWindow::*)(wxCloseEvent&)>(&MainWindow::onClose), this);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { onClose(); }, exit->GetId());
+    Bind(wxEVT_MENU, &MainWindow::onEmail, this, email->GetId());
+    Bind(wxEVT_MENU, &MainWindow::onTwitter, this, twitter->GetId());
+    Bind(wxEVT_MENU, &MainWindow::onCheckForUpdate, this, update->GetId());
+    Bind(wxEVT_MENU, &MainWindow::onAbout, this, about->GetId());
+
+    SetSizer(new wxBoxSizer(wxVERTICAL));
+    Show();
+}
+
+void MainWindow::onAbout(wxCommandEvent&) {
+    wxMessageBox(about_text(), wxString::FromUTF8("عن البرنامج"), wxOK, this);
+}
+
+void MainWindow::onEmail(wxCommandEvent&) {
+    wxLaunchDefaultApplication(wxString("mailto:") + CONTACT_EMAIL);
+}
+
+void MainWindow::onTwitter(wxCommandEvent&) { wxLaunchDefaultBrowser(TWITTER_URL); }
+
+void MainWindow::onClose(wxCloseEvent&) { onClose(); }
+
+void MainWindow::onClose() {
+    sound::stop_all();
+    sound::play_to_end("sounds/exit.wav");
+    wxTheApp->ExitMainLoop();
+}
+
+void MainWindow::onCheckForUpdate(wxCommandEvent&) { check_for_updates(true); }
+
+void MainWindow::check_for_updates(bool) {}
+
+}  // namespace zerbavo::gui

@@ -1,0 +1,43 @@
+#pragma once
+// The main window and the main menu page.
+
+#include <map>
+#include <memory>
+
+#include <wx/busyinfo.h>
+#include <wx/frame.h>
+#include <wx/string.h>
+
+#include "gui/components.h"
+
+namespace zerbavo::gui {
+
+// The contact endpoints of the Help menu.
+inline constexpr const char* CONTACT_EMAIL = "zerbavo@example.org";
+inline constexpr const char* TWITTER_URL = "https://twitter.com/zerbavo";
+
+// The text of the About box.
+wxString about_text();
+
+class MainWindow : public wxFrame {
+public:
+    MainWindow();
+
+    void onAbout(wxCommandEvent& event);
+    void onEmail(wxCommandEvent& event);
+    void onTwitter(wxCommandEvent& event);
+    // Stops every sound, plays the exit clip to its end and ends the main loop; the frame stays.
+    void onClose(wxCloseEvent& event);
+    void onClose();
+
+    // The update check; later work fills these in.
+    void onCheckForUpdate(wxCommandEvent& event);
+    void check_for_updates(bool manual);
+
+    // Key 0: the main menu for the whole run; key 1: the open sub-menu, if any.
+    std::map<int, BasePanel*> panels;
+    bool update_check_running = false;
+    std::unique_ptr<wxBusyInfo> update_busy;
+};
+
+}  // namespace zerbavo::gui

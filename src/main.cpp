@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "gui/app.h"
+
+int main(int argc, char** argv) { return zerbavo::gui::run(argc, argv); }

@@ -3,9 +3,14 @@
 #include <algorithm>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/display.h>
+#include <wx/log.h>
 
+#include "core/sound.h"
 #include "gui/main_gui.h"
+#include "gui/text.h"
 
 namespace zerbavo::gui {
 
@@ -124,6 +129,141 @@ void BasePanel::dispose() {
     Hide();
     GetParent()->Layout();
     if (!wxTheApp->IsScheduledForDestruction(this)) wxTheApp->ScheduleForDestruction(this);
+}
+
+MenuPage::MenuPage(wxWindow* parent, const wxString& title, std::string folder_name,
+                   std::span<const MenuOption> options, bool back_on_escape)
+    : BasePanel(parent), folder(std::move(folder_name)) {
+    has_back = back_on_escape;
+    wxStaticText* heading = create_menu_title(this, title);
+    optionsList = create_menu_listbox(this);
+    for (const MenuOption& option : options)
+        optionsList->Append(wxString::FromUTF8(option.label),
+                            new wxStringClientData(wxString::FromUTF8(option.command)));
+    optionsList->SetSelection(0);
+    SetSizerAndFit(build_centered_menu_sizer(this, heading, optionsList));
+    layout();
+    // On GTK a focused list turns Enter into a double click and never shows it to the hook.
+    optionsList->Bind(wxEVT_LISTBOX_DCLICK, &MenuPage::onClick, this);
+    optionsList->Bind(wxEVT_CHAR_HOOK, &MenuPage::onKeyDown, this);
+    optionsList->Bind(wxEVT_LISTBOX, &MenuPage::onChange, this);
+}
+
+void MenuPage::onChange(wxCommandEvent& event) {
+    sound::stop_waiting();
+    sound::play_item(folder, event.GetSelection());
+}
+
+void MenuPage::onKeyDown(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+        selected();
+        return;
+    }
+    event.Skip();
+}
+
+void MenuPage::onClick(wxCommandEvent&) { selected(); }
+
+std::string MenuPage::selected_command() const {
+    const int position = optionsList->GetSelection();
+    if (position == wxNOT_FOUND) return {};
+    auto* command = static_cast<wxStringClientData*>(optionsList->GetClientObject(position));
+    return to_utf8(command->GetData());
+}
+
+MainWindow* MenuPage::frame() const { return dynamic_cast<MainWindow*>(GetParent()); }
+
+void MenuPage::back() {
+    int home_position = 0;
+    if (MainWindow* window = frame(); window && window->panels.count(0))
+        if (auto* main = dynamic_cast<MenuPage*>(window->panels.at(0)))
+            home_position = main->optionsList->GetSelection();
+    BasePanel::back();
+    sound::play("sounds/home.wav");
+    sound::play_item("home", home_position, true);
+}
+
+wxSize SummaryDialog::card_size(wxSize display) {
+    return {scaled_dimension(display, 1120, 820, 1120, Axis::width, 160),
+            scaled_dimension(display, 760, 620, 760, Axis::height, 120)};
+}
+
+SummaryDialog::SummaryDialog(wxWindow* parent, const wxString& summary,
+                             const wxString& action_label, ActionHandler handler)
+    : BaseDialog(parent, wxID_ANY, wxString::FromUTF8("ملخص الجولة")),
+      action_handler(std::move(handler)) {
+    SetSize(wxGetDisplaySize());
+    CentreOnParent();
+
+    panel = new wxPanel(this);
+    panel->SetBackgroundColour(SUMMARY_BACKGROUND);
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(panel, 1, wxEXPAND);
+    SetSizer(outer);
+
+    const wxSize card_min = card_size(wxGetDisplaySize());
+    auto* card = new wxPanel(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_THEME);
+    card->SetBackgroundColour(SUMMARY_CARD);
+    card->SetMinSize(card_min);
+    auto* panel_sizer = new wxBoxSizer(wxVERTICAL);
+    panel_sizer->Add(card, 0, wxALIGN_CENTER | wxALL, 32);
+    panel->SetSizer(panel_sizer);
+
+    title_label = new wxStaticText(card, wxID_ANY, GetTitle(), wxDefaultPosition, wxDefaultSize,
+                                   wxALIGN_CENTER);
+    title_label->SetFont(wxFont(32, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+    title_label->SetForegroundColour(MENU_TEXT);
+
+    summary_text = new wxTextCtrl(card, wxID_ANY, summary, wxDefaultPosition, wxDefaultSize,
+                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_WORDWRAP);
+    summary_text->SetFont(wxFont(24, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    summary_text->SetForegroundColour(MENU_TEXT);
+    summary_text->SetBackgroundColour(SUMMARY_TEXT_BACKGROUND);
+    summary_text->SetMinSize(wxSize(card_min.GetWidth() - 70, card_min.GetHeight() - 210));
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    if (!action_label.empty() && action_handler) {
+        action_button = new wxButton(card, wxID_ANY, action_label);
+        action_button->SetFont(menu_item_font());
+        action_button->SetMinSize(wxSize(250, 64));
+        action_button->Bind(wxEVT_BUTTON, &SummaryDialog::onAction, this);
+        buttons->Add(action_button, 0, wxLEFT, 12);
+    }
+    copy_button = new wxButton(card, wxID_ANY, wxString::FromUTF8("نسخ"));
+    copy_button->SetFont(menu_item_font());
+    copy_button->SetMinSize(wxSize(150, 64));
+    copy_button->Bind(wxEVT_BUTTON, &SummaryDialog::onCopy, this);
+    buttons->Add(copy_button, 0, wxLEFT, 12);
+    // wxID_CANCEL: the button, Escape and the close box all end the dialog with wxID_CANCEL.
+    close_button = new wxButton(card, wxID_CANCEL, wxString::FromUTF8("إغلاق"));
+    close_button->SetFont(menu_item_font());
+    close_button->SetMinSize(wxSize(150, 64));
+    buttons->Add(close_button, 0);
+
+    auto* card_sizer = new wxBoxSizer(wxVERTICAL);
+    card_sizer->Add(title_label, 0, wxEXPAND | wxALL, 20);
+    card_sizer->Add(summary_text, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 28);
+    card_sizer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 28);
+    card->SetSizer(card_sizer);
+    Layout();
+}
+
+void SummaryDialog::SetTitle(const wxString& title) {
+    BaseDialog::SetTitle(title);
+    if (title_label) title_label->SetLabel(title);
+}
+
+void SummaryDialog::onAction(wxCommandEvent&) {
+    if (action_handler) action_handler(*this);
+}
+
+void SummaryDialog::onCopy(wxCommandEvent&) {
+    wxLogNull quiet;  // a busy clipboard is not worth a message
+    if (!wxTheClipboard->Open()) return;
+    wxTheClipboard->SetData(new wxTextDataObject(summary_text->GetValue()));
+    wxTheClipboard->Close();
+    summary_text->SetFocus();
 }
 
 }  // namespace zerbavo::gui

@@ -2,7 +2,10 @@
 // The look kit shared by every page and dialog, and the page and dialog bases.
 
 #include <functional>
+#include <span>
+#include <string>
 
+#include <wx/button.h>
 #include <wx/colour.h>
 #include <wx/dialog.h>
 #include <wx/font.h>
@@ -81,6 +84,65 @@ protected:
     // Hides the page and destroys it once the event being handled is over, so that a page can
     // leave from inside its own handlers.
     void dispose();
+};
+
+// One option of a list menu: its label and the command that `selected` dispatches on (UTF-8).
+struct MenuOption {
+    const char* label;
+    const char* command;
+};
+
+class MainWindow;
+
+// The family of list menus: a title, a hint line and a list whose every move is voiced with
+// the clip sounds/menus/<folder>/<position>.wav.
+class MenuPage : public BasePanel {
+public:
+    MenuPage(wxWindow* parent, const wxString& title, std::string folder,
+             std::span<const MenuOption> options, bool has_back);
+
+    void onChange(wxCommandEvent& event);
+    void onKeyDown(wxKeyEvent& event);
+    void onClick(wxCommandEvent& event);
+    // Carries out the command of the selected option.
+    virtual void selected() = 0;
+    // Back to the main menu with the home clip, then the main menu's own option voiced.
+    void back() override;
+
+    std::string selected_command() const;
+    MainWindow* frame() const;
+
+    wxListBox* optionsList = nullptr;
+    const std::string folder;
+};
+
+// A long read-only text over the whole display, with copy, close and an optional action.
+class SummaryDialog : public BaseDialog {
+public:
+    using ActionHandler = std::function<void(SummaryDialog&)>;
+
+    // The action button appears only with both a label and a handler.
+    SummaryDialog(wxWindow* parent, const wxString& summary, const wxString& action_label = {},
+                  ActionHandler action_handler = {});
+
+    // Keeps the large title inside the card in step with the window title.
+    void SetTitle(const wxString& title) override;
+
+    void onAction(wxCommandEvent& event);
+    void onCopy(wxCommandEvent& event);
+
+    static wxSize card_size(wxSize display);
+
+    ActionHandler action_handler;
+    // Set by the caller's action handler; read by the caller once the dialog has closed.
+    bool replay_requested = false;
+
+    wxPanel* panel = nullptr;
+    wxStaticText* title_label = nullptr;
+    wxTextCtrl* summary_text = nullptr;
+    wxButton* action_button = nullptr;
+    wxButton* copy_button = nullptr;
+    wxButton* close_button = nullptr;
 };
 
 }  // namespace zerbavo::gui

@@ -7,7 +7,9 @@
 
 #include "core/application.h"
 #include "core/sound.h"
+#include "gui/challenges.h"
 #include "gui/text.h"
+#include "gui/tutorials.h"
 
 namespace zerbavo::gui {
 
@@ -18,6 +20,34 @@ wxString about_text() {
                "الوصف: يهدف هذا البرنامج إلى تدريب المستخدم الكفيف على إتقان مهارات الكتابة على "
                "لوحة المفاتيح.\n") +
            "\t\t";
+}
+
+MainPanel::MainPanel(MainWindow* parent)
+    : MenuPage(parent, wxString::FromUTF8("القائمة الرئيسية"), "home", options, false) {
+    sound::play("sounds/startup.wav");
+    sound::play_item("home", 0, true);
+}
+
+void MainPanel::selected() {
+    const std::string command = selected_command();
+    MainWindow* window = frame();
+    if (command == "tutorial") {
+        Hide();
+        auto* page = new TutorialsPage(window);
+        window->panels[1] = page;
+        sound::play_item("home", 0);
+        page->SetFocus();
+    } else if (command == "challenges") {
+        Hide();
+        auto* page = new ChallengesPage(window);
+        sound::play_item("home", 1);
+        window->panels[1] = page;
+        page->SetFocus();
+    } else if (command == "stats") {
+        get_stats();
+    } else if (command == "exit") {
+        window->onClose();
+    }
 }
 
 MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, to_wx(application::name)) {
@@ -51,7 +81,9 @@ MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, to_wx(application::name)) 
     Bind(wxEVT_MENU, &MainWindow::onAbout, this, about->GetId());
 
     SetSizer(new wxBoxSizer(wxVERTICAL));
+    panels[0] = new MainPanel(this);
     Show();
+    CallAfter([this] { check_for_updates(false); });
 }
 
 void MainWindow::onAbout(wxCommandEvent&) {

@@ -19,6 +19,23 @@ inline constexpr const char* TWITTER_URL = "https://twitter.com/zerbavo";
 // The text of the About box.
 wxString about_text();
 
+// The main menu: built once by the window and kept for the whole run.
+class MainPanel : public MenuPage {
+public:
+    static constexpr MenuOption options[] = {
+        {"النظام التعليمي", "tutorial"},
+        {"التحديات", "challenges"},
+        {"الإحصائيات", "stats"},
+        {"خروج", "exit"},
+    };
+
+    explicit MainPanel(MainWindow* parent);
+    void selected() override;
+
+    // Shows the statistics dialog; the statistics work plugs in here.
+    void get_stats();
+};
+
 class MainWindow : public wxFrame {
 public:
     MainWindow();

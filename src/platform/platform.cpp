@@ -30,6 +30,17 @@ std::optional<std::string> environment(const char* name) {
     return std::nullopt;
 }
 
+void set_environment(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value->c_str() : "");
+#else
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+#endif
+}
+
 std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path& file) {
 #ifdef _WIN32
     void* handle = reinterpret_cast<void*>(LoadLibraryW(file.wstring().c_str()));

@@ -33,14 +33,14 @@ private:
 // One finished round. The defaults are the ones the program fills in for a field left unset.
 struct Acheivment {
     std::int64_t id = 0;  // 0 until stored
-    std::string name;     // the stored challenge name
-    std::optional<std::string> student_name;
-    std::optional<int> questions;
-    std::optional<int> scores;
+    std::string name{};  // the stored challenge name
+    std::optional<std::string> student_name{};
+    std::optional<int> questions{};
+    std::optional<int> scores{};
     // Declared INTEGER: a whole value is stored as an integer, a fractional one as a real.
-    std::optional<double> avrage;
+    std::optional<double> avrage{};
     std::optional<int> correct = 0;
-    std::optional<int> level;
+    std::optional<int> level{};
     std::optional<int> language = 0;
     std::optional<bool> is_achievement = true;
 
@@ -58,15 +58,15 @@ struct GoldPoint {
 // One broken record.
 struct RecordHistory {
     std::int64_t id = 0;
-    std::string challenge_name;  // canonical
+    std::string challenge_name{};  // canonical
     int level = 0;
     std::optional<int> language = 0;
-    std::optional<std::string> previous_holder;
-    std::optional<int> previous_record;
-    std::string new_holder;
+    std::optional<std::string> previous_holder{};
+    std::optional<int> previous_record{};
+    std::string new_holder{};
     int new_record = 0;
     // Local time "YYYY-MM-DD HH:MM:SS.ffffff"; left unset, the session's clock fills it in on insert.
-    std::optional<std::string> broken_at;
+    std::optional<std::string> broken_at{};
 
     bool operator==(const RecordHistory&) const = default;
 };
@@ -76,20 +76,20 @@ enum class Table { acheivements, goldpoints, record_history };
 // Conditions on `acheivements`, joined by AND; an unset one does not narrow. A set matches a
 // value that is one of its members (an empty set matches nothing).
 struct AcheivmentQuery {
-    std::optional<std::set<std::string>> names;
-    std::optional<int> level;
-    std::optional<int> language;
-    std::optional<std::string> student_name;
-    std::optional<bool> is_achievement;
-    std::optional<std::int64_t> id_other_than;
+    std::optional<std::set<std::string>> names{};
+    std::optional<int> level{};
+    std::optional<int> language{};
+    std::optional<std::string> student_name{};
+    std::optional<bool> is_achievement{};
+    std::optional<std::int64_t> id_other_than{};
 };
 
 struct RecordHistoryQuery {
-    std::optional<std::set<std::string>> challenge_names;
-    std::optional<int> level;
-    std::optional<int> language;
-    std::optional<int> new_record;
-    std::optional<std::string> new_holder;
+    std::optional<std::set<std::string>> challenge_names{};
+    std::optional<int> level{};
+    std::optional<int> language{};
+    std::optional<int> new_record{};
+    std::optional<std::string> new_holder{};
     // Newest broken_at first, rows without a time last; otherwise ascending id.
     bool newest_first = false;
 };
@@ -146,6 +146,7 @@ public:
     std::chrono::system_clock::time_point now() const;
 
 private:
+    friend Session open_database(const std::filesystem::path& file, Clock clock);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

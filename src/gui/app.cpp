@@ -1,0 +1,72 @@
+#include "gui/app.h"
+
+#include <clocale>
+#include <exception>
+#include <filesystem>
+
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include "core/config.h"
+#include "core/paths.h"
+#include "core/screen_reader.h"
+#include "core/sound.h"
+#include "gui/main_gui.h"
+#include "gui/text.h"
+#include "platform/gui/toolkit.h"
+#include "platform/platform.h"
+
+namespace zerbavo::gui {
+
+std::unique_ptr<wxLocale> prepare_toolkit() {
+    // A GUI log target turns a warning into a modal box, which a user cannot read and a
+    // headless run hangs on.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    platform::set_toolkit_right_to_left();
+    auto locale = std::make_unique<wxLocale>();
+    {
+        wxLogNull quiet;  // no Arabic system locale is normal; the window is right to left anyway
+        locale->Init(wxLANGUAGE_ARABIC);
+    }
+    // Settings, version numbers and figures are written and parsed with the C conventions.
+    std::setlocale(LC_NUMERIC, "C");
+    return locale;
+}
+
+void show_error(const wxString& message) {
+    wxMessageBox(message, wxString::FromUTF8("خطأ"), wxOK | wxICON_ERROR);
+}
+
+App::App(std::optional<wxString> error) : startup_error(std::move(error)) {}
+
+bool App::OnInit() {
+    locale = prepare_toolkit();
+    if (startup_error) {
+        show_error(*startup_error);
+        return false;
+    }
+    new MainWindow;  // the toolkit owns top-level windows
+    return true;
+}
+
+int run(int argc, char** argv) {
+    std::optional<wxString> error;
+    try {
+        const std::filesystem::path root = platform::executable_dir();
+        std::filesystem::current_path(root);
+        paths::fix(root);
+        config::initialize();
+        // The results database is opened and brought up to date here, before the window
+        // modules.
+        sound::setup();
+        screen_reader::setup();
+    } catch (const config::ConfigError& failure) {
+        error = to_wx(failure.what());
+    } catch (const std::exception&) {
+        error = wxString::FromUTF8("تعذر بدء البرنامج.");
+    }
+    wxApp::SetInstance(new App(std::move(error)));
+    return wxEntry(argc, argv);
+}
+
+}  // namespace zerbavo::gui

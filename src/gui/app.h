@@ -1,0 +1,34 @@
+#pragma once
+// The program: start-up in its fixed order, then the window and the toolkit's main loop.
+
+#include <memory>
+#include <optional>
+
+#include <wx/app.h>
+#include <wx/intl.h>
+#include <wx/string.h>
+
+namespace zerbavo::gui {
+
+// Toolkit messages to stderr instead of message boxes, native widgets right to left, and the
+// Arabic locale when the system has one. The returned locale must outlive every window.
+std::unique_ptr<wxLocale> prepare_toolkit();
+
+// The error box of a failed start.
+void show_error(const wxString& message);
+
+class App : public wxApp {
+public:
+    // With an error the application only shows it and ends.
+    explicit App(std::optional<wxString> startup_error = std::nullopt);
+    bool OnInit() override;
+
+private:
+    std::optional<wxString> startup_error;
+    std::unique_ptr<wxLocale> locale;
+};
+
+// The whole program; the arguments only reach the toolkit.
+int run(int argc, char** argv);
+
+}  // namespace zerbavo::gui

@@ -1,0 +1,18 @@
+#include "gui/challenges.h"
+
+#include "gui/main_gui.h"
+
+namespace zerbavo::gui {
+
+ChallengesPage::ChallengesPage(MainWindow* parent)
+    : MenuPage(parent, wxString::FromUTF8("ساحة التحديات"), "challenges", options, true) {}
+
+void ChallengesPage::selected() {
+    const std::string command = selected_command();
+    if (command == "chars" || command == "words")
+        start_challenge(command, optionsList->GetStringSelection());
+    else if (command == "back")
+        back();
+}
+
+}  // namespace zerbavo::gui

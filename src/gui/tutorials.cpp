@@ -1,0 +1,23 @@
+#include "gui/tutorials.h"
+
+#include "core/sound.h"
+#include "gui/main_gui.h"
+
+namespace zerbavo::gui {
+
+TutorialsPage::TutorialsPage(MainWindow* parent)
+    : MenuPage(parent, wxString::FromUTF8("ساحة التعلم"), "tutorials", options, true) {
+    sound::play_item("tutorials", 0, true);
+}
+
+void TutorialsPage::selected() {
+    const std::string command = selected_command();
+    if (command == "interractive")
+        open_lessons();
+    else if (command == "explorer")
+        open_explorer();
+    else if (command == "back")
+        back();
+}
+
+}  // namespace zerbavo::gui

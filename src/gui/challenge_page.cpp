@@ -1,0 +1,507 @@
+#include "gui/challenge_page.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+
+#include "core/database/records.h"
+#include "core/database/vocabulary.h"
+#include "core/paths.h"
+#include "core/round_summary.h"
+#include "core/screen_reader.h"
+#include "core/sound.h"
+#include "gui/dialogs.h"
+#include "gui/text.h"
+
+namespace zerbavo::gui {
+
+namespace {
+
+const std::string UNNAMED{database::UNNAMED_STUDENT};
+constexpr const char* CLOCK_CLIP = "tutorials\\challenges\\clock.wav";
+constexpr int GOLD_POINTS = 3;
+
+wxFont bold_font(int points) { return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT).Bold()); }
+
+wxStaticText* label(wxWindow* parent, const wxString& text, int points, const wxColour& colour,
+                    long style = wxALIGN_CENTER) {
+    auto* label = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, style);
+    label->SetFont(bold_font(points));
+    label->SetForegroundColour(colour);
+    return label;
+}
+
+wxString remaining_text(int seconds) {
+    return to_wx("المتبقي: " + std::to_string(seconds) + " ثواني");
+}
+
+wxString correct_text(int count) { return to_wx("الإجابات الصحيحة: " + std::to_string(count)); }
+
+ErrorPresenter& error_presenter() {
+    static ErrorPresenter presenter;
+    return presenter;
+}
+
+}  // namespace
+
+int get_challenge_content_width(int display_width) {
+    return std::min(CHALLENGE_CONTENT_WIDTH, std::max(680, display_width - 192));
+}
+
+int get_challenge_content_width() { return get_challenge_content_width(wxGetDisplaySize().GetWidth()); }
+
+std::pair<wxPanel*, wxStaticText*> make_target_box(wxWindow* parent, const wxString& title,
+                                                   const wxString& initial_value, int font_size,
+                                                   int width) {
+    auto* box = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_THEME);
+    box->SetBackgroundColour(CHALLENGE_TARGET_BACKGROUND);
+    box->SetMinSize(wxSize(width, 230));
+    auto* caption = label(box, title, 22, CHALLENGE_MUTED_TEXT);
+    auto* value = label(box, initial_value, font_size, CHALLENGE_TEXT);
+    value->SetMinSize(wxSize(-1, 118));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(caption, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 24);
+    sizer->Add(value, 0, wxEXPAND | wxALL, 22);
+    box->SetSizer(sizer);
+    return {box, value};
+}
+
+std::pair<wxPanel*, wxStaticText*> make_status_box(wxWindow* parent, const wxString& text,
+                                                   const wxColour& background_colour) {
+    auto* box = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_THEME);
+    box->SetBackgroundColour(background_colour);
+    auto* text_label = label(box, text, 24, CHALLENGE_STATUS_TEXT);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->AddStretchSpacer(1);
+    sizer->Add(text_label, 0, wxEXPAND | wxLEFT | wxRIGHT, 16);
+    sizer->AddStretchSpacer(1);
+    box->SetSizer(sizer);
+    return {box, text_label};
+}
+
+wxButton* make_challenge_button(wxWindow* parent, const wxString& label_text) {
+    auto* button = new wxButton(parent, wxID_ANY, label_text);
+    button->SetFont(bold_font(26));
+    button->SetForegroundColour(CHALLENGE_TEXT);
+    button->SetBackgroundColour(wxColour(204, 251, 241));
+    button->SetMinSize(wxSize(280, 72));
+    return button;
+}
+
+std::string ask_student_name_for_new_record(wxWindow* parent, const std::string& challenge_name,
+                                            int new_record,
+                                            const std::optional<database::Acheivment>& previous_record,
+                                            const std::string& initial_name) {
+    std::optional<std::string> previous_holder;
+    std::optional<int> previous_value;
+    if (previous_record) {
+        previous_holder = previous_record->student_name;
+        previous_value = previous_record->correct.value_or(0);
+    }
+    StudentNameDialog dialog(parent, challenge_name, new_record, previous_holder, previous_value,
+                             initial_name);
+    if (dialog.ShowModal() == wxID_OK) return dialog.student_name;
+    return initial_name.empty() ? UNNAMED : initial_name;
+}
+
+void set_error_presenter(ErrorPresenter presenter) { error_presenter() = std::move(presenter); }
+
+void show_error(wxWindow* parent, const wxString& message) {
+    if (error_presenter())
+        error_presenter()(parent, message);
+    else
+        wxMessageBox(message, to_wx("خطأ"), wxOK | wxICON_ERROR, parent);
+}
+
+BaseChallengePage::BaseChallengePage(wxWindow* parent, const ChallengeConstants& constants,
+                                     std::optional<int> challenge, int level, int language,
+                                     const std::string& student_name, bool student_name_specified)
+    : BasePanel(parent),
+      constants(constants),
+      language(language),
+      level(level),
+      type(challenge.value_or(constants.challenge_type)),
+      student_name(trimmed(student_name)),
+      student_name_specified(student_name_specified),
+      total(database::level_duration(level)),
+      content_width(get_challenge_content_width()) {
+    if (this->student_name.empty()) this->student_name = UNNAMED;
+    has_back = true;
+
+    SetBackgroundColour(CHALLENGE_BACKGROUND);
+    build_interface();
+    title_text->SetFocus();
+
+    txt->Bind(*constants.answer_event, &BaseChallengePage::onAnswer, this);
+    txt->Bind(wxEVT_CHAR_HOOK, &BaseChallengePage::onInputKeyDown, this);
+    start_button->Bind(wxEVT_BUTTON, &BaseChallengePage::onStartButton, this);
+
+    sound::stop_waiting();
+    sound::play("tutorials\\challenges\\" + std::to_string(type) + ".wav");
+
+    timer.SetOwner(this);
+    Bind(wxEVT_TIMER, &BaseChallengePage::onTimer, this, timer.GetId());
+    first_item_timer.SetOwner(this);
+    Bind(wxEVT_TIMER, &BaseChallengePage::onFirstItem, this, first_item_timer.GetId());
+}
+
+void BaseChallengePage::build_interface() {
+    auto* card = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_THEME);
+    card->SetBackgroundColour(CHALLENGE_CARD);
+    card->SetMinSize(wxSize(content_width + 96, -1));
+
+    title_text = label(card, to_wx(constants.challenge_title), 34, CHALLENGE_TEXT);
+    const std::string info = database::level_label(level) + " | " + database::language_label(language) +
+                             " | " + database::duration_label(level);
+    auto* info_line = label(card, to_wx(info), 20, CHALLENGE_MUTED_TEXT);
+
+    std::tie(prompt_panel, target_display) = make_target_box(
+        card, to_wx(constants.prompt_title), wxString(), constants.target_font_size, content_width);
+
+    input_label = label(card, to_wx("منطقة الكتابة"), 22, CHALLENGE_MUTED_TEXT, wxALIGN_RIGHT);
+    txt = new wxTextCtrl(card, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                         constants.text_style);
+    txt->SetFont(bold_font(30));
+    txt->SetForegroundColour(wxColour(0, 0, 0));
+    txt->SetBackgroundColour(CHALLENGE_INPUT_BACKGROUND);
+    txt->SetMinSize(wxSize(content_width, 84));
+
+    start_button = make_challenge_button(card, to_wx("ابدأ التحدي"));
+
+    auto* status_row = new wxPanel(card);
+    status_row->SetBackgroundColour(CHALLENGE_CARD);
+    status_row->SetMinSize(wxSize(content_width, 92));
+    auto [time_box, time_label] = make_status_box(status_row, remaining_text(total));
+    remaining_time = time_label;
+    auto [answers_box, answers_label] =
+        make_status_box(status_row, correct_text(0), CHALLENGE_SUCCESS_BACKGROUND);
+    correct_answers = answers_label;
+    auto* status_sizer = new wxBoxSizer(wxHORIZONTAL);
+    status_sizer->Add(answers_box, 1, wxEXPAND | wxRIGHT, 10);
+    status_sizer->Add(time_box, 1, wxEXPAND | wxLEFT, 10);
+    status_row->SetSizer(status_sizer);
+
+    auto* content = new wxBoxSizer(wxVERTICAL);
+    content->Add(title_text, 0, wxEXPAND | wxBOTTOM, 8);
+    content->Add(info_line, 0, wxEXPAND | wxBOTTOM, 28);
+    content->Add(prompt_panel, 0, wxEXPAND | wxBOTTOM, 24);
+    content->Add(input_label, 0, wxALIGN_RIGHT | wxBOTTOM, 12);
+    content->Add(txt, 0, wxEXPAND | wxBOTTOM, 18);
+    content->Add(start_button, 0, wxALIGN_CENTER | wxBOTTOM, 22);
+    content->Add(status_row, 0, wxEXPAND);
+    auto* card_sizer = new wxBoxSizer(wxVERTICAL);
+    card_sizer->Add(content, 0, wxEXPAND | wxALL, 48);
+    card->SetSizer(card_sizer);
+
+    auto* page_sizer = new wxBoxSizer(wxVERTICAL);
+    page_sizer->AddStretchSpacer(1);
+    page_sizer->Add(card, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, 40);
+    page_sizer->AddStretchSpacer(1);
+    SetSizerAndFit(page_sizer);
+    layout();
+}
+
+void BaseChallengePage::onHook(wxKeyEvent& event) {
+    if (leaving) return;
+    const int key = event.GetKeyCode();
+    if (key == WXK_F4 && event.AltDown()) {
+        event.Skip();
+    } else if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && position == 0) {
+        begin_challenge();
+    } else if (key == WXK_TAB) {
+        // swallowed: the focus stays where it is
+    } else if (key == WXK_F2 && position == 1 && has_challenge()) {
+        play_item();
+    } else if (key == WXK_F3 && position == 1) {
+        screen_reader::speak(to_utf8(correct_answers->GetLabel()));
+    } else if (key == WXK_F4 && position == 1) {
+        screen_reader::speak(to_utf8(remaining_time->GetLabel()));
+    } else if (key == WXK_ESCAPE) {
+        back();
+    } else {
+        event.Skip();
+    }
+}
+
+void BaseChallengePage::onInputKeyDown(wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_TAB) event.Skip();
+}
+
+void BaseChallengePage::onStartButton(wxCommandEvent&) { begin_challenge(); }
+
+void BaseChallengePage::begin_challenge() {
+    if (position != 0 || leaving) return;
+    position = 1;
+    start_button->Hide();
+    refresh_layout();
+    start();
+}
+
+void BaseChallengePage::start() {
+    sound::play("tutorials\\challenges\\start.wav");
+    create_challenge();
+    if (!has_available_prompt()) {
+        screen_reader::speak(constants.empty_message);
+        back();
+        return;
+    }
+    attempts = 1;
+    attempt_history.clear();
+    remaining_time->SetLabel(remaining_text(total));
+    correct_answers->SetLabel(correct_text(0));
+    if (constants.start_delay_ms != 0)
+        first_item_timer.StartOnce(constants.start_delay_ms);
+    else
+        begin_first_round();
+}
+
+void BaseChallengePage::onFirstItem(wxTimerEvent&) {
+    if (!leaving) begin_first_round();
+}
+
+void BaseChallengePage::begin_first_round() {
+    play_current_prompt(true);
+    update_prompt_display();
+    refresh_layout();
+    txt->SetFocus();
+    timer.Start(1000, wxTIMER_CONTINUOUS);
+}
+
+void BaseChallengePage::onAnswer(wxCommandEvent&) {
+    if (leaving) return;
+    const std::string response = to_utf8(txt->GetValue());
+    // ChangeValue, not SetValue: clearing must not raise another change event, which on GTK
+    // would come back here for ever.
+    txt->ChangeValue(wxString());
+    if (!has_challenge()) return;
+    if (!is_valid_response(response)) {
+        after_invalid_response(response);
+        return;
+    }
+    if (response == current_answer()) {
+        voice_correct();
+        after_correct_answer();
+        ++questions;
+        if (attempts < 2) update_answers();
+        attempt_history.push_back(attempts);
+        attempts = 1;
+    } else {
+        ++attempts;
+        voice_incorrect();
+    }
+}
+
+void BaseChallengePage::after_correct_answer() {
+    draw_next();
+    play_current_prompt();
+    update_prompt_display();
+}
+
+void BaseChallengePage::update_time() { remaining_time->SetLabel(remaining_text(total - time)); }
+
+void BaseChallengePage::update_answers() {
+    ++correct;
+    correct_answers->SetLabel(correct_text(correct));
+}
+
+void BaseChallengePage::update_prompt_display() {
+    target_display->SetLabel(to_wx(current_answer()));
+    refresh_layout();
+}
+
+void BaseChallengePage::refresh_layout() {
+    target_display->Wrap(content_width - 48);
+    // The card and the boxes in it have sizers of their own; lay them out from the inside.
+    prompt_panel->Layout();
+    prompt_panel->GetParent()->Layout();
+    Layout();
+}
+
+void BaseChallengePage::onTimer(wxTimerEvent&) {
+    if (leaving || position != 1) return;
+    ++time;
+    update_time();
+    if (total - time <= 10) {
+        const std::filesystem::path clock = paths::resource_path(CLOCK_CLIP);
+        if (std::filesystem::exists(clock) && !sound::music_busy()) sound::loop_music(clock);
+    }
+    if (time >= total) finish_challenge();
+}
+
+void BaseChallengePage::finish_challenge() {
+    sound::stop_music();
+    sound::stop_sounds();
+    timer.Stop();
+
+    save_failed = false;
+    try {
+        previous_record = database::get_best_record_entry(std::string(constants.record_name), level, language);
+    } catch (const database::StoreError&) {
+        previous_record.reset();
+        save_failed = true;
+    }
+    const int previous_best = previous_record ? previous_record->correct.value_or(0) : -1;
+    if (correct > previous_best && correct > 0) {
+        sound::play("tutorials\\challenges\\new score.wav");
+        if (!student_name_specified) {
+            const std::string challenge_name = std::string(constants.challenge_title) + " - " +
+                                               database::language_label(language);
+            student_name = ask_student_name_for_new_record(GetParent(), challenge_name, correct,
+                                                           previous_record, student_name);
+            student_name_specified = student_name != UNNAMED;
+        }
+        if (previous_best != -1) {
+            try {
+                database::award_gold_point(GOLD_POINTS);
+            } catch (const database::StoreError&) {
+                save_failed = true;
+            }
+        }
+    } else {
+        sound::play("tutorials\\challenges\\end.wav");
+    }
+    if (constants.hide_input_on_finish) txt->Hide();
+    position = 2;
+
+    const std::string text = summary();
+    if (save_failed) show_error(GetParent(), to_wx("تعذر حفظ نتيجة هذه الجولة."));
+
+    bool replay = false;
+    {
+        SummaryDialog dialog(GetParent(), to_wx(text), to_wx("إعادة التحدي"),
+                             [this](SummaryDialog& shown) { onReplayRequested(shown); });
+        dialog.ShowModal();
+        replay = dialog.replay_requested;
+    }
+    if (replay)
+        restart();
+    else
+        back();
+}
+
+std::string BaseChallengePage::summary() {
+    auto result = round_summary::build_round_summary(
+        std::string(constants.challenge_title), std::string(constants.record_name),
+        std::string(constants.item_label), level, language, questions, correct, attempt_history,
+        student_name, previous_record);
+    if (result.error) save_failed = true;
+    return result.text;
+}
+
+void BaseChallengePage::onReplayRequested(SummaryDialog& dialog) {
+    dialog.replay_requested = true;
+    dialog.EndModal(wxID_OK);
+}
+
+bool BaseChallengePage::leave() {
+    if (leaving) return false;
+    leaving = true;
+    sound::stop_music();
+    sound::stop_sounds();
+    timer.Stop();
+    first_item_timer.Stop();
+    return true;
+}
+
+void BaseChallengePage::back() {
+    if (!leave()) return;
+    Hide();
+    if (top) {
+        top->Show();
+        top->SetFocus();
+    }
+    GetParent()->Layout();
+    dispose();
+    sound::play("sounds\\challenges.wav");
+}
+
+void BaseChallengePage::restart() {
+    if (!leave()) return;
+    Hide();
+    BaseChallengePage* page = create_replacement();
+    page->top = top;
+    page->SetFocus();
+    dispose();
+}
+
+ChallengePage::ChallengePage(wxWindow* parent, std::optional<int> challenge, int level,
+                             int language, const std::string& student_name,
+                             bool student_name_specified)
+    : ContentChallengePage(parent, CONSTANTS, challenge, level, language, student_name,
+                           student_name_specified) {}
+
+bool ChallengePage::has_available_prompt() const { return challenge && challenge->character.has_value(); }
+
+std::string ChallengePage::current_answer() const {
+    if (!challenge || !challenge->character) return {};
+    std::string letter = *challenge->character;
+    constexpr std::string_view extension = ".wav";
+    if (letter.ends_with(extension)) letter.resize(letter.size() - extension.size());
+    return letter;
+}
+
+bool ChallengePage::is_valid_response(const std::string& response) const {
+    return challenge->is_available(response);
+}
+
+void ChallengePage::after_invalid_response(const std::string& response) {
+    if (challenge->is_other_language_letter(response))
+        sound::play("tutorials\\challenges\\switch.wav");
+}
+
+void ChallengePage::play_current_prompt(bool) { challenge->play(true); }
+
+BaseChallengePage* ChallengePage::create_replacement() {
+    return new ChallengePage(GetParent(), type, level, language, student_name, student_name_specified);
+}
+
+WordsChallengePage::WordsChallengePage(wxWindow* parent, std::optional<int> challenge, int level,
+                                       int language, const std::string& student_name,
+                                       bool student_name_specified)
+    : ContentChallengePage(parent, CONSTANTS, challenge, level, language, student_name,
+                           student_name_specified) {}
+
+void WordsChallengePage::onHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_F1 && position == 1 && has_challenge()) {
+        spell();
+        return;
+    }
+    BaseChallengePage::onHook(event);
+}
+
+bool WordsChallengePage::has_available_prompt() const { return challenge && !challenge->word.empty(); }
+
+std::string WordsChallengePage::current_answer() const {
+    if (!challenge) return {};
+    // Fatha, damma and kasra (U+064E, U+064F, U+0650) are never typed.
+    std::string answer;
+    const std::string& word = challenge->word;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(word[i]);
+        if (lead == 0xD9 && i + 1 < word.size()) {
+            const auto trail = static_cast<unsigned char>(word[i + 1]);
+            if (trail == 0x8E || trail == 0x8F || trail == 0x90) {
+                ++i;
+                continue;
+            }
+        }
+        answer += word[i];
+    }
+    return answer;
+}
+
+void WordsChallengePage::spell() {
+    for (const wxUniChar character : to_wx(current_answer()))
+        screen_reader::speak(to_utf8(wxString(character)));
+}
+
+void WordsChallengePage::play_current_prompt(bool) { challenge->play(); }
+
+BaseChallengePage* WordsChallengePage::create_replacement() {
+    return new WordsChallengePage(GetParent(), type, level, language, student_name, student_name_specified);
+}
+
+}  // namespace zerbavo::gui

@@ -1,0 +1,243 @@
+#pragma once
+// The challenge round: one timed round of letters or words on a page of its own, its look, and
+// the end of the round (record, gold point, summary, replay).
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include "core/challenge.h"
+#include "core/database/database.h"
+#include "gui/components.h"
+
+namespace zerbavo::gui {
+
+inline const wxColour CHALLENGE_BACKGROUND{243, 247, 250};
+inline const wxColour CHALLENGE_CARD{255, 255, 255};
+inline const wxColour CHALLENGE_TARGET_BACKGROUND{230, 246, 242};
+inline const wxColour CHALLENGE_INPUT_BACKGROUND{255, 255, 255};
+inline const wxColour CHALLENGE_INFO_BACKGROUND{21, 94, 117};
+inline const wxColour CHALLENGE_SUCCESS_BACKGROUND{22, 101, 52};
+inline const wxColour CHALLENGE_TEXT{15, 23, 42};
+inline const wxColour CHALLENGE_MUTED_TEXT{31, 41, 55};
+inline const wxColour CHALLENGE_STATUS_TEXT{255, 255, 255};
+
+inline constexpr int CHALLENGE_CONTENT_WIDTH = 960;
+
+// The width of the card's content: 960 where the display leaves room, never below 680.
+int get_challenge_content_width(int display_width);
+int get_challenge_content_width();
+
+// The tinted box with a caption and the large item text.
+std::pair<wxPanel*, wxStaticText*> make_target_box(wxWindow* parent, const wxString& title,
+                                                   const wxString& initial_value, int font_size,
+                                                   int width);
+// A coloured box with one centred label.
+std::pair<wxPanel*, wxStaticText*> make_status_box(
+    wxWindow* parent, const wxString& text,
+    const wxColour& background_colour = CHALLENGE_INFO_BACKGROUND);
+wxButton* make_challenge_button(wxWindow* parent, const wxString& label);
+
+// Asks who set the record when no name was given; the initial name (or "غير مسمى") when the
+// dialog is skipped.
+std::string ask_student_name_for_new_record(wxWindow* parent, const std::string& challenge_name,
+                                            int new_record,
+                                            const std::optional<database::Acheivment>& previous_record,
+                                            const std::string& initial_name = {});
+
+// The error box of a failed save. Tests replace how it is shown; null restores the box.
+using ErrorPresenter = std::function<void(wxWindow* parent, const wxString& message)>;
+void set_error_presenter(ErrorPresenter presenter);
+void show_error(wxWindow* parent, const wxString& message);
+
+// What tells the two round pages apart; a variant sets what differs from the base's values.
+struct ChallengeConstants {
+    std::string_view challenge_title;
+    std::string_view record_name;  // the name the results are stored under
+    std::string_view item_label;   // plural noun of the items
+    std::string_view prompt_title; // caption above the item
+    int challenge_type = 0;
+    int target_font_size = 64;
+    // The event of the input field that has an answer judged.
+    const wxEventTypeTag<wxCommandEvent>* answer_event = &wxEVT_TEXT;
+    long text_style = wxTE_PROCESS_TAB | wxTE_CENTER;
+    std::string_view empty_message = "لا توجد عناصر متاحة لهذا التحدي.";
+    int start_delay_ms = 0;  // from the start to the first item
+    bool hide_input_on_finish = false;
+};
+
+class BaseChallengePage : public BasePanel {
+public:
+    static inline const ChallengeConstants CONSTANTS{};
+
+    const ChallengeConstants& constants;
+
+    int language;
+    int level;
+    int correct = 0;       // items right at the first attempt
+    int type;              // names the intro clip
+    int time = 0;          // seconds since the round began
+    int questions = 0;     // items answered right, whatever the attempts
+    std::string student_name;
+    bool student_name_specified;
+    std::optional<database::Acheivment> previous_record;
+    int total;
+    int position = 0;      // 0 ready, 1 running, 2 finished
+    int attempts = 1;      // attempts on the current item, counting the one to come
+    std::vector<int> attempt_history;
+    int content_width;
+    wxTimer timer;
+
+    wxStaticText* title_text = nullptr;
+    wxPanel* prompt_panel = nullptr;
+    wxStaticText* target_display = nullptr;
+    wxStaticText* input_label = nullptr;
+    wxTextCtrl* txt = nullptr;
+    wxButton* start_button = nullptr;
+    wxStaticText* remaining_time = nullptr;
+    wxStaticText* correct_answers = nullptr;
+
+    void onHook(wxKeyEvent& event) override;
+    void back() override;
+    void restart();
+
+    void begin_challenge();
+    void finish_challenge();
+    std::string summary();
+    void onReplayRequested(SummaryDialog& dialog);
+
+    // The variant's content: whether it holds an item, and that item as it must be typed.
+    virtual bool has_available_prompt() const = 0;
+    virtual std::string current_answer() const = 0;
+
+protected:
+    BaseChallengePage(wxWindow* parent, const ChallengeConstants& constants,
+                      std::optional<int> challenge, int level, int language,
+                      const std::string& student_name, bool student_name_specified);
+
+    // The variant's steps.
+    virtual void create_challenge() = 0;
+    virtual bool is_valid_response(const std::string& response) const { return !response.empty(); }
+    virtual void after_invalid_response(const std::string& /*response*/) {}
+    virtual void play_current_prompt(bool initial = false) = 0;
+    // The content's own voicing: the item (at once), praise, error, and the next draw.
+    virtual void play_item() = 0;
+    virtual void voice_correct() = 0;
+    virtual void voice_incorrect() = 0;
+    virtual void draw_next() = 0;
+    virtual bool has_challenge() const = 0;
+    // A fresh page of the same variant and settings, for a replay.
+    virtual BaseChallengePage* create_replacement() = 0;
+
+    void start();
+    void begin_first_round();
+    void after_correct_answer();
+    void update_time();
+    void update_answers();
+    void update_prompt_display();
+    void refresh_layout();
+
+    void onInputKeyDown(wxKeyEvent& event);
+    void onAnswer(wxCommandEvent& event);
+    void onStartButton(wxCommandEvent& event);
+
+public:
+    void onTimer(wxTimerEvent& event);
+
+private:
+    void build_interface();
+    // Stops everything of the page before it goes; false when it is already going.
+    bool leave();
+    void onFirstItem(wxTimerEvent& event);
+
+    wxTimer first_item_timer;
+    bool leaving = false;
+    bool save_failed = false;
+};
+
+// The content object a variant drives; both kinds share these operations.
+template <class Content>
+class ContentChallengePage : public BaseChallengePage {
+public:
+    std::optional<Content> challenge;
+
+protected:
+    using BaseChallengePage::BaseChallengePage;
+    void create_challenge() override { challenge.emplace(1, language); }
+    bool has_challenge() const override { return challenge.has_value(); }
+    void play_item() override { challenge->play(); }
+    void voice_correct() override { challenge->correct(); }
+    void voice_incorrect() override { challenge->incorrect(); }
+    void draw_next() override { challenge->next(); }
+};
+
+// The letters challenge: judged at every change of the field, the letter clip is heard.
+class ChallengePage : public ContentChallengePage<challenge::LettersChallenge> {
+public:
+    static inline const ChallengeConstants CONSTANTS{
+        .challenge_title = "تحدي الحروف",
+        .record_name = "تحدي الأحرف",
+        .item_label = "الحروف",
+        .prompt_title = "الحرف المطلوب",
+        .challenge_type = 0,
+        .target_font_size = 76,
+        .empty_message = "لا توجد ملفات حروف متاحة لهذا التحدي.",
+        .hide_input_on_finish = true,
+    };
+
+    explicit ChallengePage(wxWindow* parent, std::optional<int> challenge = std::nullopt,
+                           int level = 1, int language = 0,
+                           const std::string& student_name = "غير مسمى",
+                           bool student_name_specified = false);
+
+    bool has_available_prompt() const override;
+    std::string current_answer() const override;
+
+protected:
+    bool is_valid_response(const std::string& response) const override;
+    void after_invalid_response(const std::string& response) override;
+    void play_current_prompt(bool initial = false) override;
+    BaseChallengePage* create_replacement() override;
+};
+
+// The words challenge: judged on Enter, the word is spoken; F1 spells it.
+class WordsChallengePage : public ContentChallengePage<challenge::WordsChallenge> {
+public:
+    static inline const ChallengeConstants CONSTANTS{
+        .challenge_title = "تحدي الكلمات",
+        .record_name = "تحدي الكلمات",
+        .item_label = "الكلمات",
+        .prompt_title = "الكلمة المطلوبة",
+        .challenge_type = 1,
+        .target_font_size = 58,
+        .answer_event = &wxEVT_TEXT_ENTER,
+        .text_style = wxTE_PROCESS_ENTER | wxTE_PROCESS_TAB | wxTE_CENTER,
+        .empty_message = "لا توجد كلمات متاحة لهذا التحدي.",
+        .start_delay_ms = 1000,
+    };
+
+    explicit WordsChallengePage(wxWindow* parent, std::optional<int> challenge = std::nullopt,
+                                int level = 1, int language = 0,
+                                const std::string& student_name = "غير مسمى",
+                                bool student_name_specified = false);
+
+    void onHook(wxKeyEvent& event) override;
+    bool has_available_prompt() const override;
+    std::string current_answer() const override;
+    void spell();
+
+protected:
+    void play_current_prompt(bool initial = false) override;
+    BaseChallengePage* create_replacement() override;
+};
+
+}  // namespace zerbavo::gui

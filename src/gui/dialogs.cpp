@@ -1,0 +1,241 @@
+#include "gui/dialogs.h"
+
+#include <iterator>
+#include <utility>
+
+#include <unicode/uchar.h>
+
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "core/database/vocabulary.h"
+#include "core/sound.h"
+#include "gui/text.h"
+
+namespace zerbavo::gui {
+
+namespace {
+
+const std::string UNNAMED{database::UNNAMED_STUDENT};
+const std::string UNKNOWN_HOLDER{database::UNDOCUMENTED_HOLDER};
+constexpr const char* CONFIG_MENU = "challenge_config_dialog";
+
+std::string last_name;
+
+wxStaticText* menu_label(wxWindow* parent, const std::string& label, const wxFont& font,
+                         long style = 0) {
+    auto* text = new wxStaticText(parent, wxID_ANY, to_wx(label), wxDefaultPosition,
+                                  wxDefaultSize, style);
+    text->SetFont(font);
+    text->SetForegroundColour(MENU_TEXT);
+    return text;
+}
+
+// The name as typed, without the blanks around it.
+std::string typed_name(const wxTextCtrl* field) { return trimmed(to_utf8(field->GetValue())); }
+
+// The panel that fills a dialog, with its content centred both ways.
+wxBoxSizer* centre_content(wxPanel* panel, wxSizer* content) {
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->AddStretchSpacer(1);
+    outer->Add(content, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, 42);
+    outer->AddStretchSpacer(1);
+    panel->SetSizer(outer);
+    return outer;
+}
+
+}  // namespace
+
+std::string trimmed(std::string_view utf8) {
+    const wxString text = to_wx(utf8);
+    auto first = text.begin();
+    auto last = text.end();
+    while (first != last && u_isUWhiteSpace(static_cast<UChar32>((*first).GetValue()))) ++first;
+    while (last != first && u_isUWhiteSpace(static_cast<UChar32>((*std::prev(last)).GetValue()))) --last;
+    return to_utf8(wxString(first, last));
+}
+
+const std::string& last_student_name() { return last_name; }
+void set_last_student_name(std::string name) { last_name = std::move(name); }
+
+StartChallengeDialog::StartChallengeDialog(wxWindow* parent, const std::string& challenge_name,
+                                           bool languages)
+    : BaseDialog(parent, wxID_ANY, to_wx(challenge_name)), student_name(UNNAMED) {
+    SetSize(wxSize(660, 700));
+    CentreOnParent();
+
+    auto* panel = new wxPanel(this);
+    panel->SetBackgroundColour(MENU_BACKGROUND);
+    const wxFont item_font = menu_item_font();
+
+    auto* heading = menu_label(panel, challenge_name, menu_title_font(), wxALIGN_CENTER);
+    auto* level_label = menu_label(panel, "مستوى الصعوبة: ", item_font);
+    level_choice = new wxChoice(panel, wxID_ANY);
+    for (const char* item : {"المستوى المبتدئ (3 دقائق)", "المستوى المتوسط (دقيقتين)", "مستوى المحترفين (دقيقة)"})
+        level_choice->Append(to_wx(item));
+    level_choice->SetFont(item_font);
+    level_choice->SetMinSize(wxSize(540, 58));
+    level_choice->SetSelection(0);
+
+    wxStaticText* language_label = nullptr;
+    if (languages) {
+        language_label = menu_label(panel, "اللغة", item_font);
+        language_box = new wxChoice(panel, wxID_ANY);
+        for (const char* item : {"العربية", "الإنجليزية"}) language_box->Append(to_wx(item));
+        language_box->SetFont(item_font);
+        language_box->SetMinSize(wxSize(540, 58));
+        language_box->SetSelection(0);
+    }
+
+    auto* name_label = menu_label(panel, "الاسم:", item_font);
+    student_name_text = new wxTextCtrl(panel, wxID_ANY, to_wx(last_name), wxDefaultPosition,
+                                       wxDefaultSize, wxTE_PROCESS_ENTER);
+    student_name_text->SetFont(item_font);
+    student_name_text->SetMinSize(wxSize(540, 58));
+
+    auto* start_button = new wxButton(panel, wxID_OK, to_wx("ابدأ التحدي"));
+    start_button->SetFont(item_font);
+    start_button->SetMinSize(wxSize(210, 64));
+    auto* cancel_button = new wxButton(panel, wxID_CANCEL, to_wx("إلغاء"));
+    cancel_button->SetFont(item_font);
+    cancel_button->SetMinSize(wxSize(150, 64));
+    start_button->SetDefault();
+    auto* buttons = new wxStdDialogButtonSizer();
+    buttons->AddButton(start_button);
+    buttons->AddButton(cancel_button);
+    buttons->Realize();
+
+    auto* content = new wxBoxSizer(wxVERTICAL);
+    content->Add(heading, 0, wxALIGN_CENTER | wxBOTTOM, 24);
+    content->Add(level_label, 0, wxEXPAND | wxBOTTOM, 8);
+    content->Add(level_choice, 0, wxEXPAND | wxBOTTOM, 22);
+    if (languages) {
+        content->Add(language_label, 0, wxEXPAND | wxBOTTOM, 8);
+        content->Add(language_box, 0, wxEXPAND | wxBOTTOM, 22);
+    }
+    content->Add(name_label, 0, wxEXPAND | wxBOTTOM, 8);
+    content->Add(student_name_text, 0, wxEXPAND | wxBOTTOM, 22);
+    content->Add(buttons, 0, wxALIGN_CENTER | wxTOP, 8);
+    centre_content(panel, content);
+    auto* dialog_sizer = new wxBoxSizer(wxVERTICAL);
+    dialog_sizer->Add(panel, 1, wxEXPAND);
+    SetSizer(dialog_sizer);
+    Layout();
+
+    start_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onStart(); });
+    student_name_text->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { onStart(); });
+    for (wxChoice* choice : {level_choice, language_box}) {
+        if (!choice) continue;
+        choice->Bind(wxEVT_SET_FOCUS, &StartChallengeDialog::on_focus, this);
+        choice->Bind(wxEVT_CHOICE, &StartChallengeDialog::onMove, this);
+        // A GTK combo box keeps Enter to itself; here it presses the default button.
+        choice->Bind(wxEVT_CHAR_HOOK, &StartChallengeDialog::onChoiceKey, this);
+    }
+
+    sound::stop_waiting();
+    sound::play_item(CONFIG_MENU, "prompt");
+}
+
+void StartChallengeDialog::on_focus(wxFocusEvent& event) {
+    event.Skip();
+    sound::play_item(CONFIG_MENU, event.GetEventObject() == language_box ? "language" : "prompt");
+}
+
+void StartChallengeDialog::onMove(wxCommandEvent& event) {
+    sound::stop_waiting();
+    if (event.GetEventObject() == language_box)
+        sound::play_item("languages", event.GetSelection());
+    else
+        sound::play_item(CONFIG_MENU, event.GetSelection());
+}
+
+void StartChallengeDialog::onChoiceKey(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)
+        onStart();
+    else
+        event.Skip();
+}
+
+void StartChallengeDialog::onStart() {
+    level = level_choice->GetSelection() + 1;
+    if (language_box) language = language_box->GetSelection();
+    const std::string name = typed_name(student_name_text);
+    student_name_specified = !name.empty();
+    if (student_name_specified) last_name = name;
+    student_name = student_name_specified ? name : UNNAMED;
+    EndModal(wxID_OK);
+}
+
+std::string new_record_message(const std::string& challenge_name, int new_record,
+                               const std::optional<std::string>& previous_holder,
+                               std::optional<int> previous_record) {
+    if (!previous_record)
+        return "حققت رقمًا قياسيًا جديدًا في " + challenge_name + ": " + std::to_string(new_record) + ".";
+    const std::string holder =
+        previous_holder && !previous_holder->empty() ? *previous_holder : UNKNOWN_HOLDER;
+    return "كسرت الرقم القياسي السابق في " + challenge_name + ". الرقم السابق: " +
+           std::to_string(*previous_record) + " لصاحبه: " + holder + ". الرقم الجديد: " +
+           std::to_string(new_record) + ".";
+}
+
+StudentNameDialog::StudentNameDialog(wxWindow* parent, const std::string& challenge_name,
+                                     int new_record, std::optional<std::string> previous_holder,
+                                     std::optional<int> previous_record,
+                                     const std::string& initial_name)
+    : BaseDialog(parent, wxID_ANY, to_wx("رقم قياسي جديد")),
+      student_name(trimmed(initial_name)) {
+    SetSize(wxSize(740, 460));
+    CentreOnParent();
+
+    auto* panel = new wxPanel(this);
+    panel->SetBackgroundColour(MENU_BACKGROUND);
+    const wxFont item_font = menu_item_font();
+
+    auto* heading = menu_label(panel, "رقم قياسي جديد", menu_title_font(), wxALIGN_CENTER);
+    auto* message = menu_label(
+        panel, new_record_message(challenge_name, new_record, previous_holder, previous_record),
+        item_font, wxALIGN_CENTER);
+    message->Wrap(660);
+    auto* label = menu_label(panel, "اكتب اسم صاحب الرقم الجديد:", item_font);
+    name_text = new wxTextCtrl(panel, wxID_ANY, to_wx(student_name), wxDefaultPosition,
+                               wxDefaultSize, wxTE_PROCESS_ENTER);
+    name_text->SetFont(item_font);
+    name_text->SetMinSize(wxSize(560, 58));
+
+    auto* save_button = new wxButton(panel, wxID_OK, to_wx("حفظ"));
+    save_button->SetFont(item_font);
+    save_button->SetDefault();
+    auto* skip_button = new wxButton(panel, wxID_CANCEL, to_wx("تخطي"));
+    skip_button->SetFont(item_font);
+    auto* buttons = new wxStdDialogButtonSizer();
+    buttons->AddButton(save_button);
+    buttons->AddButton(skip_button);
+    buttons->Realize();
+
+    auto* content = new wxBoxSizer(wxVERTICAL);
+    content->Add(heading, 0, wxALIGN_CENTER | wxBOTTOM, 18);
+    content->Add(message, 0, wxALIGN_CENTER | wxBOTTOM, 22);
+    content->Add(label, 0, wxEXPAND | wxBOTTOM, 8);
+    content->Add(name_text, 0, wxEXPAND | wxBOTTOM, 18);
+    content->Add(buttons, 0, wxALIGN_CENTER);
+    centre_content(panel, content);
+    auto* dialog_sizer = new wxBoxSizer(wxVERTICAL);
+    dialog_sizer->Add(panel, 1, wxEXPAND);
+    SetSizer(dialog_sizer);
+    Layout();
+
+    save_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onSave(); });
+    name_text->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { onSave(); });
+}
+
+void StudentNameDialog::onSave() {
+    const std::string name = typed_name(name_text);
+    if (!name.empty()) last_name = name;
+    student_name = name.empty() ? UNNAMED : name;
+    EndModal(wxID_OK);
+}
+
+}  // namespace zerbavo::gui

@@ -1,0 +1,63 @@
+#pragma once
+// The dialogs that frame a challenge round: the start dialog (level, language, name) and the
+// new-record dialog that asks who set a record.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+#include "gui/components.h"
+
+namespace zerbavo::gui {
+
+// The text without the white space around it (every Unicode white space character counts).
+std::string trimmed(std::string_view utf8);
+
+// The name last typed into either dialog this run (trimmed, never empty once set); it pre-fills
+// the next start dialog. Empty at start-up, never stored on disk.
+const std::string& last_student_name();
+void set_last_student_name(std::string name);
+
+class StartChallengeDialog : public BaseDialog {
+public:
+    StartChallengeDialog(wxWindow* parent, const std::string& challenge_name, bool languages = true);
+
+    int language = 0;
+    std::string student_name;
+    bool student_name_specified = false;
+    int level = 0;  // set when the user starts
+
+    wxChoice* level_choice = nullptr;
+    wxChoice* language_box = nullptr;  // only when languages are offered
+    wxTextCtrl* student_name_text = nullptr;
+
+    void onStart();
+
+private:
+    void on_focus(wxFocusEvent& event);
+    void onMove(wxCommandEvent& event);
+    void onChoiceKey(wxKeyEvent& event);
+};
+
+class StudentNameDialog : public BaseDialog {
+public:
+    StudentNameDialog(wxWindow* parent, const std::string& challenge_name, int new_record,
+                      std::optional<std::string> previous_holder = std::nullopt,
+                      std::optional<int> previous_record = std::nullopt,
+                      const std::string& initial_name = {});
+
+    std::string student_name;
+    wxTextCtrl* name_text = nullptr;
+
+    void onSave();
+};
+
+// The message of the new-record dialog.
+std::string new_record_message(const std::string& challenge_name, int new_record,
+                               const std::optional<std::string>& previous_holder,
+                               std::optional<int> previous_record);
+
+}  // namespace zerbavo::gui

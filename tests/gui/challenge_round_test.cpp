@@ -1,0 +1,473 @@
+// Whole rounds played in the real window: what the user hears, what the page shows, what the
+// results file holds afterwards.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <wx/app.h>
+
+#include "arena_world.h"
+#include "core/database/database.h"
+#include "core/sound.h"
+#include "gui/challenge_page.h"
+#include "gui/challenges.h"
+#include "gui/dialogs.h"
+#include "gui/main_gui.h"
+#include "gui/text.h"
+
+namespace zerbavo::test {
+namespace {
+
+using gui::BaseChallengePage;
+using gui::to_utf8;
+using gui::to_wx;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+const std::string CHALLENGES = "tutorials/challenges/";
+const std::string PRAISE = CHALLENGES + "true/1.wav";
+const std::string ERROR = CHALLENGES + "false/1.wav";
+const std::string LETTERS = "tutorials/characters/arabic/";
+
+struct RoundSettings {
+    int level = 3;
+    int language = 0;
+    std::string name;  // typed into the start dialog
+};
+
+class ChallengeRound : public ::testing::Test {
+protected:
+    explicit ChallengeRound(ArenaOptions options = {}) : arena(std::move(options)) {}
+
+    // Opens a round from the challenges menu through the start dialog, as the user does.
+    BaseChallengePage* open_round(const char* command, RoundSettings settings = {}) {
+        menu = dynamic_cast<gui::ChallengesPage*>(arena.open_challenges_menu());
+        menu->optionsList->SetSelection(std::string(command) == "words" ? 1 : 0);
+        auto driver = when_modal<gui::StartChallengeDialog>([&](gui::StartChallengeDialog& dialog) {
+            dialog.level_choice->SetSelection(settings.level - 1);
+            dialog.language_box->SetSelection(settings.language);
+            dialog.student_name_text->ChangeValue(to_wx(settings.name));
+            dialog.onStart();
+        });
+        menu->selected();
+        pump(20);
+        return arena.shown_round();
+    }
+
+    // Enter on the page as it opens (the title has the focus).
+    static void begin(BaseChallengePage* page) { send_key(page->title_text, WXK_RETURN); }
+
+    static std::string other_letter(const std::string& letter) { return letter == "ب" ? "ت" : "ب"; }
+
+    // Ticks until the round is over; the dialogs at its end are driven by whoever set them up.
+    static void run_out(BaseChallengePage* page) {
+        while (page->position == 1) page->timer.Notify();
+    }
+
+    int count(const char* table) {
+        SQLite::Database db(arena.database.string());
+        return db.execAndGet(std::string("SELECT count(*) FROM ") + table).getInt();
+    }
+
+    ArenaWorld arena;
+    gui::ChallengesPage* menu = nullptr;
+};
+
+TEST_F(ChallengeRound, LettersRoundSoundsAsTheUserHearsIt) {
+    arena.world.listen();
+    BaseChallengePage* page = open_round("chars");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->position, 0);
+    EXPECT_THAT(arena.world.heard(150), Contains(CHALLENGES + "0.wav"));
+
+    arena.world.listen();
+    begin(page);
+    EXPECT_EQ(page->position, 1);
+    EXPECT_FALSE(page->start_button->IsShown());
+    std::string letter = page->current_answer();
+    EXPECT_THAT(arena.world.heard(400), ElementsAre(CHALLENGES + "start.wav", LETTERS + letter + ".wav"));
+    EXPECT_EQ(to_utf8(page->target_display->GetLabel()), letter);
+
+    // A right letter: praise at once, the next letter after it.
+    arena.world.listen();
+    send_text(page->txt, letter);
+    EXPECT_TRUE(page->txt->IsEmpty());
+    const std::string next = page->current_answer();
+    EXPECT_EQ(next, other_letter(letter));
+    EXPECT_THAT(arena.world.heard(400), ElementsAre(PRAISE, LETTERS + next + ".wav"));
+
+    // A wrong letter: the error clip, and the letter is not repeated.
+    arena.world.listen();
+    send_text(page->txt, letter);
+    EXPECT_THAT(arena.world.heard(250), ElementsAre(ERROR));
+
+    // Another language's letter, then a symbol without a clip: no attempt counted.
+    arena.world.listen();
+    send_text(page->txt, "a");
+    EXPECT_THAT(arena.world.heard(250), ElementsAre(CHALLENGES + "switch.wav"));
+    arena.world.listen();
+    send_text(page->txt, "5");
+    EXPECT_THAT(arena.world.heard(150), IsEmpty());
+    EXPECT_EQ(page->attempts, 2);
+
+    // F2 replays the letter; F3 and F4 speak the status boxes; Tab and a second Enter do nothing.
+    arena.world.listen();
+    for (int key : {WXK_F2, WXK_F3, WXK_F4, WXK_TAB, WXK_RETURN}) send_key(page->txt, key);
+    EXPECT_THAT(arena.world.heard(200), ElementsAre(LETTERS + next + ".wav"));
+    EXPECT_THAT(*arena.spoken, ElementsAre("الإجابات الصحيحة: 1", "المتبقي: 60 ثواني"));
+    EXPECT_EQ(page->FindFocus(), page->txt);
+
+    send_text(page->txt, next);
+    EXPECT_EQ(page->questions, 2);
+    EXPECT_EQ(page->correct, 1);
+    EXPECT_THAT(page->attempt_history, ElementsAre(1, 2));
+    EXPECT_EQ(to_utf8(page->correct_answers->GetLabel()), "الإجابات الصحيحة: 1");
+
+    // Escape: everything stops, the challenges clip, back to the menu, nothing stored.
+    arena.world.listen();
+    send_key(page->txt, WXK_ESCAPE);
+    EXPECT_THAT(arena.world.heard(200), ElementsAre("sounds/challenges.wav"));
+    EXPECT_EQ(arena.shown_round(), nullptr);
+    EXPECT_TRUE(menu->IsShown());
+    EXPECT_EQ(arena.frame->panels.at(1), menu);
+    EXPECT_EQ(count("acheivements"), 0);
+}
+
+TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
+    arena.world.listen();
+    BaseChallengePage* page = open_round("words", {.level = 2});
+    ASSERT_NE(page, nullptr);
+    EXPECT_THAT(arena.world.heard(150), Contains(CHALLENGES + "1.wav"));
+    EXPECT_EQ(page->total, 120);
+
+    // Text typed before the start stays in the field.
+    send_text(page->txt, "x");
+    arena.world.listen();
+    begin(page);
+    EXPECT_THAT(arena.world.heard(300), ElementsAre(CHALLENGES + "start.wav"));
+    EXPECT_THAT(*arena.spoken, IsEmpty());
+    ASSERT_TRUE(pump_until([&] { return !arena.spoken->empty(); }, 2000));
+    const std::string shown = page->current_answer();
+    // Spoken as stored, shown and typed without fatha, damma and kasra.
+    const std::string spoken_word = arena.spoken->at(0);
+    EXPECT_TRUE((spoken_word == "كَتَبَ" && shown == "كتب") || (spoken_word == "قلم" && shown == "قلم"))
+        << spoken_word << " / " << shown;
+    EXPECT_EQ(to_utf8(page->target_display->GetLabel()), shown);
+    EXPECT_EQ(to_utf8(page->txt->GetValue()), "x");
+
+    // The first Enter judges what is in the field: wrong. Enter on an empty field does nothing.
+    arena.spoken->clear();
+    send_key(page->txt, WXK_RETURN);
+    send_key(page->txt, WXK_RETURN);
+    ASSERT_EQ(arena.spoken->size(), 1u);
+    EXPECT_THAT((std::vector<std::string>{"خطأ", "جواب خاطئ", "حاول مجددًا"}), Contains(arena.spoken->at(0)));
+    EXPECT_EQ(page->attempts, 2);
+
+    // A leading blank makes the answer wrong.
+    arena.spoken->clear();
+    send_text(page->txt, " " + shown);
+    send_key(page->txt, WXK_RETURN);
+    EXPECT_EQ(page->attempts, 3);
+
+    // F1 spells the word one character at a time.
+    arena.spoken->clear();
+    send_key(page->txt, WXK_F1);
+    std::vector<std::string> letters;
+    for (const wxUniChar c : to_wx(shown)) letters.push_back(to_utf8(wxString(c)));
+    EXPECT_EQ(*arena.spoken, letters);
+
+    // Right: a praise word, then the next word.
+    arena.spoken->clear();
+    send_text(page->txt, shown);
+    send_key(page->txt, WXK_RETURN);
+    ASSERT_EQ(arena.spoken->size(), 2u);
+    EXPECT_THAT((std::vector<std::string>{"رائع", "أحسنت", "عظيم", "صحيح"}), Contains(arena.spoken->at(0)));
+    EXPECT_NE(page->current_answer(), shown);
+    EXPECT_THAT(page->attempt_history, ElementsAre(3));
+    EXPECT_EQ(page->correct, 0);
+}
+
+TEST_F(ChallengeRound, EscapeDuringTheWordsDelayLeavesSilently) {
+    BaseChallengePage* page = open_round("words");
+    begin(page);
+    send_key(page->txt, WXK_ESCAPE);
+    pump(1300);
+    EXPECT_THAT(*arena.spoken, IsEmpty());
+    EXPECT_EQ(arena.shown_round(), nullptr);
+    EXPECT_TRUE(menu->IsShown());
+}
+
+TEST_F(ChallengeRound, TicksCountDownAndTheClockRunsInTheLastTenSeconds) {
+    BaseChallengePage* page = open_round("chars");
+    begin(page);
+    for (int tick = 1; tick <= 49; ++tick) page->timer.Notify();
+    EXPECT_EQ(to_utf8(page->remaining_time->GetLabel()), "المتبقي: 11 ثواني");
+    EXPECT_FALSE(sound::music_busy());
+    page->timer.Notify();
+    EXPECT_TRUE(sound::music_busy());
+    // A clock that stopped is started again at the next tick.
+    sound::stop_music();
+    page->timer.Notify();
+    EXPECT_TRUE(sound::music_busy());
+    for (int tick = 52; tick <= 59; ++tick) page->timer.Notify();
+    EXPECT_EQ(page->position, 1);
+
+    bool checked = false;
+    auto summary = when_modal<gui::SummaryDialog>([&](gui::SummaryDialog& dialog) {
+        checked = true;
+        EXPECT_EQ(page->position, 2);
+        EXPECT_FALSE(page->timer.IsRunning());
+        EXPECT_FALSE(sound::music_busy());
+        EXPECT_FALSE(page->txt->IsShown());
+        EXPECT_EQ(to_utf8(page->remaining_time->GetLabel()), "المتبقي: 0 ثواني");
+        dialog.EndModal(wxID_CANCEL);
+    });
+    arena.world.listen();
+    page->timer.Notify();
+    EXPECT_TRUE(checked);
+    // No right answer: no record, the end clip; back at the menu with its clip.
+    EXPECT_THAT(arena.world.heard(300), ElementsAre(CHALLENGES + "end.wav", "sounds/challenges.wav"));
+    EXPECT_EQ(arena.shown_round(), nullptr);
+    EXPECT_EQ(count("acheivements"), 1);
+}
+
+struct EndCase {
+    const char* what;
+    std::optional<int> record;  // the level's record before the round, held by "Omar"
+    int right_first;            // items answered right at the first attempt
+    int right_later;            // items answered right at the second attempt
+    const char* start_name;     // typed into the start dialog
+    const char* holder_typed;   // typed into the name dialog; null: skip it
+    bool name_dialog;
+    const char* clip;
+    int gold_points;
+    const char* stored_name;
+    bool achievement;
+    int history_rows;
+};
+
+TEST_F(ChallengeRound, EndOfRoundDecidesRecordNameAndGoldPoint) {
+    const EndCase cases[] = {
+        {"first record, no name given", std::nullopt, 2, 0, "", " هدى ", true, "new score.wav", 0, "هدى", true, 1},
+        {"record broken with a name", 1, 2, 0, "Sara", nullptr, false, "new score.wav", 3, "Sara", true, 1},
+        {"record broken, name dialog skipped", 1, 2, 0, "", nullptr, true, "new score.wav", 3, "غير مسمى", true, 1},
+        {"equal to the record", 2, 2, 0, "", nullptr, false, "end.wav", 0, "غير مسمى", true, 0},
+        {"every item needed a retry", std::nullopt, 0, 2, "", nullptr, false, "end.wav", 0, "غير مسمى", false, 0},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        database::Session& session = database::session();
+        for (auto table : {database::Table::acheivements, database::Table::goldpoints,
+                           database::Table::record_history})
+            session.delete_all(table);
+        if (c.record) {
+            database::Acheivment row;
+            row.name = "تحدي الأحرف";
+            row.student_name = "Omar";
+            row.questions = row.correct = *c.record;
+            row.level = 3;
+            session.add(row);
+        }
+        session.commit();
+
+        BaseChallengePage* page = open_round("chars", {.name = c.start_name});
+        ASSERT_NE(page, nullptr);
+        begin(page);
+        for (int i = 0; i < c.right_first; ++i) send_text(page->txt, page->current_answer());
+        for (int i = 0; i < c.right_later; ++i) {
+            send_text(page->txt, other_letter(page->current_answer()));
+            send_text(page->txt, page->current_answer());
+        }
+
+        bool name_asked = false;
+        std::string prefilled;
+        auto name_dialog = when_modal<gui::StudentNameDialog>([&](gui::StudentNameDialog& dialog) {
+            name_asked = true;
+            prefilled = to_utf8(dialog.name_text->GetValue());
+            if (c.holder_typed) {
+                dialog.name_text->ChangeValue(to_wx(c.holder_typed));
+                send_key(dialog.name_text, WXK_RETURN);
+            } else {
+                send_key(dialog.name_text, WXK_ESCAPE);
+            }
+        });
+        std::string summary;
+        auto summary_dialog = when_modal<gui::SummaryDialog>([&](gui::SummaryDialog& dialog) {
+            summary = to_utf8(dialog.summary_text->GetValue());
+            send_key(dialog.summary_text, WXK_ESCAPE);
+        });
+        arena.world.listen();
+        run_out(page);
+        const auto heard = arena.world.heard(300);
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.front(), CHALLENGES + c.clip);
+        EXPECT_EQ(heard.back(), "sounds/challenges.wav");
+        EXPECT_EQ(name_asked, c.name_dialog);
+        if (name_asked) EXPECT_EQ(prefilled, "غير مسمى");
+
+        int gold = 0;
+        for (const auto& point : session.select_goldpoints()) gold += point.points.value_or(0);
+        EXPECT_EQ(gold, c.gold_points);
+        const auto rows = session.select({.student_name = c.stored_name});
+        ASSERT_FALSE(rows.empty());
+        const database::Acheivment& stored = rows.back();
+        EXPECT_EQ(stored.name, "تحدي الأحرف");
+        EXPECT_EQ(stored.correct, c.right_first);
+        EXPECT_EQ(stored.questions, c.right_first + c.right_later);
+        EXPECT_EQ(stored.level, 3);
+        EXPECT_EQ(stored.language, 0);
+        EXPECT_EQ(stored.is_achievement, c.achievement);
+        EXPECT_EQ(count("record_history"), c.history_rows);
+        EXPECT_THAT(summary, ::testing::HasSubstr("الإجابات الصحيحة من المحاولة الأولى: " +
+                                                  std::to_string(c.right_first) + "."));
+        EXPECT_EQ(arena.shown_round(), nullptr);
+        EXPECT_TRUE(menu->IsShown());
+        send_key(menu->optionsList, WXK_ESCAPE);  // back to the main menu for the next case
+        pump(20);
+    }
+}
+
+TEST_F(ChallengeRound, ReplayStartsAFreshPageWithTheSameSettings) {
+    BaseChallengePage* page = open_round("chars", {.level = 2, .language = 0});
+    begin(page);
+    send_text(page->txt, page->current_answer());
+    auto name_dialog = when_modal<gui::StudentNameDialog>([](gui::StudentNameDialog& dialog) {
+        dialog.name_text->ChangeValue(to_wx("Huda"));
+        dialog.onSave();
+    });
+    auto summary_dialog = when_modal<gui::SummaryDialog>([](gui::SummaryDialog& dialog) {
+        wxCommandEvent press(wxEVT_BUTTON, dialog.action_button->GetId());
+        press.SetEventObject(dialog.action_button);
+        dialog.action_button->GetEventHandler()->ProcessEvent(press);
+    });
+    wxWeakRef<BaseChallengePage> old_page(page);
+    arena.world.listen();
+    run_out(page);
+    BaseChallengePage* fresh = arena.shown_round();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, page);
+    EXPECT_EQ(fresh->position, 0);
+    EXPECT_EQ(fresh->level, 2);
+    EXPECT_EQ(fresh->language, 0);
+    EXPECT_EQ(fresh->student_name, "Huda");
+    EXPECT_TRUE(fresh->student_name_specified);
+    EXPECT_EQ(fresh->top, menu);
+    EXPECT_NE(dynamic_cast<gui::ChallengePage*>(fresh), nullptr);
+    EXPECT_THAT(arena.world.heard(200), Contains(CHALLENGES + "0.wav"));
+    EXPECT_FALSE(old_page);
+    EXPECT_EQ(count("acheivements"), 1);
+}
+
+TEST_F(ChallengeRound, FailedSaveRollsBackWarnsAndStillShowsTheSummary) {
+    {
+        database::Acheivment record;
+        record.name = "تحدي الأحرف";
+        record.student_name = "Omar";
+        record.questions = record.correct = 1;
+        record.level = 3;
+        database::session().add(record);
+        database::session().commit();
+    }
+    // A results file that refuses new rounds and gold points, as a full disk would.
+    {
+        SQLite::Database db(arena.database.string(), SQLite::OPEN_READWRITE);
+        db.exec("CREATE TRIGGER refuse_rounds BEFORE INSERT ON acheivements "
+                "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"
+                "CREATE TRIGGER refuse_gold BEFORE INSERT ON goldpoints "
+                "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+    }
+    database::setup(arena.database);
+    std::vector<std::string> errors;
+    gui::set_error_presenter([&](wxWindow*, const wxString& message) { errors.push_back(to_utf8(message)); });
+
+    BaseChallengePage* page = open_round("chars", {.name = "Sara"});
+    begin(page);
+    send_text(page->txt, page->current_answer());
+    send_text(page->txt, page->current_answer());
+    std::string summary;
+    std::size_t errors_before_summary = 0;
+    auto summary_dialog = when_modal<gui::SummaryDialog>([&](gui::SummaryDialog& dialog) {
+        errors_before_summary = errors.size();
+        summary = to_utf8(dialog.summary_text->GetValue());
+        dialog.EndModal(wxID_CANCEL);
+    });
+    run_out(page);
+
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors_before_summary, 1u);
+    EXPECT_THAT(errors[0], ::testing::StartsWith("تعذر حفظ نتيجة هذه الجولة."));
+    EXPECT_THAT(summary, ::testing::StartsWith("ملخص الجولة:\n"));
+    EXPECT_THAT(summary, ::testing::HasSubstr("الرقم القياسي الجديد: 2."));
+    // Nothing of the round stayed, and the session goes on working.
+    EXPECT_EQ(count("acheivements"), 1);
+    EXPECT_EQ(count("goldpoints"), 0);
+    EXPECT_FALSE(database::session().in_transaction());
+    const auto record = database::get_best_record_entry("تحدي الحروف", 3, 0);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->student_name, "Omar");
+    EXPECT_EQ(arena.shown_round(), nullptr);
+}
+
+class ChallengeRoundWithoutContent : public ChallengeRound {
+protected:
+    ChallengeRoundWithoutContent() : ChallengeRound({.letters = false, .words = false}) {}
+};
+
+TEST_F(ChallengeRoundWithoutContent, AnnouncesMissingContentAndLeaves) {
+    struct Case {
+        const char* command;
+        const char* message;
+    };
+    for (const Case& c : {Case{"chars", "لا توجد ملفات حروف متاحة لهذا التحدي."},
+                          Case{"words", "لا توجد كلمات متاحة لهذا التحدي."}}) {
+        SCOPED_TRACE(c.command);
+        arena.spoken->clear();
+        BaseChallengePage* page = open_round(c.command);
+        ASSERT_NE(page, nullptr);
+        arena.world.listen();
+        begin(page);
+        EXPECT_THAT(*arena.spoken, ElementsAre(c.message));
+        const auto heard = arena.world.heard(200);
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.back(), "sounds/challenges.wav");
+        EXPECT_EQ(arena.shown_round(), nullptr);
+        EXPECT_TRUE(menu->IsShown());
+        send_key(menu->optionsList, WXK_ESCAPE);
+        pump(20);
+    }
+}
+
+// The timer path for real: a level 3 round from the menu, its sixty seconds, the summary.
+TEST_F(ChallengeRound, RealLevelThreeRoundLastsItsMinute) {
+    BaseChallengePage* page = open_round("chars", {.level = 3, .name = "Sara"});
+    ASSERT_NE(page, nullptr);
+    begin(page);
+    const auto started = std::chrono::steady_clock::now();
+    send_text(page->txt, page->current_answer());
+    send_text(page->txt, page->current_answer());
+    std::string summary;
+    auto summary_dialog = when_modal<gui::SummaryDialog>([&](gui::SummaryDialog& dialog) {
+        summary = to_utf8(dialog.summary_text->GetValue());
+        wxCommandEvent close(wxEVT_BUTTON, wxID_CANCEL);
+        close.SetEventObject(dialog.close_button);
+        dialog.close_button->GetEventHandler()->ProcessEvent(close);
+    });
+    ASSERT_TRUE(pump_until([&] { return !summary.empty(); }, 75000));
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GE(seconds, 59.5);
+    EXPECT_LT(seconds, 65.0);
+    EXPECT_THAT(summary, ::testing::HasSubstr("مدة التحدي: دقيقة واحدة."));
+    ASSERT_TRUE(pump_until([&] { return arena.shown_round() == nullptr && menu->IsShown(); }));
+    const auto rows = database::session().select({.student_name = "Sara"});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].correct, 2);
+    EXPECT_EQ(rows[0].level, 3);
+}
+
+}  // namespace
+}  // namespace zerbavo::test

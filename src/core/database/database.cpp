@@ -18,7 +18,7 @@ constexpr int BUSY_TIMEOUT_MS = 1000;
 const std::string ACCESS_FAILED = "تعذر الوصول إلى ملف النتائج.";
 const std::string OPEN_FAILED =
     "تعذر فتح ملف النتائج. قد يكون تالفًا أو ليس ملف قاعدة بيانات أو لا يمكن الوصول إليه:\n";
-const std::string MIGRATION_FAILED = "تعذر تحديث ملف النتائج إلى الصيغة الحالية، وبقي الملف كما هو:\n";
+const std::string MIGRATION_FAILED = "تعذر تحديث ملف النتائج إلى الصيغة الحالية:\n";
 
 std::string path_text(const std::filesystem::path& file) {
     const auto text = file.u8string();

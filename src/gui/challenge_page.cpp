@@ -22,7 +22,6 @@ namespace {
 
 const std::string UNNAMED{database::UNNAMED_STUDENT};
 constexpr const char* CLOCK_CLIP = "tutorials\\challenges\\clock.wav";
-constexpr int GOLD_POINTS = 3;
 
 wxFont bold_font(int points) { return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT).Bold()); }
 
@@ -336,12 +335,13 @@ void BaseChallengePage::finish_challenge() {
     sound::stop_sounds();
     timer.Stop();
 
-    save_failed = false;
+    save_errors.clear();
     try {
-        previous_record = database::get_best_record_entry(std::string(constants.record_name), level, language);
-    } catch (const database::StoreError&) {
+        previous_record = database::get_best_record_entry(database::session(), constants.record_name,
+                                                          level, language);
+    } catch (const database::StoreError& error) {
         previous_record.reset();
-        save_failed = true;
+        save_errors.push_back(error.what());
     }
     const int previous_best = previous_record ? previous_record->correct.value_or(0) : -1;
     if (correct > previous_best && correct > 0) {
@@ -355,9 +355,9 @@ void BaseChallengePage::finish_challenge() {
         }
         if (previous_best != -1) {
             try {
-                database::award_gold_point(GOLD_POINTS);
-            } catch (const database::StoreError&) {
-                save_failed = true;
+                database::award_gold_point(database::session(), database::GOLD_POINT_AWARD);
+            } catch (const database::StoreError& error) {
+                save_errors.push_back(error.what());
             }
         }
     } else {
@@ -367,7 +367,12 @@ void BaseChallengePage::finish_challenge() {
     position = 2;
 
     const std::string text = summary();
-    if (save_failed) show_error(GetParent(), to_wx("تعذر حفظ نتيجة هذه الجولة."));
+    // The store has rolled its session back; the user learns it before the summary opens.
+    if (!save_errors.empty()) {
+        std::string message;
+        for (const std::string& line : save_errors) message += (message.empty() ? "" : "\n") + line;
+        show_error(GetParent(), to_wx(message));
+    }
 
     bool replay = false;
     {
@@ -384,11 +389,10 @@ void BaseChallengePage::finish_challenge() {
 
 std::string BaseChallengePage::summary() {
     auto result = round_summary::build_round_summary(
-        std::string(constants.challenge_title), std::string(constants.record_name),
-        std::string(constants.item_label), level, language, questions, correct, attempt_history,
-        student_name, previous_record);
-    if (result.error) save_failed = true;
-    return result.text;
+        database::session(), constants.challenge_title, constants.record_name, constants.item_label,
+        level, language, questions, correct, attempt_history, student_name, previous_record);
+    if (result.error) save_errors.push_back(*result.error);
+    return std::move(result.text);
 }
 
 void BaseChallengePage::onReplayRequested(SummaryDialog& dialog) {

@@ -161,7 +161,7 @@ private:
 
     wxTimer first_item_timer;
     bool leaving = false;
-    bool save_failed = false;
+    std::vector<std::string> save_errors;  // what could not be stored at the end of the round
 };
 
 // The content object a variant drives; both kinds share these operations.

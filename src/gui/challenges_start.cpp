@@ -1,8 +1,36 @@
 #include "gui/challenges.h"
 
+#include <optional>
+
+#include "gui/challenge_page.h"
+#include "gui/dialogs.h"
+#include "gui/main_gui.h"
+#include "gui/text.h"
+
 namespace zerbavo::gui {
 
-// No rounds yet: the menu stays as it is, as after a cancelled start dialog.
-void ChallengesPage::start_challenge(const std::string&, const wxString&) {}
+void ChallengesPage::start_challenge(const std::string& command, const wxString& label) {
+    MainWindow* window = frame();
+    int level = 1;
+    int language = 0;
+    std::string student_name;
+    bool student_name_specified = false;
+    {
+        StartChallengeDialog dialog(window, to_utf8(label), true);
+        if (dialog.ShowModal() != wxID_OK) return;
+        level = dialog.level;
+        language = dialog.language;
+        student_name = dialog.student_name;
+        student_name_specified = dialog.student_name_specified;
+    }
+    Hide();
+    BaseChallengePage* page = nullptr;
+    if (command == "words")
+        page = new WordsChallengePage(window, 1, level, language, student_name, student_name_specified);
+    else
+        page = new ChallengePage(window, std::nullopt, level, language, student_name, student_name_specified);
+    page->top = this;
+    page->SetFocus();
+}
 
 }  // namespace zerbavo::gui

@@ -400,14 +400,14 @@ TEST_F(ChallengeRound, FailedSaveRollsBackWarnsAndStillShowsTheSummary) {
 
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors_before_summary, 1u);
-    EXPECT_THAT(errors[0], ::testing::StartsWith("تعذر حفظ نتيجة هذه الجولة."));
+    EXPECT_EQ(errors[0], "تعذر حفظ النقطة الذهبية الآن.\nتعذر حفظ نتيجة الجولة الآن.");
     EXPECT_THAT(summary, ::testing::StartsWith("ملخص الجولة:\n"));
     EXPECT_THAT(summary, ::testing::HasSubstr("الرقم القياسي الجديد: 2."));
     // Nothing of the round stayed, and the session goes on working.
     EXPECT_EQ(count("acheivements"), 1);
     EXPECT_EQ(count("goldpoints"), 0);
     EXPECT_FALSE(database::session().in_transaction());
-    const auto record = database::get_best_record_entry("تحدي الحروف", 3, 0);
+    const auto record = database::get_best_record_entry(database::session(), "تحدي الحروف", 3, 0);
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->student_name, "Omar");
     EXPECT_EQ(arena.shown_round(), nullptr);

@@ -1,5 +1,6 @@
 #include "support/wav.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -17,6 +18,9 @@ void put32(std::ofstream& out, std::uint32_t value) {
     put16(out, static_cast<std::uint16_t>(value & 0xffff));
     put16(out, static_cast<std::uint16_t>(value >> 16));
 }
+
+// SDL's format conversion can leave the last samples of a clip a step off its value.
+constexpr int TOLERANCE = 4;
 
 }  // namespace
 
@@ -48,7 +52,7 @@ std::vector<Segment> read_segments(const fs::path& raw, int channels) {
     while (in.read(frame.data(), static_cast<std::streamsize>(frame.size()))) {
         const auto value = static_cast<std::int16_t>(static_cast<std::uint8_t>(frame[0]) |
                                                      (static_cast<std::uint8_t>(frame[1]) << 8));
-        if (!segments.empty() && segments.back().value == value)
+        if (!segments.empty() && std::abs(segments.back().value - value) <= TOLERANCE)
             ++segments.back().frames;
         else
             segments.push_back({value, position, 1});

@@ -24,7 +24,7 @@ struct Segment {
 };
 
 // Reads the raw output of SDL's disk driver (signed 16-bit little endian, interleaved) and
-// returns its runs of equal values on the first channel, silence included.
+// returns its runs of (nearly) equal values on the first channel, silence included.
 std::vector<Segment> read_segments(const std::filesystem::path& raw, int channels = 2);
 // The runs that are not silence.
 std::vector<Segment> sounding(const std::vector<Segment>& segments);

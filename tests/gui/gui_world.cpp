@@ -1,0 +1,97 @@
+#include "gui_world.h"
+
+#include <chrono>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/uiaction.h>
+
+#include "core/paths.h"
+#include "core/sound.h"
+#include "support/wav.h"
+
+namespace zerbavo::test {
+namespace fs = std::filesystem;
+
+void pump(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        wxYield();
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < until);
+}
+
+void press(wxWindow* top, int key) {
+    // Without a window manager nothing else gives the window the focus.
+    top->Raise();
+    pump(20);
+    wxUIActionSimulator simulator;
+    simulator.Char(key);
+    pump(50);
+}
+
+World::World() {
+    old_cwd_ = fs::current_path();
+    fs::current_path(root.path());
+    paths::fix(root.path());
+    add_clip("sounds/startup.wav", 400);
+    add_clip("sounds/home.wav", 200);
+    add_clip("sounds/exit.wav", 300);
+    for (const char* menu : {"home", "challenges", "tutorials"})
+        for (int item = 0; item < 4; ++item)
+            add_clip(std::string("sounds/menus/") + menu + "/" + std::to_string(item) + ".wav", 200);
+}
+
+World::~World() {
+    sound::stop_all();
+    pump(50);
+    std::error_code ignored;
+    fs::current_path(old_cwd_, ignored);
+}
+
+void World::add_clip(const std::string& relative, int ms) {
+    const int value = next_value_;
+    next_value_ += 500;
+    names_[value] = relative;
+    write_wav(root / relative, frames_for_ms(ms), static_cast<std::int16_t>(value));
+}
+
+void World::remove_clip(const std::string& relative) { fs::remove(root / relative); }
+
+void World::listen() { start_ = raw_frames(audio_output()); }
+
+namespace {
+// The mixer's format conversion can leave a clip's last frames a step off its value.
+const std::string* clip_named(const std::map<int, std::string>& names, int value) {
+    auto near = names.lower_bound(value - 8);
+    return near != names.end() && near->first <= value + 8 ? &near->second : nullptr;
+}
+}  // namespace
+
+std::vector<std::string> World::heard(int ms) {
+    pump(ms);
+    std::vector<std::string> clips;
+    long long previous_end = -1;
+    for (const Segment& segment : sounding(read_segments(audio_output()))) {
+        if (segment.start < start_) continue;
+        const std::string* name = clip_named(names_, segment.value);
+        const std::string text = name ? *name : "?" + std::to_string(segment.value);
+        if (clips.empty() || clips.back() != text || segment.start != previous_end)
+            clips.push_back(text);
+        previous_end = segment.start + segment.frames;
+    }
+    return clips;
+}
+
+int World::heard_ms(const std::string& relative) {
+    long long frames = 0;
+    for (const Segment& segment : sounding(read_segments(audio_output())))
+        if (const std::string* name = clip_named(names_, segment.value);
+            segment.start >= start_ && name && *name == relative)
+            frames += segment.frames;
+    return static_cast<int>(frames * 1000 / SAMPLE_RATE);
+}
+
+}  // namespace zerbavo::test

@@ -1,0 +1,51 @@
+#pragma once
+// What the GUI tests share: a resource root of generated clips, the audio output heard through
+// SDL's disk driver, and ways to let the toolkit run and to press keys.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <wx/window.h>
+
+#include "support/temp_dir.h"
+
+namespace zerbavo::test {
+
+// The disk driver's output file, fixed by the test program before the player opens.
+const std::filesystem::path& audio_output();
+
+// Lets the toolkit handle events, idle work (pending destruction) included, for `ms`.
+void pump(int ms = 50);
+// Presses a key on the focused window of `top` through the toolkit's input simulation.
+void press(wxWindow* top, int key);
+
+// A fresh resource root, made the working directory, with a clip for every sound of the
+// menus. Each clip has its own sample value, so what was heard can be named.
+class World {
+public:
+    World();
+    ~World();
+
+    // The clips by resource path, each one `ms` long.
+    void add_clip(const std::string& relative, int ms);
+    void remove_clip(const std::string& relative);
+
+    // Starts listening: what the player outputs from now on.
+    void listen();
+    // The clips heard since listen(), in order, after letting the toolkit run for `ms`.
+    std::vector<std::string> heard(int ms);
+    // How long the named clip sounded, in milliseconds, since listen().
+    int heard_ms(const std::string& relative);
+
+    TempDir root;
+
+private:
+    std::map<int, std::string> names_;
+    int next_value_ = 1000;
+    long long start_ = 0;
+    std::filesystem::path old_cwd_;
+};
+
+}  // namespace zerbavo::test

@@ -1,0 +1,47 @@
+// The GUI test program: one toolkit application for every test, set up as the program sets
+// itself up, with the sound player writing to a file instead of a sound card.
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include "core/sound.h"
+#include "gui/app.h"
+#include "gui_world.h"
+#include "platform/platform.h"
+
+namespace zerbavo::test {
+namespace {
+std::filesystem::path output_file;
+}
+const std::filesystem::path& audio_output() { return output_file; }
+}  // namespace zerbavo::test
+
+namespace {
+class TestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    zerbavo::test::TempDir audio;
+    zerbavo::test::output_file = audio / "output.raw";
+    zerbavo::platform::set_environment("SDL_AUDIODRIVER", "disk");
+    zerbavo::platform::set_environment("SDL_DISKAUDIOFILE", zerbavo::test::output_file.string());
+    zerbavo::sound::setup();
+
+    wxApp::SetInstance(new TestApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
+    int result = 0;
+    {
+        auto locale = zerbavo::gui::prepare_toolkit();
+        result = RUN_ALL_TESTS();
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    zerbavo::sound::shutdown();
+    return result;
+}

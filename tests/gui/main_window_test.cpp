@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include "gui/challenges.h"
+#include "gui/main_gui.h"
+#include "gui/text.h"
+#include "gui/tutorials.h"
+#include "gui_world.h"
+
+namespace zerbavo::gui {
+namespace {
+
+using test::World;
+using Clips = std::vector<std::string>;
+
+const std::string STARTUP = "sounds/startup.wav";
+const std::string HOME_CLIP = "sounds/home.wav";
+const std::string EXIT_CLIP = "sounds/exit.wav";
+std::string voice(const std::string& menu, int item) {
+    return "sounds/menus/" + menu + "/" + std::to_string(item) + ".wav";
+}
+
+// A main window over a fresh resource root; the start-up clips are over once it is built.
+class MainWindowTest : public testing::Test {
+protected:
+    MainWindowTest() { world.listen(); }
+    ~MainWindowTest() override {
+        if (window) window->Destroy();
+        test::pump(50);
+    }
+
+    void open(bool wait_for_startup = true) {
+        window = new MainWindow;
+        window->Raise();
+        if (wait_for_startup) {
+            test::pump(800);
+            world.listen();
+        }
+    }
+    MenuPage* page(int key) { return dynamic_cast<MenuPage*>(window->panels.at(key)); }
+    MenuPage* main_menu() { return page(0); }
+    void press(int key) { test::press(window, key); }
+    // The window and the page that has the keyboard.
+    MenuPage* focused_page() {
+        for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+            if (auto* menu = dynamic_cast<MenuPage*>(w)) return menu;
+        return nullptr;
+    }
+
+    World world;
+    wxWeakRef<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, WindowIsRightToLeftWithTitleMenuBarAndMainMenu) {
+    open(false);
+    EXPECT_EQ(window->GetTitle(), "zerbavo");
+    EXPECT_EQ(window->GetLayoutDirection(), wxLayout_RightToLeft);
+    EXPECT_EQ(window->GetSize(), wxGetDisplaySize());
+
+    wxMenuBar* bar = window->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 2u);
+    EXPECT_EQ(to_utf8(bar->GetMenuLabelText(0)), "القائمة الرئيسية");
+    EXPECT_EQ(to_utf8(bar->GetMenuLabelText(1)), "مساعدة");
+    wxMenuItemList& first = bar->GetMenu(0)->GetMenuItems();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(to_utf8(first[0]->GetItemLabel()), "خروج\tctrl+w");
+    std::unique_ptr<wxAcceleratorEntry> exit_key(first[0]->GetAccel());
+    ASSERT_TRUE(exit_key);
+    EXPECT_EQ(exit_key->GetFlags(), wxACCEL_CTRL);
+    EXPECT_EQ(exit_key->GetKeyCode(), 'W');
+    wxMenuItemList& help = bar->GetMenu(1)->GetMenuItems();
+    ASSERT_EQ(help.size(), 3u);
+    EXPECT_EQ(to_utf8(help[0]->GetItemLabelText()), "تواصل مع المطور");
+    ASSERT_TRUE(help[0]->IsSubMenu());
+    wxMenuItemList& contact = help[0]->GetSubMenu()->GetMenuItems();
+    ASSERT_EQ(contact.size(), 2u);
+    EXPECT_EQ(to_utf8(contact[0]->GetItemLabelText()), "البريد الالكتروني");
+    EXPECT_EQ(to_utf8(contact[1]->GetItemLabelText()), "Twitter");
+    EXPECT_EQ(to_utf8(help[1]->GetItemLabelText()), "البحث عن تحديث");
+    EXPECT_EQ(to_utf8(help[2]->GetItemLabelText()), "حول البرنامج");
+
+    ASSERT_EQ(window->panels.size(), 1u);
+    auto* menu = dynamic_cast<MainPanel*>(window->panels.at(0));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->IsShown());
+    EXPECT_EQ(menu->optionsList->GetCount(), 4u);
+    EXPECT_EQ(menu->optionsList->GetSelection(), 0);
+    EXPECT_EQ(to_utf8(menu->optionsList->GetString(1)), "التحديات");
+    // The list is as large as the display allows, and the page fills the window.
+    EXPECT_GE(menu->optionsList->GetSize().x, menu_content_width());
+    EXPECT_GE(menu->optionsList->GetSize().y, menu_list_height());
+    EXPECT_EQ(menu->GetSize(), window->GetClientSize());
+}
+
+TEST(AboutText, NamesTheVersionAndEndsWithTwoTabs) {
+    EXPECT_EQ(to_utf8(about_text()),
+              "اسم البرنامج: زيربافو.\n"
+              "الإصدار: 1.7.\n"
+              "\n"
+              "الوصف: يهدف هذا البرنامج إلى تدريب المستخدم الكفيف على إتقان مهارات الكتابة على "
+              "لوحة المفاتيح.\n"
+              "\t\t");
+}
+
+TEST_F(MainWindowTest, StartUpPlaysTheStartUpClipThenTheFirstOption) {
+    open(false);
+    EXPECT_EQ(world.heard(1000), (Clips{STARTUP, voice("home", 0)}));
+}
+
+TEST_F(MainWindowTest, MovingDuringTheStartUpClipCutsItAndDropsTheQueuedOption) {
+    open(false);
+    test::pump(100);
+    press(WXK_DOWN);
+    EXPECT_EQ(world.heard(800), (Clips{STARTUP, voice("home", 1)}));
+    EXPECT_EQ(main_menu()->optionsList->GetSelection(), 1);
+}
+
+TEST_F(MainWindowTest, MovingToAnOptionWithoutClipLetsTheCurrentClipPlayOn) {
+    world.remove_clip(voice("home", 1));
+    open(false);
+    test::pump(100);
+    press(WXK_DOWN);
+    EXPECT_EQ(world.heard(900), Clips{STARTUP});
+    EXPECT_GE(world.heard_ms(STARTUP), 380);
+}
+
+TEST_F(MainWindowTest, EscapeOnTheMainMenuDoesNothing) {
+    open();
+    press(WXK_ESCAPE);
+    EXPECT_EQ(window->panels.size(), 1u);
+    EXPECT_TRUE(main_menu()->IsShown());
+    EXPECT_EQ(world.heard(300), Clips{});
+}
+
+// Opening a sub-menu and leaving it again, by each way there is.
+struct SubMenuCase {
+    const char* name;
+    int main_position;  // the option that opens it
+    std::string folder;
+    Clips heard_on_opening;
+    std::vector<int> leave_keys;  // from the sub-menu's first option
+};
+
+void PrintTo(const SubMenuCase& c, std::ostream* out) { *out << c.name; }
+
+class SubMenuTest : public MainWindowTest, public testing::WithParamInterface<SubMenuCase> {};
+
+TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
+    const SubMenuCase& c = GetParam();
+    open();
+    for (int i = 0; i < c.main_position; ++i) press(WXK_DOWN);
+    test::pump(300);  // past the voice-over of the move
+    world.listen();
+    press(WXK_RETURN);
+
+    ASSERT_EQ(window->panels.count(1), 1u);
+    wxWeakRef<MenuPage> sub = page(1);
+    EXPECT_EQ(sub->folder, c.folder);
+    EXPECT_FALSE(main_menu()->IsShown());
+    EXPECT_TRUE(sub->IsShown());
+    EXPECT_EQ(focused_page(), sub.get());
+    EXPECT_EQ(sub->optionsList->GetSelection(), 0);
+    EXPECT_EQ(world.heard(500), c.heard_on_opening);
+
+    world.listen();
+    for (int key : c.leave_keys) press(key);
+    test::pump(100);
+    EXPECT_EQ(sub.get(), nullptr) << "the page is destroyed once it has been left";
+    EXPECT_EQ(window->panels.count(1), 0u);
+    EXPECT_TRUE(main_menu()->IsShown());
+    EXPECT_EQ(focused_page(), main_menu());
+    EXPECT_EQ(main_menu()->optionsList->GetSelection(), c.main_position);
+    Clips back{HOME_CLIP, voice("home", c.main_position)};
+    if (c.leave_keys.size() > 1)  // moving to the back option voices each option on the way
+        back.insert(back.begin(), {voice(c.folder, 1), voice(c.folder, 2)});
+    EXPECT_EQ(world.heard(700), back);
+
+    // Opened again, it is a new page at its first option.
+    press(WXK_RETURN);
+    ASSERT_EQ(window->panels.count(1), 1u);
+    EXPECT_EQ(page(1)->optionsList->GetSelection(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menus, SubMenuTest,
+    testing::Values(
+        SubMenuCase{"TutorialsByEscape", 0, "tutorials", {voice("home", 0)}, {WXK_ESCAPE}},
+        SubMenuCase{"TutorialsByBack", 0, "tutorials", {voice("home", 0)},
+                    {WXK_DOWN, WXK_DOWN, WXK_RETURN}},
+        SubMenuCase{"ChallengesByEscape", 1, "challenges", {voice("home", 1)}, {WXK_ESCAPE}},
+        SubMenuCase{"ChallengesByBack", 1, "challenges", {voice("home", 1)},
+                    {WXK_DOWN, WXK_DOWN, WXK_NUMPAD_ENTER}}),
+    [](const testing::TestParamInfo<SubMenuCase>& info) { return info.param.name; });
+
+TEST_F(MainWindowTest, WithoutTheHomeVoiceTheTutorialsMenuVoicesItsFirstOption) {
+    world.remove_clip(voice("home", 0));
+    open();
+    press(WXK_RETURN);
+    EXPECT_EQ(world.heard(500), Clips{voice("tutorials", 0)});
+}
+
+TEST_F(MainWindowTest, SubMenuOptionsAreVoicedAsTheSelectionMoves) {
+    open();
+    press(WXK_DOWN);
+    press(WXK_RETURN);
+    world.listen();
+    press(WXK_DOWN);
+    EXPECT_EQ(world.heard(400), Clips{voice("challenges", 1)});
+    // The rounds are not there yet: choosing one leaves the menu as it is.
+    press(WXK_RETURN);
+    EXPECT_TRUE(page(1)->IsShown());
+    EXPECT_EQ(focused_page(), page(1));
+}
+
+TEST_F(MainWindowTest, DoubleClickChoosesLikeEnter) {
+    open();
+    wxCommandEvent click(wxEVT_LISTBOX_DCLICK, main_menu()->optionsList->GetId());
+    click.SetEventObject(main_menu()->optionsList);
+    click.SetInt(0);
+    main_menu()->optionsList->ProcessWindowEvent(click);
+    ASSERT_EQ(window->panels.count(1), 1u);
+    EXPECT_NE(dynamic_cast<TutorialsPage*>(window->panels.at(1)), nullptr);
+}
+
+// Every way out ends the main loop after the exit clip; the window itself stays for the
+// toolkit to clean up.
+struct ExitCase {
+    const char* name;
+    bool by_menu;  // the main menu's exit command, else the close box
+    bool with_clip;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
+
+class ExitTest : public MainWindowTest, public testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitTest, StopsEverySoundPlaysTheExitClipAndEndsTheLoop) {
+    const ExitCase& c = GetParam();
+    if (!c.with_clip) world.remove_clip(EXIT_CLIP);
+    open(false);
+    test::pump(100);  // the start-up clip is playing, its voice-over queued
+    bool timed_out = false;
+    window->CallAfter([&] {
+        if (c.by_menu) {
+            for (int i = 0; i < 3; ++i) press(WXK_DOWN);
+            press(WXK_RETURN);
+        } else {
+            window->Close();
+        }
+    });
+    wxTimer guard;
+    guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        timed_out = true;
+        wxTheApp->ExitMainLoop();
+    });
+    guard.StartOnce(5000);
+    wxTheApp->MainLoop();
+    guard.Stop();
+
+    EXPECT_FALSE(timed_out);
+    ASSERT_TRUE(window) << "the frame is left to the toolkit";
+    Clips heard = world.heard(300);
+    // The exit clip played to its end before the loop ended, and the queued voice-over never.
+    const Clips expected = c.by_menu ? Clips{STARTUP, voice("home", 1), voice("home", 2),
+                                             voice("home", 3)}
+                                     : Clips{STARTUP};
+    Clips before_exit(heard.begin(), heard.end() - (c.with_clip ? 1 : 0));
+    EXPECT_EQ(before_exit, expected);
+    if (c.with_clip) {
+        EXPECT_EQ(heard.back(), EXIT_CLIP);
+        EXPECT_GE(world.heard_ms(EXIT_CLIP), 290);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exit, ExitTest,
+                         testing::Values(ExitCase{"MenuCommand", true, true},
+                                         ExitCase{"CloseBox", false, true},
+                                         ExitCase{"CloseBoxWithoutClip", false, false}),
+                         [](const testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zerbavo::gui

@@ -330,9 +330,16 @@ void BaseChallengePage::onTimer(wxTimerEvent&) {
     if (time >= total) finish_challenge();
 }
 
-void BaseChallengePage::finish_challenge() {
+// Every clip stops and a queued item is dropped first: halting the channel would otherwise let
+// its waiter start the item for the moment until the next clip.
+void BaseChallengePage::silence() {
     sound::stop_music();
+    sound::stop_waiting();
     sound::stop_sounds();
+}
+
+void BaseChallengePage::finish_challenge() {
+    silence();
     timer.Stop();
 
     save_errors.clear();
@@ -403,8 +410,7 @@ void BaseChallengePage::onReplayRequested(SummaryDialog& dialog) {
 bool BaseChallengePage::leave() {
     if (leaving) return false;
     leaving = true;
-    sound::stop_music();
-    sound::stop_sounds();
+    silence();
     timer.Stop();
     first_item_timer.Stop();
     return true;

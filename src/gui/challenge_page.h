@@ -155,6 +155,7 @@ public:
 
 private:
     void build_interface();
+    void silence();
     // Stops everything of the page before it goes; false when it is already going.
     bool leave();
     void onFirstItem(wxTimerEvent& event);

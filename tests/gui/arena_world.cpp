@@ -47,7 +47,6 @@ ArenaWorld::ArenaWorld(ArenaOptions options) : spoken(std::make_shared<std::vect
     for (const char* clip : {"tutorials/challenges/0.wav", "tutorials/challenges/1.wav",
                              "tutorials/challenges/start.wav", "tutorials/challenges/switch.wav",
                              "tutorials/challenges/new score.wav", "tutorials/challenges/end.wav",
-                             "tutorials/challenges/true/1.wav", "tutorials/challenges/false/1.wav",
                              "sounds/challenges.wav",
                              "sounds/menus/challenge_config_dialog/prompt.wav",
                              "sounds/menus/challenge_config_dialog/language.wav",
@@ -56,6 +55,9 @@ ArenaWorld::ArenaWorld(ArenaOptions options) : spoken(std::make_shared<std::vect
                              "sounds/menus/challenge_config_dialog/2.wav",
                              "sounds/menus/languages/0.wav", "sounds/menus/languages/1.wav"})
         world.add_clip(clip, 60);
+    // Long enough to be cut while they play.
+    world.add_clip("tutorials/challenges/true/1.wav", 150);
+    world.add_clip("tutorials/challenges/false/1.wav", 150);
     if (options.letters)
         for (const char* clip : {"tutorials/characters/arabic/ب.wav", "tutorials/characters/arabic/ت.wav",
                                  "tutorials/characters/english/a.wav", "tutorials/characters/english/b.wav"})

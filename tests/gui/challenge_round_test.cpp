@@ -11,6 +11,7 @@
 
 #include "arena_world.h"
 #include "core/database/database.h"
+#include "core/database/records.h"
 #include "core/sound.h"
 #include "gui/challenge_page.h"
 #include "gui/challenges.h"
@@ -117,21 +118,25 @@ TEST_F(ChallengeRound, LettersRoundSoundsAsTheUserHearsIt) {
 
     // F2 replays the letter; F3 and F4 speak the status boxes; Tab and a second Enter do nothing.
     arena.world.listen();
+    const std::string remaining = to_utf8(page->remaining_time->GetLabel());  // the timer runs
     for (int key : {WXK_F2, WXK_F3, WXK_F4, WXK_TAB, WXK_RETURN}) send_key(page->txt, key);
     EXPECT_THAT(arena.world.heard(200), ElementsAre(LETTERS + next + ".wav"));
-    EXPECT_THAT(*arena.spoken, ElementsAre("الإجابات الصحيحة: 1", "المتبقي: 60 ثواني"));
+    EXPECT_THAT(*arena.spoken, ElementsAre("الإجابات الصحيحة: 1", remaining));
     EXPECT_EQ(page->FindFocus(), page->txt);
 
+    pump(100);
+    arena.world.listen();
     send_text(page->txt, next);
     EXPECT_EQ(page->questions, 2);
     EXPECT_EQ(page->correct, 1);
     EXPECT_THAT(page->attempt_history, ElementsAre(1, 2));
     EXPECT_EQ(to_utf8(page->correct_answers->GetLabel()), "الإجابات الصحيحة: 1");
 
-    // Escape: everything stops, the challenges clip, back to the menu, nothing stored.
-    arena.world.listen();
+    // Escape while the praise plays: it stops, the letter queued behind it never comes, the
+    // challenges clip; back to the menu, nothing stored.
+    pump(25);
     send_key(page->txt, WXK_ESCAPE);
-    EXPECT_THAT(arena.world.heard(200), ElementsAre("sounds/challenges.wav"));
+    EXPECT_THAT(arena.world.heard(300), ElementsAre(PRAISE, "sounds/challenges.wav"));
     EXPECT_EQ(arena.shown_round(), nullptr);
     EXPECT_TRUE(menu->IsShown());
     EXPECT_EQ(arena.frame->panels.at(1), menu);
@@ -140,7 +145,7 @@ TEST_F(ChallengeRound, LettersRoundSoundsAsTheUserHearsIt) {
 
 TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
     arena.world.listen();
-    BaseChallengePage* page = open_round("words", {.level = 2});
+    BaseChallengePage* page = open_round("words", {.level = 2, .name = ""});
     ASSERT_NE(page, nullptr);
     EXPECT_THAT(arena.world.heard(150), Contains(CHALLENGES + "1.wav"));
     EXPECT_EQ(page->total, 120);
@@ -218,6 +223,7 @@ TEST_F(ChallengeRound, TicksCountDownAndTheClockRunsInTheLastTenSeconds) {
     EXPECT_EQ(page->position, 1);
 
     bool checked = false;
+    pump(300);  // the start clip and the letter are over
     auto summary = when_modal<gui::SummaryDialog>([&](gui::SummaryDialog& dialog) {
         checked = true;
         EXPECT_EQ(page->position, 2);
@@ -301,14 +307,19 @@ TEST_F(ChallengeRound, EndOfRoundDecidesRecordNameAndGoldPoint) {
             summary = to_utf8(dialog.summary_text->GetValue());
             send_key(dialog.summary_text, WXK_ESCAPE);
         });
+        pump(300);  // the feedback is over
         arena.world.listen();
         run_out(page);
-        const auto heard = arena.world.heard(300);
+        // The quiet clock may sound for a moment as the last ticks run at once; it has no name.
+        auto heard = arena.world.heard(300);
+        std::erase_if(heard, [](const std::string& clip) { return clip.starts_with("?"); });
         ASSERT_FALSE(heard.empty());
         EXPECT_EQ(heard.front(), CHALLENGES + c.clip);
         EXPECT_EQ(heard.back(), "sounds/challenges.wav");
         EXPECT_EQ(name_asked, c.name_dialog);
-        if (name_asked) EXPECT_EQ(prefilled, "غير مسمى");
+        if (name_asked) {
+            EXPECT_EQ(prefilled, "غير مسمى");
+        }
 
         int gold = 0;
         for (const auto& point : session.select_goldpoints()) gold += point.points.value_or(0);
@@ -333,7 +344,7 @@ TEST_F(ChallengeRound, EndOfRoundDecidesRecordNameAndGoldPoint) {
 }
 
 TEST_F(ChallengeRound, ReplayStartsAFreshPageWithTheSameSettings) {
-    BaseChallengePage* page = open_round("chars", {.level = 2, .language = 0});
+    BaseChallengePage* page = open_round("chars", {.level = 2, .language = 0, .name = ""});
     begin(page);
     send_text(page->txt, page->current_answer());
     auto name_dialog = when_modal<gui::StudentNameDialog>([](gui::StudentNameDialog& dialog) {

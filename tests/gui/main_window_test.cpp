@@ -5,7 +5,9 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include "arena_world.h"
 #include "gui/challenges.h"
+#include "gui/dialogs.h"
 #include "gui/main_gui.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
@@ -210,8 +212,11 @@ TEST_F(MainWindowTest, SubMenuOptionsAreVoicedAsTheSelectionMoves) {
     world.listen();
     press(WXK_DOWN);
     EXPECT_EQ(world.heard(400), Clips{voice("challenges", 1)});
-    // The rounds are not there yet: choosing one leaves the menu as it is.
+    // Choosing a round opens its start dialog; cancelled, it leaves the menu as it is.
+    auto cancel = test::when_modal<StartChallengeDialog>(
+        [](StartChallengeDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
     press(WXK_RETURN);
+    EXPECT_EQ(cancel->handled, 1);
     EXPECT_TRUE(page(1)->IsShown());
     EXPECT_EQ(focused_page(), page(1));
 }

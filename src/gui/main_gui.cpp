@@ -54,8 +54,10 @@ MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, to_wx(application::name)) 
     // Before any child exists, so that everything inside is laid out right to left even
     // when the Arabic locale is missing.
     SetLayoutDirection(wxLayout_RightToLeft);
-    Centre();
+    // Sized before centring: without a window manager that maximises it, the window still
+    // covers the display.
     SetSize(wxGetDisplaySize());
+    Centre();
     Maximize();
     SetBackgroundColour(wxColour(240, 240, 240));
 

@@ -61,7 +61,7 @@ TEST_F(MainWindowTest, WindowIsRightToLeftWithTitleMenuBarAndMainMenu) {
     open(false);
     EXPECT_EQ(window->GetTitle(), "zerbavo");
     EXPECT_EQ(window->GetLayoutDirection(), wxLayout_RightToLeft);
-    EXPECT_EQ(window->GetSize(), wxGetDisplaySize());
+    EXPECT_EQ(window->GetRect(), wxRect(wxGetDisplaySize()));
 
     wxMenuBar* bar = window->GetMenuBar();
     ASSERT_EQ(bar->GetMenuCount(), 2u);

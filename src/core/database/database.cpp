@@ -398,7 +398,7 @@ std::vector<Acheivment> Session::select(const AcheivmentQuery& query) {
         where.values(), read_acheivment);
 }
 
-std::vector<RecordHistory> Session::select(const RecordHistoryQuery& query) {
+std::vector<RecordHistory> Session::select_history(const RecordHistoryQuery& query) {
     Conditions where;
     where.one_of("challenge_name", query.challenge_names);
     where.equal("level", query.level);

@@ -269,7 +269,11 @@ std::string local_timestamp(std::chrono::system_clock::time_point when) {
 
 struct Session::Impl {
     Impl(const std::filesystem::path& f, Clock c)
-        : file(f), db(f, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS), clock(std::move(c)) {}
+        : file(f), db(f, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS), clock(std::move(c)) {
+        // Room for the whole table of years of rounds, so repeated scans stay in memory. A
+        // setting of this connection only; nothing is written to the file.
+        db.exec("PRAGMA cache_size = -16384");
+    }
 
     bool in_transaction() { return sqlite3_get_autocommit(db.getHandle()) == 0; }
     void begin_if_needed() {
@@ -381,19 +385,20 @@ void Session::delete_all(Table table) {
 }
 
 std::vector<Acheivment> Session::select(const AcheivmentQuery& query) {
+    // Without indexes every select scans the table; the cheapest, most selective test goes first.
     Conditions where;
-    where.one_of("name", query.names);
+    where.equal("is_achievement", query.is_achievement);
     where.equal("level", query.level);
     where.equal("language", query.language);
-    where.equal("student_name", query.student_name);
-    where.equal("is_achievement", query.is_achievement);
     where.not_equal("id", query.id_other_than);
+    where.equal("student_name", query.student_name);
+    where.one_of("name", query.names);
     return impl_->query<Acheivment>(
         std::string("SELECT ") + ACHEIVMENT_COLUMNS + " FROM acheivements" + where.sql() + " ORDER BY id",
         where.values(), read_acheivment);
 }
 
-std::vector<RecordHistory> Session::select(const RecordHistoryQuery& query) {
+std::vector<RecordHistory> Session::select_history(const RecordHistoryQuery& query) {
     Conditions where;
     where.one_of("challenge_name", query.challenge_names);
     where.equal("level", query.level);

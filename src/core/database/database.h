@@ -131,7 +131,7 @@ public:
     void delete_all(Table table);
 
     std::vector<Acheivment> select(const AcheivmentQuery& query = {});
-    std::vector<RecordHistory> select(const RecordHistoryQuery& query);
+    std::vector<RecordHistory> select_history(const RecordHistoryQuery& query = {});
     std::vector<GoldPoint> select_goldpoints();
     std::optional<Acheivment> find_acheivment(std::int64_t id);
 

@@ -20,6 +20,22 @@ std::optional<Acheivment> highest_correct(std::vector<Acheivment> rows) {
     return best;
 }
 
+void retire(Session& session, std::vector<Acheivment> rows) {
+    for (auto& row : rows) {
+        row.is_achievement = false;
+        session.update(row);
+    }
+}
+
+std::vector<Acheivment> student_achievements(Session& session, std::string_view challenge_name, int level,
+                                             int language, std::string_view student_name) {
+    return session.select(AcheivmentQuery{.names = challenge_name_aliases(challenge_name),
+                                          .level = level,
+                                          .language = language,
+                                          .student_name = std::string(student_name),
+                                          .is_achievement = true});
+}
+
 std::string history_challenge_name(std::string_view stored_name) {
     static const std::string stored_word = "الأحرف";
     static const std::string canonical_word = "الحروف";
@@ -47,37 +63,33 @@ int get_best_record_for_level(Session& session, std::string_view challenge_name,
 std::optional<Acheivment> get_student_best_record_entry(Session& session, std::string_view challenge_name, int level,
                                                         int language, std::string_view student_name) {
     if (student_name.empty()) return std::nullopt;
-    return highest_correct(session.select(AcheivmentQuery{.names = challenge_name_aliases(challenge_name),
-                                                          .level = level,
-                                                          .language = language,
-                                                          .student_name = std::string(student_name),
-                                                          .is_achievement = true}));
+    return highest_correct(student_achievements(session, challenge_name, level, language, student_name));
 }
 
 void retire_previous_student_achievements(Session& session, const Acheivment& record) {
     // A null never equals anything, so such a row shares its group with no other.
     if (!record.student_name || !record.level || !record.language) return;
-    const auto others = session.select(AcheivmentQuery{.names = challenge_name_aliases(record.name),
-                                                       .level = record.level,
-                                                       .language = record.language,
-                                                       .student_name = record.student_name,
-                                                       .is_achievement = true,
-                                                       .id_other_than = record.id});
-    for (auto row : others) {
-        row.is_achievement = false;
-        session.update(row);
-    }
+    retire(session, session.select(AcheivmentQuery{.names = challenge_name_aliases(record.name),
+                                                   .level = record.level,
+                                                   .language = record.language,
+                                                   .student_name = record.student_name,
+                                                   .is_achievement = true,
+                                                   .id_other_than = record.id}));
 }
 
 void save_challenge_result(Session& session, std::string_view challenge_name, int level, int language,
                            std::string_view student_name, int questions, int score, double avrage, int correct,
                            const std::optional<Acheivment>& previous_record, bool record_was_broken) {
     run_unit_of_work(session, SAVE_FAILED, [&] {
-        const auto personal_best = get_student_best_record_entry(session, challenge_name, level, language, student_name);
+        // The student's achievement rows are both the previous best and, should this round beat
+        // it, exactly the rows to retire: one scan serves both.
+        auto achievements = student_achievements(session, challenge_name, level, language, student_name);
+        // An empty name has no personal best, yet its round still retires other empty-named rows.
+        const auto personal_best = student_name.empty() ? std::nullopt : highest_correct(achievements);
         const bool is_achievement =
             correct > 0 && (!personal_best || correct > personal_best->correct.value_or(0));
 
-        auto row = session.add(Acheivment{.name = std::string(challenge_name),
+        session.add(Acheivment{.name = std::string(challenge_name),
                                           .student_name = std::string(student_name),
                                           .questions = questions,
                                           .scores = score,
@@ -98,7 +110,7 @@ void save_challenge_result(Session& session, std::string_view challenge_name, in
             });
         }
         session.flush();
-        if (is_achievement) retire_previous_student_achievements(session, row);
+        if (is_achievement) retire(session, std::move(achievements));
     });
 }
 

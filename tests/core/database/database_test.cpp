@@ -263,7 +263,7 @@ TEST_F(ResultsFile, HistoryNewestFirstPutsRowsWithoutATimeLast) {
     SQLite::Database(file, SQLite::OPEN_READWRITE)
         .exec("UPDATE record_history SET broken_at = NULL WHERE id = " + std::to_string(untimed));
     std::vector<std::int64_t> order;
-    for (const auto& row : session.select(RecordHistoryQuery{.newest_first = true})) order.push_back(row.id);
+    for (const auto& row : session.select_history({.newest_first = true})) order.push_back(row.id);
     EXPECT_EQ(order, (std::vector{new_row, old_row, untimed}));
 }
 

@@ -38,7 +38,7 @@ protected:
         for (const auto& row : session.select({.is_achievement = true})) ids.push_back(row.id);
         return ids;
     }
-    std::vector<RecordHistory> history() { return session.select(RecordHistoryQuery{}); }
+    std::vector<RecordHistory> history() { return session.select_history(); }
     int gold_points() {
         int total = 0;
         for (const auto& award : session.select_goldpoints()) total += award.points.value_or(0);
@@ -127,6 +127,17 @@ TEST_F(Records, GroupsAreChallengeAliasesLevelAndExactLanguage) {
     EXPECT_EQ(session.select({.language = 2, .is_achievement = true}).size(), 1u);
 }
 
+TEST_F(Records, RetiringLeavesOtherStudentsAndGroupsAlone) {
+    const auto own = session.add(Acheivment{.name = WORDS, .student_name = "علي", .correct = 4, .level = 1});
+    const auto other_level = session.add(Acheivment{.name = WORDS, .student_name = "علي", .correct = 4, .level = 2});
+    const auto other_student = session.add(Acheivment{.name = WORDS, .student_name = "Ali", .correct = 4, .level = 1});
+    const auto fresh = session.add(Acheivment{.name = WORDS, .student_name = "علي", .correct = 5, .level = 1});
+    retire_previous_student_achievements(session, fresh);
+    EXPECT_TRUE(session.in_transaction()) << "the caller commits";
+    EXPECT_EQ(achievement_ids(), (std::vector{other_level.id, other_student.id, fresh.id}));
+    EXPECT_EQ(session.find_acheivment(own.id)->is_achievement, false);
+}
+
 TEST_F(Records, TiesGoToTheEarlierRow) {
     const auto first = play("منى", 15);
     play("علي", 15);
@@ -143,8 +154,18 @@ TEST_F(Records, RowsThatBreakTheOneBestPerStudentRule) {
     session.commit();
     EXPECT_EQ(get_student_best_record_entry(session, WORDS, 2, 0, "علي")->correct, 9);
     EXPECT_EQ(play("علي", 8, WORDS, 2).is_achievement, false);
-    const auto ten = play("علي", 10, WORDS, 2);
+    auto ten = play("علي", 10, WORDS, 2);
     EXPECT_EQ(achievement_ids(), std::vector{ten.id}) << "all three older rows retired";
+
+    // The champions list renamed منى's best to علي: two bests, until his next better round.
+    auto hers = play("منى", 20, WORDS, 2);
+    hers.student_name = "علي";
+    session.update(hers);
+    session.commit();
+    EXPECT_EQ(get_student_best_record_entry(session, WORDS, 2, 0, "علي")->id, hers.id);
+    const auto twenty_one = play("علي", 21, WORDS, 2);
+    EXPECT_EQ(achievement_ids(), std::vector{twenty_one.id});
+    ten = twenty_one;
 
     // The champions list deleted his best: his next scoring round is his best again.
     session.remove(ten);

@@ -171,16 +171,16 @@ TEST_F(ChallengeContent, DrawsNeverRepeatTheCurrentItemUnlessThereIsNoOther) {
         fs::create_directories(root / ARABIC_LETTERS);
         for (const std::string& word : c.distinct) root.touch(ARABIC_LETTERS / (word + ".wav"));
 
-        WordsChallenge words(1, 0);
-        ASSERT_TRUE(c.distinct.contains(words.word));
-        const auto word_counts = draw_many(words.word, [&] { return words.next(); }, c.distinct);
+        WordsChallenge word_round(1, 0);
+        ASSERT_TRUE(c.distinct.contains(word_round.word));
+        const auto word_counts = draw_many(word_round.word, [&] { return word_round.next(); }, c.distinct);
 
         std::set<std::string> clips;
         for (const std::string& word : c.distinct) clips.insert(word + ".wav");
-        LettersChallenge letters(1, 0);
-        ASSERT_TRUE(letters.character);
+        LettersChallenge letter_round(1, 0);
+        ASSERT_TRUE(letter_round.character);
         const auto letter_counts =
-            draw_many(*letters.character, [&] { return letters.next().value_or(""); }, clips);
+            draw_many(*letter_round.character, [&] { return letter_round.next().value_or(""); }, clips);
         if (c.distinct.size() == 4) {
             // Over many draws each of four entries comes up about a quarter of the time.
             for (const auto* counts : {&word_counts, &letter_counts}) {

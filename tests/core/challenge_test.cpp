@@ -249,6 +249,9 @@ private:
 TEST_F(ChallengeContent, WordsRoundSpeaksTheWordAndRandomFeedback) {
     std::vector<std::string> spoken;
     screen_reader::set_backend(std::make_unique<RecordingReader>(&spoken));
+    struct Unset {
+        ~Unset() { screen_reader::set_backend(nullptr); }
+    } unset;
     write(ARABIC_WORDS, "مَدْرَسَة");
     const WordsChallenge round(1, 0);
     round.play();
@@ -263,7 +266,6 @@ TEST_F(ChallengeContent, WordsRoundSpeaksTheWordAndRandomFeedback) {
         praise.insert(spoken[0]);
         errors.insert(spoken[1]);
     }
-    screen_reader::set_backend(nullptr);
     EXPECT_EQ(praise, std::set<std::string>(challenge::praise_words.begin(), challenge::praise_words.end()));
     EXPECT_EQ(errors, std::set<std::string>(challenge::error_words.begin(), challenge::error_words.end()));
 }

@@ -7,16 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "core/database/vocabulary.h"
 
 namespace zerbavo::challenge {
 
 // Language code to the folder word of its content.
-inline constexpr std::array<std::pair<int, std::string_view>, 2> WORD_LANGUAGE_PATHS{{
-    {0, "arabic"},
-    {1, "english"},
-}};
+inline constexpr const auto& WORD_LANGUAGE_PATHS = database::LANGUAGE_FOLDERS;
 
 // Spoken after a right answer in a words round.
 inline constexpr std::array<std::string_view, 4> praise_words{"رائع", "أحسنت", "عظيم", "صحيح"};

@@ -59,7 +59,9 @@ std::pair<wxPanel*, wxStaticText*> make_target_box(wxWindow* parent, const wxStr
     box->SetBackgroundColour(CHALLENGE_TARGET_BACKGROUND);
     box->SetMinSize(wxSize(width, 230));
     auto* caption = label(box, title, 22, CHALLENGE_MUTED_TEXT);
-    auto* value = label(box, initial_value, font_size, CHALLENGE_TEXT);
+    // Its text changes; the box, not the text, decides its size (GTK would shrink it to the
+    // text and lose the centring).
+    auto* value = label(box, initial_value, font_size, CHALLENGE_TEXT, wxALIGN_CENTER | wxST_NO_AUTORESIZE);
     value->SetMinSize(wxSize(-1, 118));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(caption, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 24);
@@ -72,7 +74,7 @@ std::pair<wxPanel*, wxStaticText*> make_status_box(wxWindow* parent, const wxStr
                                                    const wxColour& background_colour) {
     auto* box = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_THEME);
     box->SetBackgroundColour(background_colour);
-    auto* text_label = label(box, text, 24, CHALLENGE_STATUS_TEXT);
+    auto* text_label = label(box, text, 24, CHALLENGE_STATUS_TEXT, wxALIGN_CENTER | wxST_NO_AUTORESIZE);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->AddStretchSpacer(1);
     sizer->Add(text_label, 0, wxEXPAND | wxLEFT | wxRIGHT, 16);
@@ -132,7 +134,9 @@ BaseChallengePage::BaseChallengePage(wxWindow* parent, const ChallengeConstants&
 
     SetBackgroundColour(CHALLENGE_BACKGROUND);
     build_interface();
-    title_text->SetFocus();
+    // A label cannot hold the keyboard focus under GTK, and the keys must reach the page: the
+    // title takes it where it can, the input field otherwise.
+    (title_text->AcceptsFocus() ? static_cast<wxWindow*>(title_text) : txt)->SetFocus();
 
     txt->Bind(*constants.answer_event, &BaseChallengePage::onAnswer, this);
     txt->Bind(wxEVT_CHAR_HOOK, &BaseChallengePage::onInputKeyDown, this);
@@ -185,22 +189,40 @@ void BaseChallengePage::build_interface() {
 
     auto* content = new wxBoxSizer(wxVERTICAL);
     content->Add(title_text, 0, wxEXPAND | wxBOTTOM, 8);
-    content->Add(info_line, 0, wxEXPAND | wxBOTTOM, 28);
-    content->Add(prompt_panel, 0, wxEXPAND | wxBOTTOM, 24);
+    wxSizerItem* info_item = content->Add(info_line, 0, wxEXPAND | wxBOTTOM, 28);
+    wxSizerItem* prompt_item = content->Add(prompt_panel, 0, wxEXPAND | wxBOTTOM, 24);
     content->Add(input_label, 0, wxALIGN_RIGHT | wxBOTTOM, 12);
-    content->Add(txt, 0, wxEXPAND | wxBOTTOM, 18);
-    content->Add(start_button, 0, wxALIGN_CENTER | wxBOTTOM, 22);
+    wxSizerItem* input_item = content->Add(txt, 0, wxEXPAND | wxBOTTOM, 18);
+    wxSizerItem* button_item = content->Add(start_button, 0, wxALIGN_CENTER | wxBOTTOM, 22);
     content->Add(status_row, 0, wxEXPAND);
     auto* card_sizer = new wxBoxSizer(wxVERTICAL);
-    card_sizer->Add(content, 0, wxEXPAND | wxALL, 48);
+    wxSizerItem* card_top = card_sizer->AddSpacer(48);
+    card_sizer->Add(content, 0, wxEXPAND | wxLEFT | wxRIGHT, 48);
+    wxSizerItem* card_bottom = card_sizer->AddSpacer(48);
     card->SetSizer(card_sizer);
 
     auto* page_sizer = new wxBoxSizer(wxVERTICAL);
     page_sizer->AddStretchSpacer(1);
     page_sizer->Add(card, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, 40);
     page_sizer->AddStretchSpacer(1);
+
+    // On a display too short for the card (768 pixels high is), the blank space between the
+    // rows gives way first, so that the status boxes stay in sight; sizes and fonts stay.
     SetSizerAndFit(page_sizer);
     layout();
+
+    // On a display too short for the card (768 pixels high is one), the blank space between
+    // the rows gives way first, so that the status boxes stay in sight; sizes and fonts stay.
+    // The fonts' real heights are known once the toolkit has shown the controls.
+    CallAfter([=, this] {
+        if (card->GetSizer()->CalcMin().GetHeight() <= GetClientSize().GetHeight()) return;
+        for (auto [item, border] : {std::pair{info_item, 14}, {prompt_item, 12}, {input_item, 10},
+                                    {button_item, 12}})
+            item->SetBorder(border);
+        for (wxSizerItem* spacer : {card_top, card_bottom}) spacer->AssignSpacer(0, 16);
+        card->Layout();
+        Layout();
+    });
 }
 
 void BaseChallengePage::onHook(wxKeyEvent& event) {

@@ -60,8 +60,13 @@ protected:
         return arena.shown_round();
     }
 
-    // Enter on the page as it opens (the title has the focus).
-    static void begin(BaseChallengePage* page) { send_key(page->title_text, WXK_RETURN); }
+    // Enter on the page as it opens, to the control that has the focus.
+    static void begin(BaseChallengePage* page) {
+        wxWindow* focus = wxWindow::FindFocus();
+        ASSERT_NE(focus, nullptr);
+        ASSERT_TRUE(focus == page || page->IsDescendant(focus));
+        send_key(focus, WXK_RETURN);
+    }
 
     static std::string other_letter(const std::string& letter) { return letter == "ب" ? "ت" : "ب"; }
 

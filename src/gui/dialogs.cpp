@@ -24,8 +24,10 @@ constexpr const char* CONFIG_MENU = "challenge_config_dialog";
 
 std::string last_name;
 
+// Labels keep an explicit alignment: GTK's right-to-left default would put an expanded label
+// with none at the far (left) end.
 wxStaticText* menu_label(wxWindow* parent, const std::string& label, const wxFont& font,
-                         long style = 0) {
+                         long style = wxALIGN_RIGHT) {
     auto* text = new wxStaticText(parent, wxID_ANY, to_wx(label), wxDefaultPosition,
                                   wxDefaultSize, style);
     text->SetFont(font);

@@ -3,7 +3,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace zerbavo::config {
 
@@ -13,6 +15,9 @@ using Value = std::variant<bool, long long, std::string>;
 struct ConfigError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// The keys the program knows, with their defaults, in file order.
+const std::vector<std::pair<std::string, Value>>& defaults();
 
 // Creates the data folders and, when missing, settings.ini with the defaults. Throws ConfigError
 // (with an Arabic message naming the path) when a folder or the file cannot be made.

@@ -15,6 +15,9 @@ bool setup();
 // Stops everything and closes the mixer (tests, and the very end of the program).
 void shutdown();
 
+// Whether a queued clip may still start; stays set after a queued clip has started.
+bool waiting();
+
 bool play(std::string_view audio, bool stop = true);
 bool play_wait(std::string_view audio);
 bool play_item(std::string_view menu, std::string_view item, bool wait = false);

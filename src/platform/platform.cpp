@@ -30,11 +30,27 @@ std::optional<std::string> environment(const char* name) {
     return std::nullopt;
 }
 
-std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path& file) {
+void set_environment(const char* name, const std::optional<std::string>& value) {
 #ifdef _WIN32
+    _putenv_s(name, value ? value->c_str() : "");
+#else
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+#endif
+}
+
+std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path& file) {
+    return open(file, false);
+}
+
+std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path& file, bool keep_mapped) {
+#ifdef _WIN32
+    (void)keep_mapped;
     void* handle = reinterpret_cast<void*>(LoadLibraryW(file.wstring().c_str()));
 #else
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | (keep_mapped ? RTLD_NODELETE : 0));
 #endif
     if (!handle) return nullptr;
     return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));

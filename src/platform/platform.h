@@ -15,11 +15,37 @@ std::filesystem::path executable_dir();
 // An environment variable, or nothing when it is not set.
 std::optional<std::string> environment(const char* name);
 
+// Sets or, with nothing, removes an environment variable of this process (tests set APPDATA
+// and the audio driver with it).
+void set_environment(const char* name, const std::optional<std::string>& value);
+
+// Plays a WAV file to its end through the operating system's own player. False where the system
+// has none (everywhere but Windows) or the file could not be played.
+bool play_file_synchronously(const std::filesystem::path& file);
+
+// The user's screen reader as a client library offers it.
+class SpeechClient {
+public:
+    virtual ~SpeechClient() = default;
+    // The library's status (0: running); nothing when the call failed at the system level.
+    virtual std::optional<int> test_if_running() = 0;
+    // UTF-8 text; false when it could not be handed on.
+    virtual bool speak_text(const std::string& text) = 0;
+};
+
+// Windows: NVDA's controller client, nvdaControllerClient32.dll or 64.dll by pointer width, from
+// `root`. Linux: Speech Dispatcher through libspeechd, found at run time and connected at the
+// first use. Null when the library cannot be loaded.
+std::unique_ptr<SpeechClient> open_speech_client(const std::filesystem::path& root);
+
 // A library loaded at run time; unloaded when the object goes.
 class DynamicLibrary {
 public:
     // Null when the library cannot be loaded.
     static std::unique_ptr<DynamicLibrary> open(const std::filesystem::path& file);
+    // As above; with `keep_mapped` the code stays in memory after the object goes (POSIX), for
+    // libraries that cannot be unloaded cleanly.
+    static std::unique_ptr<DynamicLibrary> open(const std::filesystem::path& file, bool keep_mapped);
     ~DynamicLibrary();
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;

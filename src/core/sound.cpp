@@ -1,0 +1,344 @@
+#include "core/sound.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/paths.h"
+#include "platform/platform.h"
+
+namespace zerbavo::sound {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int CHANNEL = 0;
+// 512 frames keep a queued clip within about 12 ms of the one before it.
+constexpr int CHUNK_FRAMES = 512;
+// A waiter wakes on the channel's finish signal; this only bounds a wake-up that went missing.
+constexpr auto RECHECK = 100ms;
+
+struct ChunkDeleter {
+    void operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
+};
+struct MusicDeleter {
+    void operator()(Mix_Music* music) const { Mix_FreeMusic(music); }
+};
+using Chunk = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
+using Music = std::unique_ptr<Mix_Music, MusicDeleter>;
+
+struct State {
+    // Orders a waiter's last check against the GUI thread's calls; guards everything below it
+    // up to the signal members.
+    std::mutex mutex;
+    bool open = false;
+    bool driver_overridden = false;
+    Chunk chunk;  // the clip on the channel, or the last one, until replaced or reaped
+    Music music;
+    std::atomic<bool> waiting{false};
+    std::atomic<std::uint64_t> wait_token{0};
+
+    // Wake-ups for waiters. The mixer's finish callback takes signal_mutex with the audio
+    // device locked, so nothing may call the mixer while holding it.
+    std::mutex signal_mutex;
+    std::condition_variable signal;
+    std::uint64_t finished = 0;  // channel finish callbacks so far
+    std::uint64_t session = 0;   // bumped by shutdown: waiters of an older session leave
+    int waiters = 0;
+    std::condition_variable waiters_gone;
+};
+
+// Never destroyed: detached waiters may outlive every static at exit.
+State& state() {
+    static State* const instance = new State;
+    return *instance;
+}
+
+void SDLCALL on_channel_finished(int) {
+    State& s = state();
+    {
+        std::lock_guard lock(s.signal_mutex);
+        ++s.finished;
+    }
+    s.signal.notify_all();
+}
+
+std::uint64_t finished_count(std::uint64_t* session = nullptr) {
+    State& s = state();
+    std::lock_guard lock(s.signal_mutex);
+    if (session) *session = s.session;
+    return s.finished;
+}
+
+// Sleeps until the channel finishes something after `seen`, the session ends, or the bound.
+void wait_for_finish(std::uint64_t seen, std::uint64_t session, std::chrono::milliseconds bound) {
+    State& s = state();
+    std::unique_lock lock(s.signal_mutex);
+    s.signal.wait_for(lock, bound, [&] { return s.finished != seen || s.session != session; });
+}
+
+bool is_file(const fs::path& file) {
+    std::error_code error;
+    return fs::is_regular_file(file, error);
+}
+
+Chunk load(const fs::path& file) { return Chunk(Mix_LoadWAV(paths::to_utf8(file).c_str())); }
+
+// With the mutex held. Starting on a playing channel replaces its clip, so the old chunk is
+// free to go once the new one has started.
+bool start(Chunk chunk) {
+    State& s = state();
+    if (Mix_PlayChannel(CHANNEL, chunk.get(), 0) < 0) return false;
+    s.chunk = std::move(chunk);
+    return true;
+}
+
+// With the mutex held: frees a clip that has finished.
+void reap() {
+    State& s = state();
+    if (s.chunk && !Mix_Playing(CHANNEL)) s.chunk.reset();
+}
+
+bool open_mixer() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, CHUNK_FRAMES) == 0)
+        return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+}
+
+bool request_is_current(std::uint64_t token) {
+    State& s = state();
+    return s.waiting.load() && s.wait_token.load() == token;
+}
+
+void run_waiter(fs::path file, std::uint64_t token, std::uint64_t session) {
+    State& s = state();
+    for (;;) {
+        std::uint64_t current_session = 0;
+        const std::uint64_t seen = finished_count(&current_session);
+        if (current_session != session) break;
+        {
+            std::lock_guard lock(s.mutex);
+            // A request that lapsed never becomes current again: play_wait always takes a new token.
+            if (!s.open || !request_is_current(token)) break;
+            if (!Mix_Playing(CHANNEL)) {
+                reap();
+                if (Chunk chunk = load(file)) start(std::move(chunk));
+                break;
+            }
+        }
+        wait_for_finish(seen, session, RECHECK);
+    }
+    {
+        std::lock_guard lock(s.signal_mutex);
+        --s.waiters;
+    }
+    s.waiters_gone.notify_all();
+}
+
+}  // namespace
+
+bool setup() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.open) return true;
+    if (!open_mixer()) {
+        // No usable device: SDL's dummy driver lets the program run silently. The hint must
+        // override, or an SDL_AUDIODRIVER set in the environment would win again.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        s.driver_overridden = true;
+        if (!open_mixer()) {
+            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+            s.driver_overridden = false;
+            return false;
+        }
+    }
+    Mix_AllocateChannels(1);
+    Mix_ChannelFinished(on_channel_finished);
+    s.waiting = false;
+    s.open = true;
+    return true;
+}
+
+void shutdown() {
+    State& s = state();
+    {
+        std::lock_guard lock(s.signal_mutex);
+        ++s.session;
+    }
+    s.signal.notify_all();
+    {
+        std::lock_guard lock(s.mutex);
+        s.waiting = false;
+        ++s.wait_token;
+        if (s.open) {
+            Mix_HaltChannel(-1);
+            Mix_HaltMusic();
+            s.chunk.reset();
+            s.music.reset();
+            Mix_ChannelFinished(nullptr);
+            Mix_CloseAudio();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            if (s.driver_overridden) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+            s.driver_overridden = false;
+            s.open = false;
+        }
+    }
+    // Woken waiters leave at once; give them the moment they need so none outlives the mixer's
+    // owner by much (they would not touch it anyway).
+    std::unique_lock lock(s.signal_mutex);
+    s.waiters_gone.wait_for(lock, 2s, [&] { return s.waiters == 0; });
+}
+
+bool waiting() { return state().waiting.load(); }
+
+bool play(std::string_view audio, bool stop) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.waiting = false;
+    if (!s.open) return false;
+    const fs::path file = paths::resource_path(audio);
+    if (!is_file(file)) return false;
+    Chunk chunk = load(file);
+    if (!chunk) return false;
+    // Starting on channel 0 cuts its clip anyway; `stop` changes nothing that can be heard.
+    if (stop && Mix_Playing(CHANNEL)) Mix_HaltChannel(CHANNEL);
+    return start(std::move(chunk));
+}
+
+bool play_wait(std::string_view audio) {
+    State& s = state();
+    const fs::path file = paths::resource_path(audio);
+    if (!is_file(file)) return false;
+    std::lock_guard lock(s.mutex);
+    if (!s.open) return false;
+    s.waiting = true;
+    const std::uint64_t token = ++s.wait_token;
+    std::uint64_t session = 0;
+    {
+        std::lock_guard signal_lock(s.signal_mutex);
+        session = s.session;
+        ++s.waiters;
+    }
+    try {
+        std::thread(run_waiter, file, token, session).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard signal_lock(s.signal_mutex);
+        --s.waiters;
+        return false;
+    }
+    return true;
+}
+
+bool play_item(std::string_view menu, std::string_view item, bool wait) {
+    std::string name(item);
+    name += ".wav";
+    const fs::path file = paths::resource_path({"sounds", "menus", menu, name});
+    if (!is_file(file)) return false;
+    const std::string text = paths::to_utf8(file);
+    return wait ? play_wait(text) : play(text, true);
+}
+
+bool play_item(std::string_view menu, int item, bool wait) {
+    return play_item(menu, std::to_string(item), wait);
+}
+
+void stop_waiting() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.waiting = false;
+}
+
+void stop_all() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.waiting = false;
+    ++s.wait_token;
+    if (!s.open) return;
+    if (Mix_Playing(CHANNEL)) Mix_HaltChannel(CHANNEL);
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    s.chunk.reset();
+    s.music.reset();
+}
+
+void loop_music(const fs::path& path) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.open) return;
+    Music music(Mix_LoadMUS(paths::to_utf8(path).c_str()));
+    if (!music) return;
+    Mix_HaltMusic();
+    s.music = std::move(music);
+    Mix_PlayMusic(s.music.get(), -1);
+}
+
+bool music_busy() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.open && Mix_PlayingMusic() != 0;
+}
+
+void stop_music() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.open) Mix_HaltMusic();
+}
+
+void stop_sounds() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.open) return;
+    Mix_HaltChannel(-1);
+    s.chunk.reset();
+}
+
+void play_to_end(const fs::path& path) {
+    if (platform::play_file_synchronously(path)) return;
+    const fs::path file = paths::from_utf8(paths::to_utf8(path));
+    if (!is_file(file)) return;
+    State& s = state();
+    std::uint64_t session = 0;
+    std::chrono::milliseconds length{0};
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.open) return;
+        Chunk chunk = load(file);
+        if (!chunk) return;
+        int rate = 0, channels = 0;
+        Uint16 format = 0;
+        Mix_QuerySpec(&rate, &format, &channels);
+        const long long bytes_per_second =
+            static_cast<long long>(rate) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
+        if (bytes_per_second > 0) length = std::chrono::milliseconds(chunk->alen * 1000LL / bytes_per_second);
+        finished_count(&session);
+        if (!start(std::move(chunk))) return;
+    }
+    // Bounded by the clip's own length, so a stalled device cannot keep the program open.
+    const auto deadline = std::chrono::steady_clock::now() + length + 1s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::uint64_t current_session = 0;
+        const std::uint64_t seen = finished_count(&current_session);
+        if (current_session != session) return;
+        {
+            std::lock_guard lock(s.mutex);
+            if (!s.open || !Mix_Playing(CHANNEL)) {
+                if (s.open) reap();
+                return;
+            }
+        }
+        wait_for_finish(seen, session, RECHECK);
+    }
+}
+
+}  // namespace zerbavo::sound

@@ -1,0 +1,72 @@
+#include "core/paths.h"
+
+#include <gtest/gtest.h>
+
+#include "support/environment.h"
+#include "support/temp_dir.h"
+
+namespace zerbavo {
+namespace {
+namespace fs = std::filesystem;
+using test::ScopedEnvironment;
+using test::TempDir;
+
+TEST(Paths, DataDirectoryFollowsInstalledOrPortable) {
+    TempDir root, appdata;
+    struct Case {
+        const char* name;
+        bool installed;
+        std::optional<std::string> appdata;
+        fs::path expected_base;
+    };
+    const Case cases[] = {
+        {"installed with APPDATA", true, appdata.path().string(), appdata / "zerbavo"},
+        {"installed without APPDATA", true, std::nullopt, root / "zerbavo"},
+        {"portable ignores APPDATA", false, appdata.path().string(), root / "applicationData"},
+        {"portable without APPDATA", false, std::nullopt, root / "applicationData"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(root / "unins000.exe");
+        if (c.installed) root.touch("unins000.exe");
+        ScopedEnvironment env("APPDATA", c.appdata);
+        const paths::Locations where = paths::locate(root.path());
+        EXPECT_EQ(where.root_path, root.path());
+        EXPECT_EQ(where.base_dir, c.expected_base);
+        EXPECT_EQ(where.settings_path, c.expected_base / "settings.ini");
+        EXPECT_EQ(where.data_path, c.expected_base / "data");
+        EXPECT_EQ(where.challenges_path, c.expected_base / "challenges");
+    }
+}
+
+TEST(Paths, RootIsAbsoluteWithLinksResolved) {
+    TempDir temp;
+    fs::create_directories(temp / "real" / "copy");
+    fs::create_directory_symlink(temp / "real", temp / "link");
+    const fs::path previous = fs::current_path();
+    fs::current_path(temp.path());
+    const paths::Locations where = paths::locate("link/copy");
+    fs::current_path(previous);
+    EXPECT_EQ(where.root_path, temp / "real" / "copy");
+    EXPECT_EQ(where.base_dir, temp / "real" / "copy" / "applicationData");
+}
+
+TEST(Paths, ResourcePathJoinsWithEitherSeparatorAndKeepsAbsoluteParts) {
+    TempDir root;
+    paths::fix(root.path());
+    const fs::path home = root / "sounds" / "home.wav";
+    EXPECT_EQ(paths::resource_path("sounds\\home.wav"), home);
+    EXPECT_EQ(paths::resource_path("sounds/home.wav"), home);
+    EXPECT_EQ(paths::resource_path({"sounds", "home.wav"}), home);
+    EXPECT_EQ(paths::resource_path("tutorials\\characters/arabic\\ب.wav"),
+              root / "tutorials" / "characters" / "arabic" / "ب.wav");
+    EXPECT_EQ(paths::resource_path({"sounds", "/elsewhere/a.wav"}), fs::path("/elsewhere/a.wav"));
+    EXPECT_EQ(paths::resource_path("/elsewhere/a.wav"), fs::path("/elsewhere/a.wav"));
+    EXPECT_EQ(paths::resource_string({"sounds\\menus", "home", "2.wav"}),
+              (root / "sounds" / "menus" / "home" / "2.wav").string());
+    EXPECT_EQ(paths::resource_string("images/keyboard.jpeg"),
+              (root / "images" / "keyboard.jpeg").string());
+}
+
+}  // namespace
+}  // namespace zerbavo

@@ -1,0 +1,125 @@
+#include "core/screen_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "core/paths.h"
+#include "support/environment.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace zerbavo {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Stands in for the screen reader library, which cannot run here.
+class FakeReader : public screen_reader::Backend {
+public:
+    FakeReader(std::optional<int> status, bool speak_ok, std::vector<std::string>* spoken)
+        : status_(status), speak_ok_(speak_ok), spoken_(spoken) {}
+    std::optional<int> test_if_running() override { return status_; }
+    bool speak_text(const std::string& text) override {
+        spoken_->push_back(text);
+        return speak_ok_;
+    }
+
+private:
+    std::optional<int> status_;
+    bool speak_ok_;
+    std::vector<std::string>* spoken_;
+};
+
+TEST(ScreenReader, EveryStatusButOneHandsTheTextOn) {
+    struct Case {
+        const char* name;
+        std::optional<int> status;
+        bool speak_ok;
+        bool handed_on;
+        bool result;
+    };
+    const Case cases[] = {
+        {"running", 0, true, true, true},
+        {"status 1", 1, true, false, false},
+        {"not running (RPC error)", 1717, true, true, true},
+        {"negative status", -1, true, true, true},
+        {"test call failed", std::nullopt, true, false, false},
+        {"speak call failed", 0, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> spoken;
+        screen_reader::set_backend(std::make_unique<FakeReader>(c.status, c.speak_ok, &spoken));
+        EXPECT_EQ(screen_reader::speak("كتاب"), c.result);
+        EXPECT_EQ(spoken, c.handed_on ? std::vector<std::string>{"كتاب"} : std::vector<std::string>{});
+    }
+    screen_reader::set_backend(nullptr);
+    EXPECT_FALSE(screen_reader::speak("كتاب"));
+}
+
+TEST(ScreenReader, LettersArriveInOrder) {
+    std::vector<std::string> spoken;
+    screen_reader::set_backend(std::make_unique<FakeReader>(0, true, &spoken));
+    for (const char* letter : {"ك", "ت", "ا", "ب"}) screen_reader::speak(letter);
+    EXPECT_EQ(spoken, (std::vector<std::string>{"ك", "ت", "ا", "ب"}));
+    screen_reader::set_backend(nullptr);
+}
+
+#ifndef _WIN32
+
+TEST(ScreenReader, WithoutTheServiceSpeechIsSilentAndQuick) {
+    test::TempDir temp;
+    test::ScopedEnvironment address("SPEECHD_ADDRESS", "unix_socket:" + (temp / "none.sock").string());
+    screen_reader::setup();
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(screen_reader::speak("كتاب"));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+    screen_reader::set_backend(nullptr);
+}
+
+bool wav_has_sound(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t i = 44; i < bytes.size(); ++i)
+        if (bytes[i] != 0) return true;
+    return false;
+}
+
+// A private Speech Dispatcher whose ALSA output is a WAV file.
+TEST(ScreenReader, SpeechDispatcherSpeaksTheText) {
+    const fs::path service = "/usr/bin/speech-dispatcher";
+    if (!fs::exists(service)) GTEST_SKIP() << "speech-dispatcher is not installed";
+    test::TempDir temp;
+    fs::create_directories(temp / "home");
+    fs::create_directories(temp / "conf");
+    const fs::path heard = temp / "heard.wav", socket = temp / "speechd.sock";
+    std::ofstream(temp / "conf" / "speechd.conf") << "AudioOutputMethod \"alsa\"\n"
+                                                     "DefaultModule espeak-ng\n"
+                                                     "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n";
+    std::ofstream(temp / "home" / ".asoundrc")
+        << "pcm.!default { type file slave.pcm \"null\" file \"" << heard.string() << "\" format \"wav\" }\n";
+    test::ChildProcess dispatcher(
+        {service.string(), "-s", "-t", "0", "-l", "1", "-C", (temp / "conf").string(), "-c", "unix_socket",
+         "-S", socket.string(), "-P", (temp / "pid").string()},
+        {{"HOME", (temp / "home").string()}, {"XDG_RUNTIME_DIR", temp.path().string()}},
+        (temp / "service.log").string());
+    ASSERT_TRUE(dispatcher.started());
+    for (int i = 0; i < 250 && !fs::exists(socket); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(fs::exists(socket)) << "the service did not start";
+
+    test::ScopedEnvironment address("SPEECHD_ADDRESS", "unix_socket:" + socket.string());
+    screen_reader::setup();
+    EXPECT_TRUE(screen_reader::speak("مرحبا بك"));
+    for (int i = 0; i < 500 && !wav_has_sound(heard); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(wav_has_sound(heard)) << "nothing was spoken";
+    screen_reader::set_backend(nullptr);
+}
+
+#endif
+
+}  // namespace
+}  // namespace zerbavo

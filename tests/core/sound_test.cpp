@@ -1,0 +1,265 @@
+#include "core/sound.h"
+
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "core/paths.h"
+#include "support/environment.h"
+#include "support/temp_dir.h"
+#include "support/wav.h"
+
+namespace zerbavo {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::frames_for_ms;
+using test::Segment;
+
+// Each clip is one constant sample value, so the output tells which clip was heard and for how long.
+struct Clip {
+    const char* file;
+    std::int16_t value;
+    int frames;
+};
+const Clip A{"sounds/a.wav", 1000, frames_for_ms(150)};
+const Clip B{"sounds/b.wav", 2000, frames_for_ms(60)};
+const Clip C{"sounds/c.wav", 3000, frames_for_ms(60)};
+const Clip CLOCK{"tutorials/challenges/clock.wav", 100, frames_for_ms(50)};
+const Clip HOME_2{"sounds/menus/home/2.wav", 500, frames_for_ms(40)};
+const Clip PROMPT{"sounds/menus/challenge_config_dialog/prompt.wav", 600, frames_for_ms(40)};
+// The spec'd bound between a clip's end and its queued follower, in frames.
+constexpr long long QUEUE_GAP = frames_for_ms(100);
+
+// A resource root with the clips, and the mixer writing to a file through SDL's disk driver.
+class SoundPlayer : public ::testing::Test {
+protected:
+    SoundPlayer() {
+        paths::fix(root.path());
+        for (const Clip& clip : {A, B, C, CLOCK, HOME_2, PROMPT})
+            test::write_wav(root / clip.file, clip.frames, clip.value);
+        std::ofstream(root / "sounds/bad.wav") << "not a wave file";
+    }
+    ~SoundPlayer() override { sound::shutdown(); }
+
+    void start_capture() {
+        output = root / ("out" + std::to_string(captures++) + ".raw");
+        platform::set_environment("SDL_DISKAUDIOFILE", output.string());
+        ASSERT_TRUE(sound::setup());
+    }
+
+    // Waits until the channel has been silent long enough for any queued clip to have started,
+    // closes the mixer and returns what was heard.
+    std::vector<Segment> heard() {
+        auto quiet_since = std::chrono::steady_clock::now();
+        const auto give_up = quiet_since + 5s;
+        while (std::chrono::steady_clock::now() < give_up &&
+               std::chrono::steady_clock::now() - quiet_since < 150ms) {
+            if (Mix_Playing(0)) quiet_since = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(5ms);
+        }
+        sound::shutdown();
+        return test::sounding(test::read_segments(output));
+    }
+
+    test::TempDir root;
+    test::ScopedEnvironment driver{"SDL_AUDIODRIVER", "disk"};
+    test::ScopedEnvironment disk_file{"SDL_DISKAUDIOFILE", std::nullopt};
+    fs::path output;
+    int captures = 0;
+};
+
+std::string describe(const std::vector<Segment>& segments) {
+    std::string text;
+    for (const Segment& s : segments)
+        text += std::to_string(s.value) + "x" + std::to_string(s.frames) + "@" + std::to_string(s.start) + " ";
+    return text;
+}
+
+enum class Act { Play, PlayKeep, Queue, PlayMissing, PlayBad, VoiceOverMissing, StopSounds, StopWaiting, StopAll, Pause };
+struct Step {
+    Act act;
+    const Clip* clip = nullptr;
+};
+struct Expect {
+    const Clip* clip;
+    bool whole;  // heard to its end, or cut short
+};
+struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<Expect> heard;
+};
+
+TEST_F(SoundPlayer, OneClipAtATimeAndOnlyTheNewestQueuedClipPlays) {
+    // Clips are named with both separators and as an absolute path, as callers do.
+    const auto name = [&](const Clip* clip) -> std::string {
+        if (clip == &A) return "sounds\\a.wav";
+        if (clip == &B) return "sounds/b.wav";
+        return (root / clip->file).string();
+    };
+    const Step pause{Act::Pause};
+    const Case cases[] = {
+        {"play cuts the clip that plays", {{Act::Play, &A}, pause, {Act::Play, &B}}, {{&A, false}, {&B, true}}},
+        {"play without stop cuts it too", {{Act::PlayKeep, &A}, pause, {Act::PlayKeep, &B}}, {{&A, false}, {&B, true}}},
+        {"queued clip follows", {{Act::Play, &A}, {Act::Queue, &B}}, {{&A, true}, {&B, true}}},
+        {"only the newest queued clip plays", {{Act::Play, &A}, {Act::Queue, &B}, {Act::Queue, &C}}, {{&A, true}, {&C, true}}},
+        {"play cancels the queue", {{Act::Play, &A}, {Act::Queue, &B}, pause, {Act::Play, &C}}, {{&A, false}, {&C, true}}},
+        {"play of a missing file cancels the queue", {{Act::Play, &A}, {Act::Queue, &B}, {Act::PlayMissing}}, {{&A, true}}},
+        {"an unreadable clip cuts nothing", {{Act::Play, &A}, pause, {Act::PlayBad}}, {{&A, true}}},
+        {"missing voice-over keeps the queue", {{Act::Play, &A}, {Act::Queue, &B}, {Act::VoiceOverMissing}}, {{&A, true}, {&B, true}}},
+        {"stop_sounds lets the queued clip start", {{Act::Play, &A}, {Act::Queue, &B}, pause, {Act::StopSounds}}, {{&A, false}, {&B, true}}},
+        {"stop_waiting drops the queued clip", {{Act::Play, &A}, {Act::Queue, &B}, {Act::StopWaiting}}, {{&A, true}}},
+        {"stop_all silences and drops", {{Act::Play, &A}, {Act::Queue, &B}, pause, {Act::StopAll}}, {{&A, false}}},
+        {"queued while idle starts at once", {{Act::Queue, &B}}, {{&B, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_capture();
+        for (const Step& step : c.steps) {
+            switch (step.act) {
+            case Act::Play: EXPECT_TRUE(sound::play(name(step.clip))); break;
+            case Act::PlayKeep: EXPECT_TRUE(sound::play(name(step.clip), false)); break;
+            case Act::Queue: EXPECT_TRUE(sound::play_wait(name(step.clip))); break;
+            case Act::PlayMissing: EXPECT_FALSE(sound::play("sounds\\missing.wav")); break;
+            case Act::PlayBad: EXPECT_FALSE(sound::play("sounds\\bad.wav")); break;
+            case Act::VoiceOverMissing: EXPECT_FALSE(sound::play_item("home", 9)); break;
+            case Act::StopSounds: sound::stop_sounds(); break;
+            case Act::StopWaiting: sound::stop_waiting(); break;
+            case Act::StopAll: sound::stop_all(); break;
+            case Act::Pause: std::this_thread::sleep_for(40ms); break;
+            }
+        }
+        const std::vector<Segment> segments = heard();
+        ASSERT_EQ(segments.size(), c.heard.size()) << describe(segments);
+        for (size_t i = 0; i < segments.size(); ++i) {
+            const Expect& expect = c.heard[i];
+            EXPECT_EQ(segments[i].value, expect.clip->value) << describe(segments);
+            if (expect.whole)
+                EXPECT_EQ(segments[i].frames, expect.clip->frames) << describe(segments);
+            else
+                EXPECT_LT(segments[i].frames, expect.clip->frames) << describe(segments);
+            if (i > 0) {
+                EXPECT_LE(segments[i].start - (segments[i - 1].start + segments[i - 1].frames), QUEUE_GAP)
+                    << describe(segments);
+            }
+        }
+    }
+}
+
+TEST_F(SoundPlayer, WaitingStaysSetAfterTheQueuedClipStarted) {
+    start_capture();
+    sound::play("sounds\\a.wav");
+    sound::play_wait("sounds\\b.wav");
+    EXPECT_TRUE(sound::waiting());
+    std::this_thread::sleep_for(300ms);  // A and B have both been heard by now
+    EXPECT_TRUE(sound::waiting());
+    sound::play("sounds\\c.wav");
+    EXPECT_FALSE(sound::waiting());
+    const auto segments = heard();
+    ASSERT_EQ(segments.size(), 3u) << describe(segments);
+    EXPECT_EQ(segments[1].value, B.value);
+    EXPECT_EQ(segments[2].value, C.value);
+}
+
+TEST_F(SoundPlayer, VoiceOversByMenuAndItem) {
+    start_capture();
+    EXPECT_TRUE(sound::play_item("home", 2));
+    EXPECT_TRUE(sound::play_item("challenge_config_dialog", "prompt", true));
+    const auto segments = heard();
+    ASSERT_EQ(segments.size(), 2u) << describe(segments);
+    EXPECT_EQ(segments[0].value, HOME_2.value);
+    EXPECT_EQ(segments[0].frames, HOME_2.frames);
+    EXPECT_EQ(segments[1].value, PROMPT.value);
+    EXPECT_EQ(segments[1].frames, PROMPT.frames);
+}
+
+TEST_F(SoundPlayer, MusicLoopsAlongsideTheChannelUntilStopped) {
+    start_capture();
+    sound::loop_music(paths::resource_path(CLOCK.file));
+    EXPECT_TRUE(sound::music_busy());
+    std::this_thread::sleep_for(30ms);
+    sound::play("sounds\\a.wav");
+    std::this_thread::sleep_for(300ms);  // A ends, the clock goes on
+    EXPECT_TRUE(sound::music_busy());
+    sound::stop_music();
+    EXPECT_FALSE(sound::music_busy());
+    const auto segments = heard();
+    ASSERT_EQ(segments.size(), 3u) << describe(segments);
+    EXPECT_EQ(segments[0].value, CLOCK.value);
+    EXPECT_EQ(segments[1].value, CLOCK.value + A.value);  // both sound together
+    EXPECT_EQ(segments[1].frames, A.frames);
+    EXPECT_EQ(segments[2].value, CLOCK.value);
+    EXPECT_GT(segments[2].frames, CLOCK.frames);  // looped past its own length
+}
+
+TEST_F(SoundPlayer, StopAllSilencesClipQueueAndMusic) {
+    start_capture();
+    sound::loop_music(paths::resource_path(CLOCK.file));
+    sound::play("sounds\\a.wav");
+    sound::play_wait("sounds\\b.wav");
+    std::this_thread::sleep_for(40ms);
+    sound::stop_all();
+    EXPECT_FALSE(sound::music_busy());
+    EXPECT_FALSE(sound::waiting());
+    std::this_thread::sleep_for(250ms);  // past A's end: B would have started by now
+    const auto segments = heard();
+    for (const Segment& segment : segments) EXPECT_NE(segment.value, B.value) << describe(segments);
+    ASSERT_FALSE(segments.empty());
+    EXPECT_EQ(segments.back().value, CLOCK.value + A.value);
+}
+
+TEST_F(SoundPlayer, PlayToEndReturnsOnceTheClipHasEnded) {
+    start_capture();
+    sound::play_to_end("tutorials/missing.wav");  // returns at once
+    sound::stop_all();
+    sound::play_to_end(root / A.file);
+    EXPECT_EQ(Mix_Playing(0), 0);
+    const auto segments = heard();
+    ASSERT_EQ(segments.size(), 1u) << describe(segments);
+    EXPECT_EQ(segments[0].frames, A.frames);
+}
+
+TEST_F(SoundPlayer, ShutdownWithQueuedClipsLeavesNothingForTheNextSession) {
+    start_capture();
+    sound::play("sounds\\a.wav");
+    for (int i = 0; i < 4; ++i) sound::play_wait("sounds\\b.wav");
+    sound::shutdown();
+    start_capture();
+    std::this_thread::sleep_for(250ms);
+    EXPECT_TRUE(heard().empty());
+}
+
+TEST(SoundWithoutSetup, EveryOperationIsASilentNoOp) {
+    test::TempDir root;
+    paths::fix(root.path());
+    test::write_wav(root / A.file, A.frames, A.value);
+    sound::shutdown();
+    EXPECT_FALSE(sound::play("sounds\\a.wav"));
+    EXPECT_FALSE(sound::play_wait("sounds\\a.wav"));
+    EXPECT_FALSE(sound::play_item("home", 0, true));
+    sound::loop_music(root / A.file);
+    EXPECT_FALSE(sound::music_busy());
+    sound::stop_music();
+    sound::stop_sounds();
+    sound::stop_waiting();
+    sound::stop_all();
+    sound::play_to_end(root / A.file);
+}
+
+TEST(SoundSetup, FallsBackToSilenceWhenTheDriverCannotOpen) {
+    test::TempDir root;
+    paths::fix(root.path());
+    test::write_wav(root / A.file, A.frames, A.value);
+    test::ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-driver");
+    ASSERT_TRUE(sound::setup());
+    EXPECT_TRUE(sound::play("sounds\\a.wav"));
+    sound::shutdown();
+}
+
+}  // namespace
+}  // namespace zerbavo

@@ -14,6 +14,7 @@ set(peak_ceiling -1)
 file(MAKE_DIRECTORY ${WORK})
 set(raw ${WORK}/raw.wav)
 set(cut ${WORK}/cut.wav)
+set(level ${WORK}/level.wav)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -77,17 +78,12 @@ else()
   message(FATAL_ERROR "${OUT}: unknown kind ${clip_kind}")
 endif()
 
+# Level by the sound itself, not by the silence around it.
 if(clip_kind STREQUAL "loop")
-  # A loop keeps its silences: they are its rhythm. It begins and ends at zero, so it repeats
-  # without a click.
   run(${SOX} ${raw} ${format} ${cut})
 else()
-  # Cut the silence at both ends and fade the last and first few milliseconds (the end is faded
-  # while the clip runs backwards), so that the cut itself does not click.
-  run(${SOX} ${raw} ${format} ${cut}
-      silence 1 0.005 -48d reverse silence 1 0.005 -48d fade t 0.01 reverse fade t 0.003)
+  run(${SOX} ${raw} ${format} ${cut} silence 1 0.002 -60d reverse silence 1 0.002 -60d reverse)
 endif()
-
 run(${SOX} ${cut} -n stats)
 if(NOT run_output MATCHES "Pk lev dB +(-?[0-9.]+)" )
   message(FATAL_ERROR "${OUT}: no peak level in: ${run_output}")
@@ -107,5 +103,17 @@ from_hundredths(${gain} gain)
 
 get_filename_component(out_dir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${out_dir})
-run(${SOX} ${cut} ${format} ${WORK}/out.wav gain ${gain})
-file(RENAME ${WORK}/out.wav ${OUT})
+run(${SOX} ${cut} ${format} ${level} gain ${gain})
+
+if(clip_kind STREQUAL "loop")
+  # A loop keeps its silences: they are its rhythm. It begins and ends at zero, so it repeats
+  # without a click.
+  file(RENAME ${level} ${OUT})
+else()
+  # Cut the silence at both ends (after levelling, so that the threshold is the same for every
+  # clip) and fade the last and first few milliseconds, so that the cut itself does not click.
+  # The end is faded while the clip runs backwards.
+  run(${SOX} ${level} ${format} ${WORK}/out.wav
+      silence 1 0.002 -52d reverse silence 1 0.002 -52d fade t 0.01 reverse fade t 0.003)
+  file(RENAME ${WORK}/out.wav ${OUT})
+endif()

@@ -104,7 +104,7 @@ protected:
     }
 };
 
-using Clips = MixerFixture;
+using ResourceClips = MixerFixture;
 
 std::vector<fs::path> all_clips() {
     std::vector<fs::path> clips;
@@ -116,7 +116,7 @@ std::vector<fs::path> all_clips() {
 
 const fs::path CLOCK = TREE / "tutorials/challenges/clock.wav";
 
-TEST_F(Clips, EveryClipLoadsAndIsHeardFromItsFirstMomentToItsLast) {
+TEST_F(ResourceClips, EveryClipLoadsAndIsHeardFromItsFirstMomentToItsLast) {
     const auto clips = all_clips();
     ASSERT_FALSE(clips.empty());
     for (const auto& path : clips) {
@@ -138,7 +138,7 @@ TEST_F(Clips, EveryClipLoadsAndIsHeardFromItsFirstMomentToItsLast) {
     }
 }
 
-TEST_F(Clips, ClipsShareOneLoudness) {
+TEST_F(ResourceClips, ClipsShareOneLoudness) {
     // Clips heard one after another must not jump in level: RMS within a few dB of each other.
     for (const auto& path : all_clips()) {
         if (path == CLOCK) continue;
@@ -151,7 +151,7 @@ TEST_F(Clips, ClipsShareOneLoudness) {
     }
 }
 
-TEST_F(Clips, ClockLoopsOnTheMusicStreamWithoutAClick) {
+TEST_F(ResourceClips, ClockLoopsOnTheMusicStreamWithoutAClick) {
     std::unique_ptr<Mix_Music, MusicFree> music(Mix_LoadMUS(utf8(CLOCK).c_str()));
     ASSERT_TRUE(music) << Mix_GetError();
     Samples clip;
@@ -250,7 +250,7 @@ const Unit CURRICULUM[] = {
     {"end_tutorial", 4, {"end.wav"}, {}},
 };
 
-TEST(Curriculum, EveryLessonClipQuestionAndLetterExists) {
+TEST(ResourceCurriculum, EveryLessonClipQuestionAndLetterExists) {
     for (const Unit& unit : CURRICULUM) {
         const fs::path folder = TREE / "tutorials" / ("level_" + std::to_string(unit.level));
         for (const char* clip : unit.clips)
@@ -359,7 +359,7 @@ struct WordList {
     std::u32string typeable;  // every character a learner can type for this language
 };
 
-TEST(WordLists, HoldSeveralHundredWordsALearnerCanType) {
+TEST(ResourceWords, HoldSeveralHundredWordsALearnerCanType) {
     std::u32string arabic;
     for (const auto& letter : ARABIC_LAYOUT_LETTERS) arabic += to_u32(letter);
     // The shifted letters, and the marks that a word must be typed with (shadda and tanween).
@@ -383,7 +383,7 @@ TEST(WordLists, HoldSeveralHundredWordsALearnerCanType) {
 
 // ---- The keyboard picture, decoded as the lesson page and the explorer decode it.
 
-TEST(KeyboardPicture, DecodesAsALargePictureThatFitsASmallScreen) {
+TEST(ResourcePicture, DecodesAsALargePictureThatFitsASmallScreen) {
     wxInitializer toolkit;
     ASSERT_TRUE(toolkit.IsOk());
     wxImage::AddHandler(new wxJPEGHandler);

@@ -176,7 +176,7 @@ void config_set(const std::string& name, const Value& value) {
     Document document = read_settings();
     Section* section = find_section(document, SECTION);
     if (!section)
-        throw ConfigError("ملف الإعدادات لا يحوي القسم settings: " +
+        throw ConfigError("ملف الإعدادات لا يحوي قسم الإعدادات: " +
                           paths::to_utf8(paths::settings_path()));
     if (std::string* stored = section->find(key))
         *stored = text_form(value);

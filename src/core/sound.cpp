@@ -189,6 +189,8 @@ void shutdown() {
             Mix_ChannelFinished(nullptr);
             Mix_CloseAudio();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            // With nothing else of SDL in use, let it release its helpers too (its D-Bus link).
+            if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
             if (s.driver_overridden) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
             s.driver_overridden = false;
             s.open = false;

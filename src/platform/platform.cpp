@@ -42,10 +42,15 @@ void set_environment(const char* name, const std::optional<std::string>& value) 
 }
 
 std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path& file) {
+    return open(file, false);
+}
+
+std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path& file, bool keep_mapped) {
 #ifdef _WIN32
+    (void)keep_mapped;
     void* handle = reinterpret_cast<void*>(LoadLibraryW(file.wstring().c_str()));
 #else
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | (keep_mapped ? RTLD_NODELETE : 0));
 #endif
     if (!handle) return nullptr;
     return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));

@@ -43,6 +43,9 @@ class DynamicLibrary {
 public:
     // Null when the library cannot be loaded.
     static std::unique_ptr<DynamicLibrary> open(const std::filesystem::path& file);
+    // As above; with `keep_mapped` the code stays in memory after the object goes (POSIX), for
+    // libraries that cannot be unloaded cleanly.
+    static std::unique_ptr<DynamicLibrary> open(const std::filesystem::path& file, bool keep_mapped);
     ~DynamicLibrary();
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;

@@ -3,10 +3,15 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <pthread.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace zerbavo::platform {
@@ -66,6 +71,7 @@ namespace {
 struct SPDConnection;
 constexpr int SPD_MODE_SINGLE = 0;
 constexpr int SPD_MESSAGE = 2;  // queued behind earlier messages, never cancelling them
+constexpr auto RETRY = std::chrono::seconds(3);
 using SpdOpen2 = SPDConnection* (*)(const char*, const char*, const char*, int, void*, int, char**);
 using SpdSay = int (*)(SPDConnection*, int, const char*);
 using SpdSetLanguage = int (*)(SPDConnection*, const char*);
@@ -122,11 +128,19 @@ public:
 
 private:
     // Connects on first use, without spawning a service: a missing one costs a failed connect,
-    // never a wait at start-up.
+    // never a wait at start-up. After a failure it tries again only now and then, since each
+    // failed attempt leaks a little inside libspeechd.
     bool connect() {
         if (connection_) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (tried_ && now - last_attempt_ < RETRY) return false;
+        tried_ = true;
+        last_attempt_ = now;
         SigpipeBlocked guard;
         char* error = nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan::ScopedDisabler not_ours;  // libspeechd leaks a string when it cannot connect
+#endif
         connection_ = open2_("zerbavo", "main", nullptr, SPD_MODE_SINGLE, nullptr, 0, &error);
         std::free(error);
         if (connection_) set_language_(connection_, "ar");
@@ -146,12 +160,15 @@ private:
     SpdSetLanguage set_language_ = nullptr;
     SpdClose close_ = nullptr;
     SPDConnection* connection_ = nullptr;
+    bool tried_ = false;
+    std::chrono::steady_clock::time_point last_attempt_;
 };
 
 }  // namespace
 
 std::unique_ptr<SpeechClient> open_speech_client(const std::filesystem::path&) {
-    auto library = DynamicLibrary::open("libspeechd.so.2");
+    // glib-based: unloading it is not safe, so it stays mapped.
+    auto library = DynamicLibrary::open("libspeechd.so.2", true);
     if (!library) return nullptr;
     auto client = std::make_unique<SpeechDispatcherClient>(std::move(library));
     if (!client->usable()) return nullptr;

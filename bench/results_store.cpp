@@ -1,0 +1,114 @@
+// The results store at the size of years of use: 100,000 rounds over every group and many
+// students. Times one save and each lookup the end of a round and the champions list make.
+
+#include "core/database/leaderboard.h"
+#include "core/database/records.h"
+#include "core/database/vocabulary.h"
+#include "support/temp_dir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <tuple>
+
+namespace {
+
+using namespace zerbavo::database;
+
+constexpr int ROUNDS = 100'000;
+constexpr int STUDENTS = 400;
+
+struct Store {
+    zerbavo::test::TempDir folder;
+    Session session = open_database(folder / "zerbavo.db");
+
+    Store() {
+        // Built in one transaction for speed, keeping the one-best-per-student rule the saves keep.
+        std::mt19937 random(7);
+        const std::string names[] = {std::string(LETTERS_RECORD_NAME), std::string(WORDS_CHALLENGE)};
+        std::map<std::tuple<int, int, int, int>, std::pair<std::int64_t, int>> bests;
+        for (int round = 0; round < ROUNDS; ++round) {
+            const int challenge = static_cast<int>(random() % 2);
+            const int level = static_cast<int>(random() % 3) + 1;
+            const int language = static_cast<int>(random() % 2);
+            const int student = static_cast<int>(random() % STUDENTS);
+            const int correct = static_cast<int>(random() % 60);
+            auto& best = bests[{challenge, level, language, student}];
+            const bool achievement = correct > 0 && (best.first == 0 || correct > best.second);
+            auto row = session.add(Acheivment{.name = names[challenge],
+                                              .student_name = "طالب " + std::to_string(student),
+                                              .questions = correct + static_cast<int>(random() % 10),
+                                              .scores = static_cast<int>(random() % 101),
+                                              .avrage = 1.0 + static_cast<double>(random() % 100) / 100.0,
+                                              .correct = correct,
+                                              .level = level,
+                                              .language = language,
+                                              .is_achievement = achievement});
+            if (achievement) {
+                if (best.first != 0) {
+                    auto old = *session.find_acheivment(best.first);
+                    old.is_achievement = false;
+                    session.update(old);
+                }
+                best = {row.id, correct};
+            }
+        }
+        session.commit();
+    }
+};
+
+Store& store() {
+    static Store instance;
+    return instance;
+}
+
+void BM_save_challenge_result(benchmark::State& state) {
+    auto& session = store().session;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string student = "طالب " + std::to_string(round++ % STUDENTS);
+        const auto previous = get_best_record_entry(session, LETTERS_RECORD_NAME, 2, 0);
+        state.ResumeTiming();
+        save_challenge_result(session, LETTERS_RECORD_NAME, 2, 0, student, 40, 90, 1.25, 30, previous, false);
+    }
+}
+
+void BM_get_best_record_entry(benchmark::State& state) {
+    auto& session = store().session;
+    for (auto _ : state) benchmark::DoNotOptimize(get_best_record_entry(session, LETTERS_RECORD_NAME, 2, 1));
+}
+
+void BM_get_best_students(benchmark::State& state) {
+    auto& session = store().session;
+    for (auto _ : state) benchmark::DoNotOptimize(get_best_students(session));
+}
+
+void BM_get_keyboard_champions(benchmark::State& state) {
+    auto& session = store().session;
+    for (auto _ : state) benchmark::DoNotOptimize(get_keyboard_champions(session));
+}
+
+void BM_get_filtered_competitors(benchmark::State& state) {
+    auto& session = store().session;
+    for (auto _ : state) benchmark::DoNotOptimize(get_filtered_competitors(session));
+}
+
+void BM_get_filtered_competitors_by_challenge(benchmark::State& state) {
+    auto& session = store().session;
+    const std::string letters(LETTERS_CHALLENGE);
+    for (auto _ : state) benchmark::DoNotOptimize(get_filtered_competitors(session, letters, 1, 0));
+}
+
+BENCHMARK(BM_save_challenge_result)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_get_best_record_entry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_get_best_students)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_get_keyboard_champions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_get_filtered_competitors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_get_filtered_competitors_by_challenge)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,509 @@
+#include "core/database/database.h"
+
+#include "platform/local_time.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <utility>
+#include <variant>
+
+namespace zerbavo::database {
+
+namespace {
+
+constexpr int BUSY_TIMEOUT_MS = 1000;
+
+const std::string ACCESS_FAILED = "تعذر الوصول إلى ملف النتائج.";
+const std::string OPEN_FAILED =
+    "تعذر فتح ملف النتائج. قد يكون تالفًا أو ليس ملف قاعدة بيانات أو لا يمكن الوصول إليه:\n";
+const std::string MIGRATION_FAILED = "تعذر تحديث ملف النتائج إلى الصيغة الحالية:\n";
+
+std::string path_text(const std::filesystem::path& file) {
+    const auto text = file.u8string();
+    return {text.begin(), text.end()};
+}
+
+// The one place SQLite's exceptions become ours.
+template <typename Action>
+auto checked(const std::string& message, Action&& action) -> decltype(action()) {
+    try {
+        return action();
+    } catch (const SQLite::Exception& error) {
+        throw StoreError(message, error.what());
+    }
+}
+
+// Tables as a new file holds them: no defaults, checks, foreign keys or indexes.
+constexpr const char* CREATE_ACHEIVEMENTS =
+    "CREATE TABLE acheivements (\n"
+    "\tid INTEGER NOT NULL, \n"
+    "\tname VARCHAR NOT NULL, \n"
+    "\tstudent_name VARCHAR, \n"
+    "\tquestions INTEGER, \n"
+    "\tscores INTEGER, \n"
+    "\tavrage INTEGER, \n"
+    "\tcorrect INTEGER, \n"
+    "\tlevel INTEGER, \n"
+    "\tlanguage INTEGER, \n"
+    "\tis_achievement BOOLEAN, \n"
+    "\tPRIMARY KEY (id)\n"
+    ")";
+constexpr const char* CREATE_GOLDPOINTS =
+    "CREATE TABLE goldpoints (\n"
+    "\tid INTEGER NOT NULL, \n"
+    "\tpoints INTEGER, \n"
+    "\tPRIMARY KEY (id)\n"
+    ")";
+constexpr const char* CREATE_RECORD_HISTORY =
+    "CREATE TABLE record_history (\n"
+    "\tid INTEGER NOT NULL, \n"
+    "\tchallenge_name VARCHAR NOT NULL, \n"
+    "\tlevel INTEGER NOT NULL, \n"
+    "\tlanguage INTEGER, \n"
+    "\tprevious_holder VARCHAR, \n"
+    "\tprevious_record INTEGER, \n"
+    "\tnew_holder VARCHAR NOT NULL, \n"
+    "\tnew_record INTEGER NOT NULL, \n"
+    "\tbroken_at DATETIME, \n"
+    "\tPRIMARY KEY (id)\n"
+    ")";
+
+struct TableDefinition {
+    const char* name;
+    const char* create;
+};
+constexpr TableDefinition TABLES[] = {
+    {"acheivements", CREATE_ACHEIVEMENTS},
+    {"goldpoints", CREATE_GOLDPOINTS},
+    {"record_history", CREATE_RECORD_HISTORY},
+};
+
+struct Migration {
+    const char* table;
+    const char* column;
+    const char* definition;
+};
+constexpr Migration MIGRATIONS[] = {
+    {"acheivements", "student_name", "VARCHAR"},
+    {"acheivements", "language", "INTEGER DEFAULT 0"},
+    {"acheivements", "is_achievement", "BOOLEAN DEFAULT 1"},
+    {"record_history", "language", "INTEGER DEFAULT 0"},
+};
+
+constexpr const char* ACHEIVMENT_COLUMNS =
+    "id, name, student_name, questions, scores, avrage, correct, level, language, is_achievement";
+constexpr const char* RECORD_HISTORY_COLUMNS =
+    "id, challenge_name, level, language, previous_holder, previous_record, new_holder, new_record, broken_at";
+
+// Values bound to a statement, in placeholder order.
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+Value value_of(const std::optional<int>& v) { return v ? Value(std::int64_t{*v}) : Value(); }
+Value value_of(const std::optional<bool>& v) { return v ? Value(std::int64_t{*v ? 1 : 0}) : Value(); }
+Value value_of(const std::optional<double>& v) { return v ? Value(*v) : Value(); }
+Value value_of(const std::optional<std::string>& v) { return v ? Value(*v) : Value(); }
+
+void bind_all(SQLite::Statement& statement, const std::vector<Value>& values) {
+    int index = 1;
+    for (const auto& value : values) {
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::monostate>)
+                    statement.bind(index);
+                else if constexpr (std::is_same_v<T, std::int64_t>)
+                    statement.bind(index, static_cast<int64_t>(v));
+                else
+                    statement.bind(index, v);
+            },
+            value);
+        ++index;
+    }
+}
+
+// An AND-joined WHERE clause over fixed column names; values are always placeholders.
+class Conditions {
+public:
+    template <typename V>
+    void equal(const char* column, const std::optional<V>& value) {
+        if (value) add(std::string(column) + " = ?", Value(to_value(*value)));
+    }
+    void not_equal(const char* column, const std::optional<std::int64_t>& value) {
+        if (value) add(std::string(column) + " != ?", Value(*value));
+    }
+    void one_of(const char* column, const std::optional<std::set<std::string>>& values) {
+        if (!values) return;
+        if (values->empty()) {
+            clauses_.push_back("0");
+            return;
+        }
+        std::string clause = std::string(column) + " IN (";
+        for (std::size_t i = 0; i < values->size(); ++i) clause += i == 0 ? "?" : ", ?";
+        clauses_.push_back(clause + ")");
+        for (const auto& v : *values) values_.emplace_back(v);
+    }
+
+    std::string sql() const {
+        std::string text;
+        for (const auto& clause : clauses_) text += (text.empty() ? " WHERE " : " AND ") + clause;
+        return text;
+    }
+    const std::vector<Value>& values() const { return values_; }
+
+private:
+    static std::int64_t to_value(int v) { return v; }
+    static std::int64_t to_value(std::int64_t v) { return v; }
+    static std::int64_t to_value(bool v) { return v ? 1 : 0; }
+    static std::string to_value(const std::string& v) { return v; }
+
+    void add(std::string clause, Value value) {
+        clauses_.push_back(std::move(clause));
+        values_.push_back(std::move(value));
+    }
+    std::vector<std::string> clauses_;
+    std::vector<Value> values_;
+};
+
+std::optional<int> optional_int(const SQLite::Column& column) {
+    if (column.isNull()) return std::nullopt;
+    return static_cast<int>(column.getInt64());
+}
+std::optional<double> optional_double(const SQLite::Column& column) {
+    if (column.isNull()) return std::nullopt;
+    return column.getDouble();
+}
+std::optional<std::string> optional_text(const SQLite::Column& column) {
+    if (column.isNull()) return std::nullopt;
+    return column.getString();
+}
+std::optional<bool> optional_bool(const SQLite::Column& column) {
+    if (column.isNull()) return std::nullopt;
+    return column.getInt64() != 0;
+}
+
+Acheivment read_acheivment(SQLite::Statement& row) {
+    Acheivment a;
+    a.id = row.getColumn(0).getInt64();
+    a.name = row.getColumn(1).getString();
+    a.student_name = optional_text(row.getColumn(2));
+    a.questions = optional_int(row.getColumn(3));
+    a.scores = optional_int(row.getColumn(4));
+    a.avrage = optional_double(row.getColumn(5));
+    a.correct = optional_int(row.getColumn(6));
+    a.level = optional_int(row.getColumn(7));
+    a.language = optional_int(row.getColumn(8));
+    a.is_achievement = optional_bool(row.getColumn(9));
+    return a;
+}
+
+RecordHistory read_record_history(SQLite::Statement& row) {
+    RecordHistory h;
+    h.id = row.getColumn(0).getInt64();
+    h.challenge_name = row.getColumn(1).getString();
+    h.level = static_cast<int>(row.getColumn(2).getInt64());
+    h.language = optional_int(row.getColumn(3));
+    h.previous_holder = optional_text(row.getColumn(4));
+    h.previous_record = optional_int(row.getColumn(5));
+    h.new_holder = row.getColumn(6).getString();
+    h.new_record = static_cast<int>(row.getColumn(7).getInt64());
+    h.broken_at = optional_text(row.getColumn(8));
+    return h;
+}
+
+std::vector<Value> acheivment_values(const Acheivment& a) {
+    return {a.name,
+            value_of(a.student_name),
+            value_of(a.questions),
+            value_of(a.scores),
+            value_of(a.avrage),
+            value_of(a.correct),
+            value_of(a.level),
+            value_of(a.language),
+            value_of(a.is_achievement)};
+}
+
+std::vector<Value> record_history_values(const RecordHistory& h) {
+    return {h.challenge_name,
+            std::int64_t{h.level},
+            value_of(h.language),
+            value_of(h.previous_holder),
+            value_of(h.previous_record),
+            h.new_holder,
+            std::int64_t{h.new_record},
+            value_of(h.broken_at)};
+}
+
+bool is_identifier(std::string_view text) {
+    if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
+    for (char c : text) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    }
+    return true;
+}
+
+bool is_column_definition(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ' '))
+            return false;
+    }
+    return true;
+}
+
+std::optional<Session> run_session;
+
+}  // namespace
+
+std::string local_timestamp(std::chrono::system_clock::time_point when) {
+    using namespace std::chrono;
+    const auto seconds = floor<std::chrono::seconds>(when);
+    const auto micros = duration_cast<microseconds>(when - seconds).count();
+    const std::tm t = platform::local_time(static_cast<std::time_t>(seconds.time_since_epoch().count()));
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%06d", t.tm_year + 1900, t.tm_mon + 1,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(micros));
+    return text;
+}
+
+struct Session::Impl {
+    Impl(const std::filesystem::path& f, Clock c)
+        : file(f), db(f, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS), clock(std::move(c)) {
+        // Room for the whole table of years of rounds, so repeated scans stay in memory. A
+        // setting of this connection only; nothing is written to the file.
+        db.exec("PRAGMA cache_size = -16384");
+    }
+
+    bool in_transaction() { return sqlite3_get_autocommit(db.getHandle()) == 0; }
+    void begin_if_needed() {
+        if (!in_transaction()) db.exec("BEGIN");
+    }
+
+    // Runs one changing statement inside the open transaction.
+    void change(const std::string& sql, const std::vector<Value>& values) {
+        checked(ACCESS_FAILED, [&] {
+            begin_if_needed();
+            SQLite::Statement statement(db, sql);
+            bind_all(statement, values);
+            statement.exec();
+        });
+    }
+
+    template <typename Row, typename Read>
+    std::vector<Row> query(const std::string& sql, const std::vector<Value>& values, Read read) {
+        return checked(ACCESS_FAILED, [&] {
+            SQLite::Statement statement(db, sql);
+            bind_all(statement, values);
+            std::vector<Row> rows;
+            while (statement.executeStep()) rows.push_back(read(statement));
+            return rows;
+        });
+    }
+
+    std::filesystem::path file;
+    SQLite::Database db;
+    Clock clock;
+};
+
+Session::Session(const std::filesystem::path& file, Clock clock) {
+    if (!clock) clock = [] { return std::chrono::system_clock::now(); };
+    impl_ = checked(OPEN_FAILED + path_text(file), [&] { return std::make_unique<Impl>(file, std::move(clock)); });
+}
+
+Session::~Session() { rollback(); }
+Session::Session(Session&&) noexcept = default;
+Session& Session::operator=(Session&& other) noexcept {
+    if (this != &other) {
+        rollback();
+        impl_ = std::move(other.impl_);
+    }
+    return *this;
+}
+
+const std::filesystem::path& Session::file() const { return impl_->file; }
+
+Acheivment Session::add(Acheivment row) {
+    impl_->change(
+        "INSERT INTO acheivements (name, student_name, questions, scores, avrage, correct, level, language, "
+        "is_achievement) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        acheivment_values(row));
+    row.id = impl_->db.getLastInsertRowid();
+    return row;
+}
+
+GoldPoint Session::add(GoldPoint row) {
+    impl_->change("INSERT INTO goldpoints (points) VALUES (?)", {value_of(row.points)});
+    row.id = impl_->db.getLastInsertRowid();
+    return row;
+}
+
+RecordHistory Session::add(RecordHistory row) {
+    if (!row.broken_at) row.broken_at = local_timestamp(now());
+    impl_->change(
+        "INSERT INTO record_history (challenge_name, level, language, previous_holder, previous_record, new_holder, "
+        "new_record, broken_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+        record_history_values(row));
+    row.id = impl_->db.getLastInsertRowid();
+    return row;
+}
+
+void Session::update(const Acheivment& row) {
+    auto values = acheivment_values(row);
+    values.emplace_back(row.id);
+    impl_->change(
+        "UPDATE acheivements SET name = ?, student_name = ?, questions = ?, scores = ?, avrage = ?, correct = ?, "
+        "level = ?, language = ?, is_achievement = ? WHERE id = ?",
+        values);
+}
+
+void Session::update(const GoldPoint& row) {
+    impl_->change("UPDATE goldpoints SET points = ? WHERE id = ?", {value_of(row.points), row.id});
+}
+
+void Session::update(const RecordHistory& row) {
+    auto values = record_history_values(row);
+    values.emplace_back(row.id);
+    impl_->change(
+        "UPDATE record_history SET challenge_name = ?, level = ?, language = ?, previous_holder = ?, "
+        "previous_record = ?, new_holder = ?, new_record = ?, broken_at = ? WHERE id = ?",
+        values);
+}
+
+void Session::remove(const Acheivment& row) { impl_->change("DELETE FROM acheivements WHERE id = ?", {row.id}); }
+void Session::remove(const GoldPoint& row) { impl_->change("DELETE FROM goldpoints WHERE id = ?", {row.id}); }
+void Session::remove(const RecordHistory& row) {
+    impl_->change("DELETE FROM record_history WHERE id = ?", {row.id});
+}
+
+void Session::delete_all(Table table) {
+    switch (table) {
+        case Table::acheivements: impl_->change("DELETE FROM acheivements", {}); break;
+        case Table::goldpoints: impl_->change("DELETE FROM goldpoints", {}); break;
+        case Table::record_history: impl_->change("DELETE FROM record_history", {}); break;
+    }
+}
+
+std::vector<Acheivment> Session::select(const AcheivmentQuery& query) {
+    // Without indexes every select scans the table; the cheapest, most selective test goes first.
+    Conditions where;
+    where.equal("is_achievement", query.is_achievement);
+    where.equal("level", query.level);
+    where.equal("language", query.language);
+    where.not_equal("id", query.id_other_than);
+    where.equal("student_name", query.student_name);
+    where.one_of("name", query.names);
+    return impl_->query<Acheivment>(
+        std::string("SELECT ") + ACHEIVMENT_COLUMNS + " FROM acheivements" + where.sql() + " ORDER BY id",
+        where.values(), read_acheivment);
+}
+
+std::vector<RecordHistory> Session::select_history(const RecordHistoryQuery& query) {
+    Conditions where;
+    where.one_of("challenge_name", query.challenge_names);
+    where.equal("level", query.level);
+    where.equal("language", query.language);
+    where.equal("new_record", query.new_record);
+    where.equal("new_holder", query.new_holder);
+    // SQLite sorts nulls lowest, so a descending order puts rows without a time last.
+    const char* order = query.newest_first ? " ORDER BY broken_at DESC, id DESC" : " ORDER BY id";
+    return impl_->query<RecordHistory>(
+        std::string("SELECT ") + RECORD_HISTORY_COLUMNS + " FROM record_history" + where.sql() + order,
+        where.values(), read_record_history);
+}
+
+std::vector<GoldPoint> Session::select_goldpoints() {
+    return impl_->query<GoldPoint>("SELECT id, points FROM goldpoints ORDER BY id", {}, [](SQLite::Statement& row) {
+        return GoldPoint{row.getColumn(0).getInt64(), optional_int(row.getColumn(1))};
+    });
+}
+
+std::optional<Acheivment> Session::find_acheivment(std::int64_t id) {
+    auto rows = impl_->query<Acheivment>(
+        std::string("SELECT ") + ACHEIVMENT_COLUMNS + " FROM acheivements WHERE id = ?", {id}, read_acheivment);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
+
+void Session::commit() {
+    checked(ACCESS_FAILED, [&] {
+        if (impl_->in_transaction()) impl_->db.exec("COMMIT");
+    });
+}
+
+void Session::rollback() noexcept {
+    // SQLite ends some failed transactions by itself (a full disk, for one).
+    if (impl_ && impl_->in_transaction()) impl_->db.tryExec("ROLLBACK");
+}
+
+bool Session::in_transaction() const { return impl_->in_transaction(); }
+
+std::chrono::system_clock::time_point Session::now() const { return impl_->clock(); }
+
+void run_unit_of_work(Session& session, std::string_view failure_message, const std::function<void()>& work) {
+    try {
+        work();
+        session.commit();
+    } catch (const StoreError& error) {
+        session.rollback();
+        throw StoreError(std::string(failure_message), error.detail());
+    } catch (const std::exception& error) {
+        session.rollback();
+        throw StoreError(std::string(failure_message), error.what());
+    }
+}
+
+void add_column_if_missing(const std::filesystem::path& file, std::string_view table_name,
+                           std::string_view column_name, std::string_view column_definition) {
+    // Names cannot be bound as parameters; only plain identifiers may reach the SQL text.
+    if (!is_identifier(table_name) || !is_identifier(column_name) || !is_column_definition(column_definition))
+        throw std::invalid_argument("add_column_if_missing: not a plain name or definition");
+    checked(MIGRATION_FAILED + path_text(file), [&] {
+        SQLite::Database db(file, SQLite::OPEN_READWRITE, BUSY_TIMEOUT_MS);
+        SQLite::Statement columns(db, "PRAGMA table_info(" + std::string(table_name) + ")");
+        while (columns.executeStep()) {
+            if (columns.getColumn(1).getString() == column_name) return;
+        }
+        SQLite::Transaction transaction(db);
+        db.exec("ALTER TABLE " + std::string(table_name) + " ADD COLUMN " + std::string(column_name) + " " +
+                std::string(column_definition));
+        transaction.commit();
+    });
+}
+
+Session open_database(const std::filesystem::path& file, Session::Clock clock) {
+    const std::string open_failed = OPEN_FAILED + path_text(file);
+    std::error_code ignored;
+    if (std::filesystem::exists(file, ignored) && !std::filesystem::is_regular_file(file, ignored))
+        throw StoreError(open_failed, "not a regular file");
+    Session session(file, std::move(clock));
+    auto& db = session.impl_->db;
+    // Reading first proves the file is a database before anything is written to it.
+    std::set<std::string> present;
+    checked(open_failed, [&] {
+        SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (tables.executeStep()) present.insert(tables.getColumn(0).getString());
+    });
+    checked(MIGRATION_FAILED + path_text(file), [&] {
+        SQLite::Transaction transaction(db);
+        for (const auto& table : TABLES) {
+            if (!present.contains(table.name)) db.exec(table.create);
+        }
+        transaction.commit();
+    });
+    for (const auto& m : MIGRATIONS) add_column_if_missing(file, m.table, m.column, m.definition);
+    return session;
+}
+
+Session& setup(const std::filesystem::path& file) {
+    run_session.reset();
+    run_session.emplace(open_database(file));
+    return *run_session;
+}
+
+Session& session() {
+    if (!run_session) throw std::logic_error("the results database has not been set up");
+    return *run_session;
+}
+
+}  // namespace zerbavo::database

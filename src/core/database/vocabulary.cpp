@@ -1,0 +1,65 @@
+#include "core/database/vocabulary.h"
+
+#include <algorithm>
+
+namespace zerbavo::database {
+
+namespace {
+
+template <typename Table>
+auto find_code(const Table& table, int code) -> const typename Table::value_type* {
+    auto it = std::find_if(table.begin(), table.end(), [code](const auto& entry) { return entry.first == code; });
+    return it == table.end() ? nullptr : &*it;
+}
+
+const ChallengeAliases* find_challenge(std::string_view challenge_name) {
+    for (const auto& challenge : CHALLENGE_NAME_ALIASES) {
+        if (std::find(challenge.aliases.begin(), challenge.aliases.end(), challenge_name) != challenge.aliases.end())
+            return &challenge;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::set<std::string> challenge_name_aliases(std::string_view challenge_name) {
+    const ChallengeAliases* challenge = find_challenge(challenge_name);
+    if (challenge == nullptr) return {std::string(challenge_name)};
+    return {challenge->aliases.begin(), challenge->aliases.end()};
+}
+
+std::string canonical_challenge_name(std::string_view challenge_name) {
+    const ChallengeAliases* challenge = find_challenge(challenge_name);
+    return std::string(challenge == nullptr ? challenge_name : challenge->canonical);
+}
+
+int level_duration(int level) {
+    const auto* entry = find_code(LEVEL_DURATIONS, level);
+    return entry == nullptr ? LEVEL_DURATIONS.front().second : entry->second;
+}
+
+std::string level_label(int level) {
+    const auto* entry = find_code(LEVEL_LABELS, level);
+    return entry == nullptr ? "المستوى " + std::to_string(level) : std::string(entry->second);
+}
+
+std::string level_column_label(int level) {
+    const auto* entry = find_code(LEVEL_LABELS, level);
+    return entry == nullptr ? std::to_string(level) : std::string(entry->second);
+}
+
+std::string language_label(int language) {
+    const auto* entry = find_code(LANGUAGE_LABELS, language);
+    return std::string(entry == nullptr ? LANGUAGE_LABELS.front().second : entry->second);
+}
+
+std::string duration_label(int level) {
+    const auto* entry = find_code(LEVEL_DURATION_LABELS, level);
+    return entry == nullptr ? std::to_string(level_duration(level)) + " ثانية" : std::string(entry->second);
+}
+
+int normalized_language(int language) {
+    return find_code(LANGUAGE_LABELS, language) == nullptr ? LANGUAGE_LABELS.front().first : language;
+}
+
+}  // namespace zerbavo::database

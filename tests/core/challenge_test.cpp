@@ -1,0 +1,318 @@
+#include "core/challenge.h"
+
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "core/paths.h"
+#include "core/screen_reader.h"
+#include "core/sound.h"
+#include "support/environment.h"
+#include "support/temp_dir.h"
+#include "support/wav.h"
+
+namespace zerbavo {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using challenge::LettersChallenge;
+using challenge::WordsChallenge;
+
+const fs::path ARABIC_LETTERS = "tutorials/characters/arabic";
+const fs::path ENGLISH_LETTERS = "tutorials/characters/english";
+const fs::path ARABIC_WORDS = "tutorials/words/arabic/words.txt";
+const fs::path ENGLISH_WORDS = "tutorials/words/english/words.txt";
+
+// A fresh resource root for each test.
+class ChallengeContent : public ::testing::Test {
+protected:
+    ChallengeContent() { paths::fix(root.path()); }
+
+    void write(const fs::path& relative, const std::string& bytes) const {
+        fs::create_directories((root / relative).parent_path());
+        std::ofstream(root / relative, std::ios::binary) << bytes;
+    }
+    void letters(const fs::path& folder, std::initializer_list<const char*> names) const {
+        fs::create_directories(root / folder);
+        for (const char* name : names) root.touch(folder / name);
+    }
+
+    test::TempDir root;
+};
+
+// The .wav names of a folder in the order the file system lists them.
+std::vector<std::string> listed_wavs(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".wav") && !entry.is_directory()) names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(ChallengeContent, ListingKeepsFolderOrderAndOnlyLowerCaseWav) {
+    letters(ARABIC_LETTERS, {"ب.wav", "ا.wav", "ت.WAV", "ث.Wav", "notes.txt", "ج.wav.bak", "ح.wav", "د.wave"});
+    fs::create_directories(root / ARABIC_LETTERS / "folder.wav");
+    const std::vector<std::string> expected = listed_wavs(root / ARABIC_LETTERS);
+    ASSERT_EQ(std::set<std::string>(expected.begin(), expected.end()),
+              (std::set<std::string>{"ا.wav", "ب.wav", "ح.wav"}));
+    EXPECT_EQ(LettersChallenge::load_letters("arabic"), expected);
+
+    letters("tutorials/challenges/true", {"1.wav", "2.WAV"});
+    fs::create_directories(root / "tutorials/challenges/false");
+    EXPECT_EQ(LettersChallenge::feedback_sounds("true"), std::vector<std::string>{"1.wav"});
+    EXPECT_TRUE(LettersChallenge::feedback_sounds("false").empty());
+    EXPECT_TRUE(LettersChallenge::load_letters("english").empty());  // no folder
+}
+
+TEST_F(ChallengeContent, LanguageCodeChoosesTheFolders) {
+    letters(ARABIC_LETTERS, {"ب.wav"});
+    letters(ENGLISH_LETTERS, {"a.wav"});
+    write(ARABIC_WORDS, "كتاب");
+    write(ENGLISH_WORDS, "book");
+    struct Case {
+        int language;
+        const char* path;
+        const char* letter;
+        const char* other;
+        const char* word;
+    };
+    for (const Case& c : {Case{0, "arabic", "ب.wav", "a.wav", "كتاب"}, Case{1, "english", "a.wav", "ب.wav", "book"},
+                          Case{5, "arabic", "ب.wav", "a.wav", "كتاب"}, Case{-1, "arabic", "ب.wav", "a.wav", "كتاب"}}) {
+        SCOPED_TRACE(c.language);
+        const LettersChallenge content(1, c.language);
+        EXPECT_EQ(content.language, c.language);
+        EXPECT_EQ(content.path, c.path);
+        EXPECT_EQ(content.letters, std::vector<std::string>{c.letter});
+        EXPECT_EQ(content.other_letters, std::vector<std::string>{c.other});
+        EXPECT_EQ(content.character, c.letter);
+        EXPECT_EQ(challenge::load_words(c.language), std::vector<std::string>{c.word});
+        EXPECT_EQ(WordsChallenge(1, c.language).word, c.word);
+    }
+}
+
+TEST_F(ChallengeContent, LetterTestsCompareWholeNamesExactly) {
+    letters(ARABIC_LETTERS, {"ب.wav", "ة.wav"});
+    letters(ENGLISH_LETTERS, {"a.wav", "b.wav", "ab.wav"});
+    const LettersChallenge arabic(1, 0);
+    struct Case {
+        const char* text;
+        bool available;
+        bool other;
+    };
+    const Case cases[] = {
+        {"ب", true, false}, {"ة", true, false}, {"a", false, true},    {"ab", false, true},
+        {"A", false, false}, {"ba", false, false}, {"", false, false}, {"ب.wav", false, false},
+        {"ب ", false, false}, {"1", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(arabic.is_available(c.text), c.available);
+        EXPECT_EQ(arabic.is_other_language_letter(c.text), c.other);
+    }
+}
+
+TEST_F(ChallengeContent, EmptyPoolsGiveNoItem) {
+    fs::create_directories(root / ARABIC_LETTERS);
+    LettersChallenge letters_round(1, 0);
+    EXPECT_FALSE(letters_round.character);
+    EXPECT_FALSE(letters_round.next());
+    EXPECT_FALSE(letters_round.character);
+    letters_round.play();  // nothing to voice
+
+    WordsChallenge words_round(1, 0);  // no word file at all
+    EXPECT_TRUE(words_round.words.empty());
+    EXPECT_EQ(words_round.word, "");
+    EXPECT_EQ(words_round.next(), "");
+}
+
+// Runs many draws and checks what every draw must satisfy against its predecessor.
+template <typename Draw>
+std::map<std::string, int> draw_many(std::string first, Draw draw, const std::set<std::string>& distinct) {
+    std::map<std::string, int> counts;
+    std::string previous = std::move(first);
+    for (int i = 0; i < 4000; ++i) {
+        const std::string current = draw();
+        EXPECT_TRUE(distinct.contains(current)) << current;
+        if (distinct.size() > 1) {
+            EXPECT_NE(current, previous) << "draw " << i;
+        } else {
+            EXPECT_EQ(current, previous) << "draw " << i;
+        }
+        ++counts[current];
+        previous = current;
+    }
+    return counts;
+}
+
+TEST_F(ChallengeContent, DrawsNeverRepeatTheCurrentItemUnlessThereIsNoOther) {
+    struct Case {
+        const char* name;
+        std::string file;  // the word file; its words also name the letter clips
+        std::set<std::string> distinct;
+    };
+    const Case cases[] = {
+        {"one entry", "ا", {"ا"}},
+        {"one entry twice", "ا ا", {"ا"}},
+        {"two entries", "ا ب", {"ا", "ب"}},
+        {"two distinct among duplicates", "ا ا ا ب", {"ا", "ب"}},
+        {"four entries", "ا ب ت ث", {"ا", "ب", "ت", "ث"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "tutorials");
+        write(ARABIC_WORDS, c.file);
+        fs::create_directories(root / ARABIC_LETTERS);
+        for (const std::string& word : c.distinct) root.touch(ARABIC_LETTERS / (word + ".wav"));
+
+        WordsChallenge word_round(1, 0);
+        ASSERT_TRUE(c.distinct.contains(word_round.word));
+        const auto word_counts = draw_many(word_round.word, [&] { return word_round.next(); }, c.distinct);
+
+        std::set<std::string> clips;
+        for (const std::string& word : c.distinct) clips.insert(word + ".wav");
+        LettersChallenge letter_round(1, 0);
+        ASSERT_TRUE(letter_round.character);
+        const auto letter_counts =
+            draw_many(*letter_round.character, [&] { return letter_round.next().value_or(""); }, clips);
+        if (c.distinct.size() == 4) {
+            // Over many draws each of four entries comes up about a quarter of the time.
+            for (const auto* counts : {&word_counts, &letter_counts}) {
+                for (const auto& [entry, count] : *counts) EXPECT_NEAR(count, 1000, 200) << entry;
+            }
+        }
+    }
+}
+
+TEST_F(ChallengeContent, WordFilesSplitAtUnicodeWhiteSpace) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"blanks, tabs and line ends", "one two\tthree\n\nfour  \r\nfive\v six\fseven",
+         {"one", "two", "three", "four", "five", "six", "seven"}},
+        {"leading and trailing white space", " \n\t أحمد سعيد \r\n", {"أحمد", "سعيد"}},
+        {"duplicates and order kept", "ب ا ب", {"ب", "ا", "ب"}},
+        {"diacritics kept", "مَدْرَسَة كِتَاب", {"مَدْرَسَة", "كِتَاب"}},
+        {"byte-order mark stays on the first word", "\xEF\xBB\xBFكلمة أخرى", {"\xEF\xBB\xBFكلمة", "أخرى"}},
+        {"no-break, ideographic and other Unicode spaces",
+         "a\u00A0b\u3000c\u2003d\u0085e\u2028f\u1680g\u202Fh", {"a", "b", "c", "d", "e", "f", "g", "h"}},
+        {"format characters are not white space", "a\u200Bb c\uFEFFd e\u00ADf g\u180Eh i\x1Fj",
+         {"a\u200Bb", "c\uFEFFd", "e\u00ADf", "g\u180Eh", "i\x1Fj"}},
+        {"nothing but white space", " \n\u3000\t", {}},
+        {"empty file", "", {}},
+        {"invalid byte", "good \xFF words", {}},
+        {"truncated sequence at the end", "كلمة \xD9", {}},
+        {"overlong encoding", "a \xC0\x80 b", {}},
+        {"encoded surrogate", "a \xED\xA0\x80 b", {}},
+        {"lone continuation byte", "\x80 a", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(ARABIC_WORDS, c.bytes);
+        EXPECT_EQ(challenge::load_words(0), c.words);
+    }
+}
+
+TEST_F(ChallengeContent, UnreadableWordFilesGiveNoWords) {
+    EXPECT_TRUE(challenge::load_words(0).empty());  // missing
+    fs::create_directories(root / ARABIC_WORDS);     // a folder where the file should be
+    EXPECT_TRUE(challenge::load_words(0).empty());
+    write(ENGLISH_WORDS, "fine \xC3( broken");
+    const WordsChallenge round(1, 1);
+    EXPECT_TRUE(round.words.empty());
+    EXPECT_EQ(round.word, "");
+}
+
+// Stands in for the screen reader library, which cannot run here.
+class RecordingReader : public screen_reader::Backend {
+public:
+    explicit RecordingReader(std::vector<std::string>* spoken) : spoken_(spoken) {}
+    std::optional<int> test_if_running() override { return 0; }
+    bool speak_text(const std::string& text) override {
+        spoken_->push_back(text);
+        return true;
+    }
+
+private:
+    std::vector<std::string>* spoken_;
+};
+
+TEST_F(ChallengeContent, WordsRoundSpeaksTheWordAndRandomFeedback) {
+    std::vector<std::string> spoken;
+    screen_reader::set_backend(std::make_unique<RecordingReader>(&spoken));
+    struct Unset {
+        ~Unset() { screen_reader::set_backend(nullptr); }
+    } unset;
+    write(ARABIC_WORDS, "مَدْرَسَة");
+    const WordsChallenge round(1, 0);
+    round.play();
+    ASSERT_EQ(spoken, std::vector<std::string>{"مَدْرَسَة"});
+
+    std::set<std::string> praise, errors;
+    for (int i = 0; i < 200; ++i) {
+        spoken.clear();
+        round.correct();
+        round.incorrect(true);
+        ASSERT_EQ(spoken.size(), 2u);
+        praise.insert(spoken[0]);
+        errors.insert(spoken[1]);
+    }
+    EXPECT_EQ(praise, std::set<std::string>(challenge::praise_words.begin(), challenge::praise_words.end()));
+    EXPECT_EQ(errors, std::set<std::string>(challenge::error_words.begin(), challenge::error_words.end()));
+}
+
+// Letters are heard through the mixer writing to a file; each clip is one constant sample value.
+class LetterVoicing : public ChallengeContent {
+protected:
+    LetterVoicing() {
+        test::write_wav(root / ARABIC_LETTERS / "ب.wav", test::frames_for_ms(80), LETTER);
+        test::write_wav(root / "tutorials/challenges/true/yes.wav", test::frames_for_ms(60), PRAISE);
+        test::write_wav(root / "tutorials/challenges/true/YES.WAV", test::frames_for_ms(60), 7000);
+        fs::create_directories(root / "tutorials/challenges/false");
+        platform::set_environment("SDL_DISKAUDIOFILE", (root / "out.raw").string());
+    }
+    ~LetterVoicing() override { sound::shutdown(); }
+
+    // The clips heard, as (value, length in frames).
+    std::vector<std::pair<std::int16_t, long long>> heard() {
+        auto quiet_since = std::chrono::steady_clock::now();
+        const auto give_up = quiet_since + 5s;
+        while (std::chrono::steady_clock::now() < give_up && std::chrono::steady_clock::now() - quiet_since < 150ms) {
+            if (Mix_Playing(0)) quiet_since = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(5ms);
+        }
+        sound::shutdown();
+        std::vector<std::pair<std::int16_t, long long>> clips;
+        for (const auto& segment : test::sounding(test::read_segments(root / "out.raw")))
+            clips.emplace_back(segment.value, segment.frames);
+        return clips;
+    }
+
+    static constexpr std::int16_t LETTER = 1000;
+    static constexpr std::int16_t PRAISE = 2000;
+    test::ScopedEnvironment driver{"SDL_AUDIODRIVER", "disk"};
+    test::ScopedEnvironment disk_file{"SDL_DISKAUDIOFILE", std::nullopt};
+};
+
+TEST_F(LetterVoicing, LetterThenQueuedPraiseAndASilentEmptyErrorFolder) {
+    ASSERT_TRUE(sound::setup());
+    const LettersChallenge round(1, 0);
+    round.play();
+    round.correct(true);  // queued behind the letter
+    round.incorrect();    // no clip: must not cut what plays
+    const std::vector<std::pair<std::int16_t, long long>> expected{{LETTER, test::frames_for_ms(80)},
+                                                                   {PRAISE, test::frames_for_ms(60)}};
+    EXPECT_EQ(heard(), expected);
+}
+
+}  // namespace
+}  // namespace zerbavo

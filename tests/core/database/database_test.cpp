@@ -1,0 +1,365 @@
+#include "core/database/database.h"
+
+#include "support/temp_dir.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace zerbavo::database {
+namespace {
+
+std::string read_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_bytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+struct ColumnInfo {
+    std::string name, type;
+    bool not_null;
+    std::string default_value;  // "" when none
+    int primary_key;
+    bool operator==(const ColumnInfo&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ColumnInfo& c) {
+    return out << c.name << " " << c.type << (c.not_null ? " NOT NULL" : "") << " default=" << c.default_value
+               << " pk=" << c.primary_key;
+}
+
+std::vector<ColumnInfo> columns_of(const std::filesystem::path& file, const std::string& table) {
+    SQLite::Database db(file, SQLite::OPEN_READONLY);
+    SQLite::Statement info(db, "PRAGMA table_info(" + table + ")");
+    std::vector<ColumnInfo> columns;
+    while (info.executeStep()) {
+        columns.push_back({info.getColumn(1).getString(), info.getColumn(2).getString(), info.getColumn(3).getInt() != 0,
+                           info.getColumn(4).isNull() ? "" : info.getColumn(4).getString(), info.getColumn(5).getInt()});
+    }
+    return columns;
+}
+
+// What another program sees: the committed state only.
+std::string scalar(const std::filesystem::path& file, const std::string& sql) {
+    SQLite::Database db(file, SQLite::OPEN_READONLY);
+    SQLite::Statement statement(db, sql);
+    if (!statement.executeStep() || statement.getColumn(0).isNull()) return "NULL";
+    return statement.getColumn(0).getString();
+}
+
+class ResultsFile : public ::testing::Test {
+protected:
+    test::TempDir folder;
+    std::filesystem::path file = folder / "zerbavo.db";
+};
+
+TEST_F(ResultsFile, NewFileHoldsExactlyTheDeclaredSchema) {
+    open_database(file);
+    EXPECT_EQ(columns_of(file, "acheivements"), (std::vector<ColumnInfo>{
+                                                    {"id", "INTEGER", true, "", 1},
+                                                    {"name", "VARCHAR", true, "", 0},
+                                                    {"student_name", "VARCHAR", false, "", 0},
+                                                    {"questions", "INTEGER", false, "", 0},
+                                                    {"scores", "INTEGER", false, "", 0},
+                                                    {"avrage", "INTEGER", false, "", 0},
+                                                    {"correct", "INTEGER", false, "", 0},
+                                                    {"level", "INTEGER", false, "", 0},
+                                                    {"language", "INTEGER", false, "", 0},
+                                                    {"is_achievement", "BOOLEAN", false, "", 0},
+                                                }));
+    EXPECT_EQ(columns_of(file, "goldpoints"), (std::vector<ColumnInfo>{
+                                                  {"id", "INTEGER", true, "", 1},
+                                                  {"points", "INTEGER", false, "", 0},
+                                              }));
+    EXPECT_EQ(columns_of(file, "record_history"), (std::vector<ColumnInfo>{
+                                                      {"id", "INTEGER", true, "", 1},
+                                                      {"challenge_name", "VARCHAR", true, "", 0},
+                                                      {"level", "INTEGER", true, "", 0},
+                                                      {"language", "INTEGER", false, "", 0},
+                                                      {"previous_holder", "VARCHAR", false, "", 0},
+                                                      {"previous_record", "INTEGER", false, "", 0},
+                                                      {"new_holder", "VARCHAR", true, "", 0},
+                                                      {"new_record", "INTEGER", true, "", 0},
+                                                      {"broken_at", "DATETIME", false, "", 0},
+                                                  }));
+    EXPECT_EQ(scalar(file, "SELECT count(*) FROM sqlite_master WHERE type != 'table'"), "0");
+    EXPECT_EQ(scalar(file, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%DEFAULT%' OR sql LIKE '%CHECK%' "
+                           "OR sql LIKE '%REFERENCES%' OR sql LIKE '%AUTOINCREMENT%'"),
+              "0");
+    // id is the row id: a deleted newest id is handed out again.
+    Session session = open_database(file);
+    auto first = session.add(GoldPoint{.points = 3});
+    auto second = session.add(GoldPoint{.points = 3});
+    EXPECT_EQ(second.id, first.id + 1);
+    session.remove(second);
+    EXPECT_EQ(session.add(GoldPoint{}).id, second.id);
+}
+
+TEST_F(ResultsFile, SettingUpAgainChangesNothing) {
+    open_database(file).add(GoldPoint{.points = 3});
+    // The session above committed nothing, so the file is as set-up left it.
+    const auto before = read_bytes(file);
+    open_database(file);
+    EXPECT_EQ(read_bytes(file), before);
+}
+
+TEST_F(ResultsFile, OlderFilesGainTheMissingColumnsAndKeepTheirRows) {
+    struct Case {
+        std::string what;
+        std::string old_schema;
+        std::string table;
+        std::vector<std::string> expected_columns;
+        std::string check_sql, expected;
+    } cases[] = {
+        {"acheivements before names, languages and achievements",
+         "CREATE TABLE acheivements (id INTEGER NOT NULL, name VARCHAR NOT NULL, questions INTEGER, scores INTEGER, "
+         "avrage INTEGER, correct INTEGER, level INTEGER, PRIMARY KEY (id));"
+         "INSERT INTO acheivements (name, correct, level) VALUES ('تحدي الأحرف', 7, 1);",
+         "acheivements",
+         {"id", "name", "questions", "scores", "avrage", "correct", "level", "student_name", "language",
+          "is_achievement"},
+         "SELECT quote(student_name) || ' ' || language || ' ' || is_achievement FROM acheivements",
+         "NULL 0 1"},
+        {"no history table",
+         "CREATE TABLE goldpoints (id INTEGER NOT NULL, points INTEGER, PRIMARY KEY (id));",
+         "record_history",
+         {"id", "challenge_name", "level", "language", "previous_holder", "previous_record", "new_holder",
+          "new_record", "broken_at"},
+         "SELECT count(*) FROM record_history", "0"},
+        {"history without languages",
+         "CREATE TABLE record_history (id INTEGER NOT NULL, challenge_name VARCHAR NOT NULL, level INTEGER NOT NULL, "
+         "previous_holder VARCHAR, previous_record INTEGER, new_holder VARCHAR NOT NULL, new_record INTEGER NOT NULL, "
+         "broken_at DATETIME, PRIMARY KEY (id));"
+         "INSERT INTO record_history (challenge_name, level, new_holder, new_record) VALUES ('تحدي الحروف', 2, 'علي', 9);",
+         "record_history",
+         {"id", "challenge_name", "level", "previous_holder", "previous_record", "new_holder", "new_record",
+          "broken_at", "language"},
+         "SELECT language FROM record_history", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        SQLite::Database(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec(c.old_schema);
+
+        Session session = open_database(file);
+        std::vector<std::string> names;
+        for (const auto& column : columns_of(file, c.table)) names.push_back(column.name);
+        EXPECT_EQ(names, c.expected_columns);
+        EXPECT_EQ(scalar(file, c.check_sql), c.expected);
+        for (const char* table : {"acheivements", "goldpoints", "record_history"})
+            EXPECT_FALSE(columns_of(file, table).empty()) << table;
+    }
+    // Migrated columns carry their defaults.
+    const auto migrated = columns_of(file, "record_history");
+    EXPECT_EQ(migrated.back(), (ColumnInfo{"language", "INTEGER", false, "0", 0}));
+}
+
+TEST_F(ResultsFile, MigratedAcheivementsDefaults) {
+    SQLite::Database(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+        .exec("CREATE TABLE acheivements (id INTEGER NOT NULL, name VARCHAR NOT NULL, PRIMARY KEY (id))");
+    open_database(file);
+    auto columns = columns_of(file, "acheivements");
+    ASSERT_EQ(columns.size(), 5u);
+    EXPECT_EQ(columns[2], (ColumnInfo{"student_name", "VARCHAR", false, "", 0}));
+    EXPECT_EQ(columns[3], (ColumnInfo{"language", "INTEGER", false, "0", 0}));
+    EXPECT_EQ(columns[4], (ColumnInfo{"is_achievement", "BOOLEAN", false, "1", 0}));
+}
+
+TEST_F(ResultsFile, StoredForms) {
+    using namespace std::chrono;
+    const auto moment = sys_days{2024y / March / 5} + 7h + 8min + 9s + 12345us;
+    Session session = open_database(file, [&] { return moment; });
+    session.add(Acheivment{.name = "تحدي الكلمات", .avrage = 1.5, .is_achievement = true});
+    session.add(Acheivment{.name = "تحدي الكلمات", .avrage = 1.0, .is_achievement = false});
+    session.add(Acheivment{.name = "تحدي الكلمات", .avrage = 0});
+    auto history = session.add(RecordHistory{.challenge_name = "تحدي الحروف", .level = 1, .new_holder = "علي"});
+    session.commit();
+
+    EXPECT_EQ(scalar(file, "SELECT group_concat(typeof(avrage) || ':' || avrage, ' ') FROM acheivements"),
+              "real:1.5 integer:1 integer:0");
+    EXPECT_EQ(scalar(file, "SELECT group_concat(typeof(is_achievement) || ':' || is_achievement, ' ') "
+                           "FROM acheivements"),
+              "integer:1 integer:0 integer:1");
+    // The text is local time; compare with the platform's own rendering of the same moment.
+    const std::string stored = scalar(file, "SELECT broken_at FROM record_history");
+    EXPECT_EQ(stored, local_timestamp(moment));
+    EXPECT_EQ(stored.size(), 26u);
+    EXPECT_EQ(stored.substr(4, 1) + stored.substr(7, 1) + stored.substr(10, 1) + stored.substr(19, 1), "-- .");
+    EXPECT_EQ(stored.substr(20), "012345");
+    EXPECT_EQ(history.broken_at, stored);
+    EXPECT_EQ(scalar(file, "SELECT typeof(broken_at) FROM record_history"), "text");
+}
+
+TEST_F(ResultsFile, SessionSeesItsOwnChangesUntilRolledBack) {
+    Session session = open_database(file);
+    auto kept = session.add(Acheivment{.name = "تحدي الكلمات", .student_name = "علي", .correct = 4});
+    session.commit();
+
+    auto staged = session.add(Acheivment{.name = "تحدي الكلمات", .student_name = "منى", .correct = 9});
+    kept.correct = 40;
+    session.update(kept);
+    EXPECT_EQ(session.select().size(), 2u);
+    EXPECT_EQ(session.find_acheivment(kept.id)->correct, 40);
+    EXPECT_EQ(scalar(file, "SELECT group_concat(correct) FROM acheivements"), "4") << "another reader";
+
+    session.rollback();
+    EXPECT_FALSE(session.in_transaction());
+    auto rows = session.select();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].correct, 4);
+    EXPECT_FALSE(session.find_acheivment(staged.id));
+
+    session.add(GoldPoint{.points = 3});
+    session.commit();
+    EXPECT_EQ(scalar(file, "SELECT sum(points) FROM goldpoints"), "3");
+}
+
+TEST_F(ResultsFile, SelectionsJoinTheirConditions) {
+    Session session = open_database(file);
+    const std::vector<Acheivment> rows = {
+        {.name = "تحدي الأحرف", .student_name = "علي", .level = 1, .language = 0, .is_achievement = true},
+        {.name = "تحدي الحروف", .student_name = "علي", .level = 1, .language = 0, .is_achievement = false},
+        {.name = "تحدي الكلمات", .student_name = "علي", .level = 1, .language = 0, .is_achievement = true},
+        {.name = "تحدي الحروف", .student_name = "Ali", .level = 1, .language = 1, .is_achievement = true},
+        {.name = "تحدي الحروف", .student_name = "ali", .level = 2, .language = 0, .is_achievement = true},
+    };
+    std::vector<std::int64_t> ids;
+    for (const auto& row : rows) ids.push_back(session.add(row).id);
+    auto ids_of = [&](const AcheivmentQuery& query) {
+        std::vector<std::int64_t> found;
+        for (const auto& row : session.select(query)) found.push_back(row.id);
+        return found;
+    };
+    const std::set<std::string> letters{"تحدي الأحرف", "تحدي الحروف"};
+    EXPECT_EQ(ids_of({}), ids);
+    EXPECT_EQ(ids_of({.names = letters}), (std::vector{ids[0], ids[1], ids[3], ids[4]}));
+    EXPECT_EQ(ids_of({.names = std::set<std::string>{}}), std::vector<std::int64_t>{});
+    EXPECT_EQ(ids_of({.names = letters, .level = 1, .language = 0, .is_achievement = true}), std::vector{ids[0]});
+    EXPECT_EQ(ids_of({.student_name = "ali"}), std::vector{ids[4]});
+    EXPECT_EQ(ids_of({.student_name = "علي", .id_other_than = ids[0]}), (std::vector{ids[1], ids[2]}));
+    // A value that looks like SQL is only ever a value.
+    EXPECT_EQ(ids_of({.student_name = "x' OR '1'='1"}), std::vector<std::int64_t>{});
+}
+
+TEST_F(ResultsFile, HistoryNewestFirstPutsRowsWithoutATimeLast) {
+    Session session = open_database(file);
+    auto add = [&](std::optional<std::string> at) {
+        return session.add(RecordHistory{.challenge_name = "تحدي الكلمات", .level = 1, .new_holder = "علي",
+                                         .new_record = 1, .broken_at = at})
+            .id;
+    };
+    const auto old_row = add("2024-01-01 10:00:00.000000");
+    const auto untimed = add(std::nullopt);
+    const auto new_row = add("2025-06-01 09:00:00.000000");
+    session.commit();
+    // Rows the program itself writes always get a time; blank one out as an old file would have it.
+    SQLite::Database(file, SQLite::OPEN_READWRITE)
+        .exec("UPDATE record_history SET broken_at = NULL WHERE id = " + std::to_string(untimed));
+    std::vector<std::int64_t> order;
+    for (const auto& row : session.select_history({.newest_first = true})) order.push_back(row.id);
+    EXPECT_EQ(order, (std::vector{new_row, old_row, untimed}));
+}
+
+void expect_store_error_naming(const std::filesystem::path& file) {
+    try {
+        open_database(file);
+        ADD_FAILURE() << "opened";
+    } catch (const StoreError& error) {
+        EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("ملف النتائج"), std::string::npos) << error.what();
+    }
+}
+
+TEST_F(ResultsFile, FilesThatAreNoDatabaseAreReportedAndLeftAsTheyWere) {
+    const std::string cases[] = {
+        std::string(3000, 'x') + "\n\x01\x02 garbage",
+        std::string("SQLite format 3\0", 16) + std::string(84, '\x7f'),
+    };
+    for (const auto& bytes : cases) {
+        SCOPED_TRACE(bytes.substr(0, 16));
+        write_bytes(file, bytes);
+        expect_store_error_naming(file);
+        EXPECT_TRUE(read_bytes(file) == bytes) << "the file was changed";
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+    }
+}
+
+TEST_F(ResultsFile, AFileThatCannotBeMigratedIsReportedAndLeftAsItWas) {
+    SQLite::Database other(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    other.exec("CREATE TABLE goldpoints (id INTEGER NOT NULL, points INTEGER, PRIMARY KEY (id))");
+    const auto before = read_bytes(file);
+    // Another program is writing: reading works, adding the missing tables cannot.
+    other.exec("BEGIN IMMEDIATE");
+    expect_store_error_naming(file);
+    other.exec("ROLLBACK");
+    EXPECT_TRUE(read_bytes(file) == before) << "the file was changed";
+    EXPECT_EQ(columns_of(file, "acheivements").size(), 0u);
+}
+
+TEST_F(ResultsFile, AFileThatCannotBeOpenedIsReported) {
+    for (const auto& bad : {folder / "missing" / "zerbavo.db", folder.path()}) {
+        SCOPED_TRACE(bad.string());
+        try {
+            open_database(bad);
+            ADD_FAILURE() << "opened";
+        } catch (const StoreError& error) {
+            EXPECT_NE(std::string(error.what()).find(bad.string()), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+}
+
+TEST_F(ResultsFile, AFailedUnitOfWorkIsRolledBackAndTheSessionGoesOn) {
+    Session session = open_database(file);
+    session.add(GoldPoint{.points = 3});
+    session.commit();
+    {
+        // Another program holding the file shut: the write cannot get its lock.
+        SQLite::Database other(file, SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        try {
+            run_unit_of_work(session, "تعذر حفظ نتيجة الجولة الآن.", [&] {
+                session.add(Acheivment{.name = "تحدي الكلمات", .correct = 5});
+                session.add(GoldPoint{.points = 3});
+            });
+            ADD_FAILURE() << "saved";
+        } catch (const StoreError& error) {
+            EXPECT_STREQ(error.what(), "تعذر حفظ نتيجة الجولة الآن.");
+            EXPECT_FALSE(error.detail().empty());
+        }
+        EXPECT_FALSE(session.in_transaction());
+    }
+    EXPECT_EQ(scalar(file, "SELECT count(*) || '/' || sum(points) FROM goldpoints"), "1/3");
+    EXPECT_TRUE(session.select().empty());
+
+    run_unit_of_work(session, "x", [&] { session.add(Acheivment{.name = "تحدي الكلمات", .correct = 5}); });
+    EXPECT_EQ(scalar(file, "SELECT count(*) FROM acheivements"), "1");
+}
+
+TEST_F(ResultsFile, AddColumnTakesOnlyPlainNames) {
+    open_database(file);
+    EXPECT_THROW(add_column_if_missing(file, "goldpoints; DROP TABLE acheivements", "x", "INTEGER"),
+                 std::invalid_argument);
+    EXPECT_THROW(add_column_if_missing(file, "goldpoints", "x", "INTEGER); DROP TABLE acheivements; --"),
+                 std::invalid_argument);
+    add_column_if_missing(file, "goldpoints", "note", "VARCHAR");
+    add_column_if_missing(file, "goldpoints", "note", "VARCHAR");
+    EXPECT_EQ(columns_of(file, "goldpoints").size(), 3u);
+}
+
+TEST(RunSession, IsReachedOnlyAfterSetUp) {
+    test::TempDir folder;
+    Session& session = setup(folder / "zerbavo.db");
+    EXPECT_EQ(&database::session(), &session);
+    EXPECT_EQ(session.file(), folder / "zerbavo.db");
+}
+
+}  // namespace
+}  // namespace zerbavo::database

@@ -4,7 +4,7 @@
 #include "core/database/leaderboard.h"
 #include "core/database/records.h"
 #include "core/database/vocabulary.h"
-#include "support/temp_folder.h"
+#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +21,7 @@ constexpr int ROUNDS = 100'000;
 constexpr int STUDENTS = 400;
 
 struct Store {
-    zerbavo::test::TempFolder folder;
+    zerbavo::test::TempDir folder;
     Session session = open_database(folder / "zerbavo.db");
 
     Store() {

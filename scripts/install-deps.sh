@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
   espeak-ng sox libsox-fmt-all imagemagick
+  # ImageMagick's Pango coder, which joins the Arabic caption of the keyboard picture.
+  libmagickcore-6.q16-6-extra
   xvfb xauth xdotool locales fonts-dejavu-core
 )
 

@@ -65,8 +65,10 @@ int run(int argc, char** argv) {
     } catch (const std::exception&) {
         error = wxString::FromUTF8("تعذر بدء البرنامج.");
     }
+    const bool failed = error.has_value();
     wxApp::SetInstance(new App(std::move(error)));
-    return wxEntry(argc, argv);
+    const int status = wxEntry(argc, argv);
+    return failed ? 1 : status;
 }
 
 }  // namespace zerbavo::gui

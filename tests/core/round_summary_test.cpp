@@ -280,7 +280,7 @@ TEST_F(RoundSummary, WorkedExampleComesOutByteForByteAndIsStored) {
     EXPECT_EQ(rows[0].language, 0);
     EXPECT_EQ(rows[0].is_achievement, true);
     EXPECT_EQ(stored_type("avrage"), "real");
-    const auto history = session.select(database::RecordHistoryQuery{});
+    const auto history = session.select_history(database::RecordHistoryQuery{});
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0].new_holder, UNNAMED);
     EXPECT_EQ(history[0].new_record, 3);
@@ -307,7 +307,7 @@ TEST_F(RoundSummary, RoundWithoutAnyAnswer) {
     const auto rows = session.select();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].is_achievement, false);
-    EXPECT_TRUE(session.select(database::RecordHistoryQuery{}).empty());
+    EXPECT_TRUE(session.select_history(database::RecordHistoryQuery{}).empty());
 }
 
 TEST_F(RoundSummary, RecordLinesFollowThePreviousRecord) {
@@ -394,7 +394,7 @@ TEST_F(RoundSummary, AFailedSaveStillGivesTheTextAndLeavesTheSessionUsable) {
     EXPECT_EQ(failed.error->find("disk full"), std::string::npos) << "SQLite's English text reached the user";
     EXPECT_FALSE(session.in_transaction());
     EXPECT_EQ(session.select().size(), 1u);
-    EXPECT_EQ(session.select(database::RecordHistoryQuery{}).size(), 1u);
+    EXPECT_EQ(session.select_history(database::RecordHistoryQuery{}).size(), 1u);
 
     {
         SQLite::Database db(file, SQLite::OPEN_READWRITE);

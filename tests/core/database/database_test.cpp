@@ -1,6 +1,6 @@
 #include "core/database/database.h"
 
-#include "support/temp_folder.h"
+#include "support/temp_dir.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ std::string scalar(const std::filesystem::path& file, const std::string& sql) {
 
 class ResultsFile : public ::testing::Test {
 protected:
-    test::TempFolder folder;
+    test::TempDir folder;
     std::filesystem::path file = folder / "zerbavo.db";
 };
 
@@ -355,7 +355,7 @@ TEST_F(ResultsFile, AddColumnTakesOnlyPlainNames) {
 }
 
 TEST(RunSession, IsReachedOnlyAfterSetUp) {
-    test::TempFolder folder;
+    test::TempDir folder;
     Session& session = setup(folder / "zerbavo.db");
     EXPECT_EQ(&database::session(), &session);
     EXPECT_EQ(session.file(), folder / "zerbavo.db");

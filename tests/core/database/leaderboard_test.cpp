@@ -1,6 +1,6 @@
 #include "core/database/leaderboard.h"
 
-#include "support/temp_folder.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ const std::string WORDS = "تحدي الكلمات";
 
 class Leaderboards : public ::testing::Test {
 protected:
-    test::TempFolder folder;
+    test::TempDir folder;
     Session session = open_database(folder / "zerbavo.db");
 
     std::int64_t add(std::optional<std::string> student, int correct, const std::string& name = LETTERS_STORED,

@@ -1,7 +1,7 @@
 #include "core/database/records.h"
 
 #include "core/database/vocabulary.h"
-#include "support/temp_folder.h"
+#include "support/temp_dir.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ const std::string WORDS = "تحدي الكلمات";
 
 class Records : public ::testing::Test {
 protected:
-    test::TempFolder folder;
+    test::TempDir folder;
     std::filesystem::path file = folder / "zerbavo.db";
     Session session = open_database(file);
 

@@ -95,6 +95,7 @@ public:
     int attempts = 1;      // attempts on the current item, counting the one to come
     std::vector<int> attempt_history;
     int content_width;
+    // Ticks once a second while the round runs; owned by the page and bound to onTimer.
     wxTimer timer;
 
     wxStaticText* title_text = nullptr;
@@ -149,8 +150,6 @@ protected:
     void onInputKeyDown(wxKeyEvent& event);
     void onAnswer(wxCommandEvent& event);
     void onStartButton(wxCommandEvent& event);
-
-public:
     void onTimer(wxTimerEvent& event);
 
 private:
@@ -160,6 +159,7 @@ private:
     bool leave();
     void onFirstItem(wxTimerEvent& event);
 
+    // The words page's delayed first item: a one-shot that dies with the page.
     wxTimer first_item_timer;
     bool leaving = false;
     std::vector<std::string> save_errors;  // what could not be stored at the end of the round

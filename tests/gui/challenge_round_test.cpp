@@ -184,7 +184,10 @@ TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
     send_key(page->txt, WXK_RETURN);
     EXPECT_EQ(page->attempts, 3);
 
-    // F1 spells the word one character at a time.
+    // F2 speaks the word again, as stored; F1 spells it one character at a time.
+    arena.spoken->clear();
+    send_key(page->txt, WXK_F2);
+    EXPECT_THAT(*arena.spoken, ElementsAre(spoken_word));
     arena.spoken->clear();
     send_key(page->txt, WXK_F1);
     std::vector<std::string> letters;

@@ -7,6 +7,7 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
+#include "core/database/leaderboard.h"
 #include "core/database/records.h"
 #include "core/database/vocabulary.h"
 #include "core/paths.h"
@@ -125,7 +126,7 @@ BaseChallengePage::BaseChallengePage(wxWindow* parent, const ChallengeConstants&
       language(language),
       level(level),
       type(challenge.value_or(constants.challenge_type)),
-      student_name(trimmed(student_name)),
+      student_name(database::trimmed_name(student_name)),
       student_name_specified(student_name_specified),
       total(database::level_duration(level)),
       content_width(get_challenge_content_width()) {

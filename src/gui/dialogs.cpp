@@ -1,15 +1,13 @@
 #include "gui/dialogs.h"
 
-#include <iterator>
 #include <utility>
-
-#include <unicode/uchar.h>
 
 #include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "core/database/leaderboard.h"
 #include "core/database/vocabulary.h"
 #include "core/sound.h"
 #include "gui/text.h"
@@ -36,7 +34,7 @@ wxStaticText* menu_label(wxWindow* parent, const std::string& label, const wxFon
 }
 
 // The name as typed, without the blanks around it.
-std::string typed_name(const wxTextCtrl* field) { return trimmed(to_utf8(field->GetValue())); }
+std::string typed_name(const wxTextCtrl* field) { return database::trimmed_name(to_utf8(field->GetValue())); }
 
 // The panel that fills a dialog, with its content centred both ways.
 wxBoxSizer* centre_content(wxPanel* panel, wxSizer* content) {
@@ -49,15 +47,6 @@ wxBoxSizer* centre_content(wxPanel* panel, wxSizer* content) {
 }
 
 }  // namespace
-
-std::string trimmed(std::string_view utf8) {
-    const wxString text = to_wx(utf8);
-    auto first = text.begin();
-    auto last = text.end();
-    while (first != last && u_isUWhiteSpace(static_cast<UChar32>((*first).GetValue()))) ++first;
-    while (last != first && u_isUWhiteSpace(static_cast<UChar32>((*std::prev(last)).GetValue()))) --last;
-    return to_utf8(wxString(first, last));
-}
 
 const std::string& last_student_name() { return last_name; }
 void set_last_student_name(std::string name) { last_name = std::move(name); }
@@ -188,7 +177,7 @@ StudentNameDialog::StudentNameDialog(wxWindow* parent, const std::string& challe
                                      std::optional<int> previous_record,
                                      const std::string& initial_name)
     : BaseDialog(parent, wxID_ANY, to_wx("رقم قياسي جديد")),
-      student_name(trimmed(initial_name)) {
+      student_name(database::trimmed_name(initial_name)) {
     SetSize(wxSize(740, 460));
     CentreOnParent();
 

@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include <wx/choice.h>
 #include <wx/textctrl.h>
@@ -12,9 +11,6 @@
 #include "gui/components.h"
 
 namespace zerbavo::gui {
-
-// The text without the white space around it (every Unicode white space character counts).
-std::string trimmed(std::string_view utf8);
 
 // The name last typed into either dialog this run (trimmed, never empty once set); it pre-fills
 // the next start dialog. Empty at start-up, never stored on disk.

@@ -87,7 +87,7 @@ Document read_settings() {
     std::error_code error;
     if (!fs::exists(file, error)) return {};
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw ConfigError("تعذر قراءة ملف الإعدادات: " + paths::to_utf8(file));
+    if (!in) throw ConfigError("تعذر قراءة ملف الإعدادات: " + paths::shown(file));
     return parse(in);
 }
 
@@ -104,14 +104,14 @@ void write_settings(const Document& document) {
         if (!out) {
             std::error_code ignored;
             fs::remove(partial, ignored);
-            throw ConfigError("تعذر كتابة ملف الإعدادات: " + paths::to_utf8(file));
+            throw ConfigError("تعذر كتابة ملف الإعدادات: " + paths::shown(file));
         }
     }
     std::error_code error;
     fs::rename(partial, file, error);
     if (error) {
         fs::remove(partial, error);
-        throw ConfigError("تعذر كتابة ملف الإعدادات: " + paths::to_utf8(file));
+        throw ConfigError("تعذر كتابة ملف الإعدادات: " + paths::shown(file));
     }
 }
 
@@ -119,7 +119,7 @@ void make_folder(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder, error))
-        throw ConfigError("تعذر إنشاء المجلد: " + paths::to_utf8(folder));
+        throw ConfigError("تعذر إنشاء المجلد: " + paths::shown(folder));
 }
 
 const Value* default_of(const std::string& key) {
@@ -177,7 +177,7 @@ void config_set(const std::string& name, const Value& value) {
     Section* section = find_section(document, SECTION);
     if (!section)
         throw ConfigError("ملف الإعدادات لا يحوي قسم الإعدادات: " +
-                          paths::to_utf8(paths::settings_path()));
+                          paths::shown(paths::settings_path()));
     if (std::string* stored = section->find(key))
         *stored = text_form(value);
     else

@@ -36,6 +36,8 @@ std::string to_utf8(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+std::string shown(const fs::path& path) { return "\u2066" + to_utf8(path) + "\u2069"; }
+
 Locations locate(const fs::path& root) {
     Locations where;
     where.root_path = absolute_root(root);

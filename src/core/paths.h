@@ -40,5 +40,7 @@ inline std::string resource_string(std::string_view part) { return resource_stri
 // UTF-8 text to a path and back; on POSIX `\` becomes `/` on the way in.
 std::filesystem::path from_utf8(std::string_view text);
 std::string to_utf8(const std::filesystem::path& path);
+// A path for an Arabic message: isolated left to right, so its separators stay in place.
+std::string shown(const std::filesystem::path& path);
 
 }  // namespace zerbavo::paths

@@ -109,6 +109,9 @@ void reap() {
 }
 
 bool open_mixer() {
+    // SDL would otherwise take SIGINT and SIGTERM for its event queue, which no one reads here,
+    // and the program could not be ended from outside (logout, shutdown).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, CHUNK_FRAMES) == 0)
         return true;

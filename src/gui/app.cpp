@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 
 #include "core/config.h"
+#include "core/database/database.h"
 #include "core/paths.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
@@ -56,11 +57,12 @@ int run(int argc, char** argv) {
         std::filesystem::current_path(root);
         paths::fix(root);
         config::initialize();
-        // The results database is opened and brought up to date here, before the window
-        // modules.
+        database::setup(paths::data_path() / "zerbavo.db");
         sound::setup();
         screen_reader::setup();
     } catch (const config::ConfigError& failure) {
+        error = to_wx(failure.what());
+    } catch (const database::StoreError& failure) {
         error = to_wx(failure.what());
     } catch (const std::exception&) {
         error = wxString::FromUTF8("تعذر بدء البرنامج.");

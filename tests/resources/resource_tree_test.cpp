@@ -133,8 +133,9 @@ TEST_F(ResourceClips, EveryClipLoadsAndIsHeardFromItsFirstMomentToItsLast) {
         ASSERT_GE(extent.start, 0) << show(path) << ": silent";
         EXPECT_LE(extent.start, 0.030) << show(path) << ": starts with silence";
         // The clock keeps its pauses: they are its rhythm.
-        if (path != CLOCK)
+        if (path != CLOCK) {
             EXPECT_GE(extent.end, seconds - 0.030) << show(path) << ": ends with silence";
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "core/database/database.h"
 
+#include "core/paths.h"
+
 #include "platform/local_time.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -20,10 +22,7 @@ const std::string OPEN_FAILED =
     "تعذر فتح ملف النتائج. قد يكون تالفًا أو ليس ملف قاعدة بيانات أو لا يمكن الوصول إليه:\n";
 const std::string MIGRATION_FAILED = "تعذر تحديث ملف النتائج إلى الصيغة الحالية:\n";
 
-std::string path_text(const std::filesystem::path& file) {
-    const auto text = file.u8string();
-    return {text.begin(), text.end()};
-}
+std::string path_text(const std::filesystem::path& file) { return paths::shown(file); }
 
 // The one place SQLite's exceptions become ours.
 template <typename Action>

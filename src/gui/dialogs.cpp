@@ -6,6 +6,8 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/arrstr.h>
+#include <wx/dcscreen.h>
 
 #include "core/database/leaderboard.h"
 #include "core/database/vocabulary.h"
@@ -31,6 +33,27 @@ wxStaticText* menu_label(wxWindow* parent, const std::string& label, const wxFon
     text->SetFont(font);
     text->SetForegroundColour(MENU_TEXT);
     return text;
+}
+
+// The text with line breaks at blanks so that no line is wider than `width` in `font`. Measured
+// on the screen rather than on the label: a new GTK label does not know its font yet, and
+// wxStaticText::Wrap would break too late and leave the last line out of sight.
+wxString broken_at(const wxFont& font, const wxString& text, int width) {
+    wxScreenDC dc;
+    dc.SetFont(font);
+    wxString lines, line;
+    for (const wxString& word : wxSplit(text, ' ', '\0')) {
+        const wxString longer = line.empty() ? word : line + ' ' + word;
+        if (!line.empty() && dc.GetTextExtent(longer).GetWidth() > width) {
+            // A right-to-left mark keeps a line that starts with a Latin name (the holder's)
+            // reading right to left like the rest.
+            lines += line + L"\n\u200F";
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    return lines + line;
 }
 
 // The name as typed, without the blanks around it.
@@ -189,7 +212,7 @@ StudentNameDialog::StudentNameDialog(wxWindow* parent, const std::string& challe
     auto* message = menu_label(
         panel, new_record_message(challenge_name, new_record, previous_holder, previous_record),
         item_font, wxALIGN_CENTER);
-    message->Wrap(660);
+    message->SetLabel(broken_at(item_font, message->GetLabel(), 660));
     auto* label = menu_label(panel, "اكتب اسم صاحب الرقم الجديد:", item_font);
     name_text = new wxTextCtrl(panel, wxID_ANY, to_wx(student_name), wxDefaultPosition,
                                wxDefaultSize, wxTE_PROCESS_ENTER);

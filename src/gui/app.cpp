@@ -5,13 +5,13 @@
 #include <filesystem>
 
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 
 #include "core/config.h"
 #include "core/database/database.h"
 #include "core/paths.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
+#include "gui/components.h"
 #include "gui/main_gui.h"
 #include "gui/text.h"
 #include "platform/gui/toolkit.h"
@@ -34,16 +34,12 @@ std::unique_ptr<wxLocale> prepare_toolkit() {
     return locale;
 }
 
-void show_error(const wxString& message) {
-    wxMessageBox(message, wxString::FromUTF8("خطأ"), wxOK | wxICON_ERROR);
-}
-
 App::App(std::optional<wxString> error) : startup_error(std::move(error)) {}
 
 bool App::OnInit() {
     locale = prepare_toolkit();
     if (startup_error) {
-        show_error(*startup_error);
+        show_error(nullptr, *startup_error);
         return false;
     }
     new MainWindow;  // the toolkit owns top-level windows

@@ -14,9 +14,6 @@ namespace zerbavo::gui {
 // Arabic locale when the system has one. The returned locale must outlive every window.
 std::unique_ptr<wxLocale> prepare_toolkit();
 
-// The error box of a failed start.
-void show_error(const wxString& message);
-
 class App : public wxApp {
 public:
     // With an error the application only shows it and ends.

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <utility>
 
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
 #include "core/database/leaderboard.h"
@@ -39,11 +38,6 @@ wxString remaining_text(int seconds) {
 }
 
 wxString correct_text(int count) { return to_wx("الإجابات الصحيحة: " + std::to_string(count)); }
-
-ErrorPresenter& error_presenter() {
-    static ErrorPresenter presenter;
-    return presenter;
-}
 
 }  // namespace
 
@@ -107,15 +101,6 @@ std::string ask_student_name_for_new_record(wxWindow* parent, const std::string&
                              initial_name);
     if (dialog.ShowModal() == wxID_OK) return dialog.student_name;
     return initial_name.empty() ? UNNAMED : initial_name;
-}
-
-void set_error_presenter(ErrorPresenter presenter) { error_presenter() = std::move(presenter); }
-
-void show_error(wxWindow* parent, const wxString& message) {
-    if (error_presenter())
-        error_presenter()(parent, message);
-    else
-        wxMessageBox(message, to_wx("خطأ"), wxOK | wxICON_ERROR, parent);
 }
 
 BaseChallengePage::BaseChallengePage(wxWindow* parent, const ChallengeConstants& constants,

@@ -54,11 +54,6 @@ std::string ask_student_name_for_new_record(wxWindow* parent, const std::string&
                                             const std::optional<database::Acheivment>& previous_record,
                                             const std::string& initial_name = {});
 
-// The error box of a failed save. Tests replace how it is shown; null restores the box.
-using ErrorPresenter = std::function<void(wxWindow* parent, const wxString& message)>;
-void set_error_presenter(ErrorPresenter presenter);
-void show_error(wxWindow* parent, const wxString& message);
-
 // What tells the two round pages apart; a variant sets what differs from the base's values.
 struct ChallengeConstants {
     std::string_view challenge_title;

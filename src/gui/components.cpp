@@ -7,6 +7,7 @@
 #include <wx/dataobj.h>
 #include <wx/display.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 
 #include "core/sound.h"
 #include "gui/main_gui.h"
@@ -264,6 +265,24 @@ void SummaryDialog::onCopy(wxCommandEvent&) {
     wxTheClipboard->SetData(new wxTextDataObject(summary_text->GetValue()));
     wxTheClipboard->Close();
     summary_text->SetFocus();
+}
+
+namespace {
+
+ErrorPresenter& error_presenter() {
+    static ErrorPresenter presenter;
+    return presenter;
+}
+
+}  // namespace
+
+void set_error_presenter(ErrorPresenter presenter) { error_presenter() = std::move(presenter); }
+
+void show_error(wxWindow* parent, const wxString& message) {
+    if (error_presenter())
+        error_presenter()(parent, message);
+    else
+        wxMessageBox(message, to_wx("خطأ"), wxOK | wxICON_ERROR, parent);
 }
 
 }  // namespace zerbavo::gui

@@ -29,6 +29,12 @@ inline const wxColour SUMMARY_TEXT_BACKGROUND{248, 250, 252};
 inline constexpr int MENU_WIDTH = 920;
 inline constexpr int MENU_HEIGHT = 390;
 
+// Every error box of the program: title "خطأ", an OK button, the error icon. Tests replace how
+// it is shown; null restores the box.
+using ErrorPresenter = std::function<void(wxWindow* parent, const wxString& message)>;
+void set_error_presenter(ErrorPresenter presenter);
+void show_error(wxWindow* parent, const wxString& message);
+
 enum class Axis { width, height };
 
 // A size that fits the display: `base` where there is room, never below `minimum` or above

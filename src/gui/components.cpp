@@ -222,6 +222,9 @@ SummaryDialog::SummaryDialog(wxWindow* parent, const wxString& summary,
     summary_text->SetForegroundColour(MENU_TEXT);
     summary_text->SetBackgroundColour(SUMMARY_TEXT_BACKGROUND);
     summary_text->SetMinSize(wxSize(card_min.GetWidth() - 70, card_min.GetHeight() - 210));
+    // The reader starts at the first line, where the caret is, not at the end.
+    summary_text->SetInsertionPoint(0);
+    summary_text->ShowPosition(0);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     if (!action_label.empty() && action_handler) {

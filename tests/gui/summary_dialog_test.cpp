@@ -103,6 +103,22 @@ TEST_F(SummaryDialogTest, CopyPutsExactlyTheTextOnTheClipboardAndKeepsTheFocusTh
     EXPECT_EQ(focus, dialog.summary_text);
 }
 
+TEST_F(SummaryDialogTest, OpensWithTheCaretAtTheStartOfTheText) {
+    // A screen reader reads from the caret: a long summary must be read from its first line.
+    wxString long_summary;
+    for (int line = 0; line < 60; ++line) long_summary << SUMMARY << "\n";
+    SummaryDialog dialog(&frame, long_summary);
+    wxWindow* focus = nullptr;
+    long caret = -1;
+    run(dialog, [&] {
+        focus = wxWindow::FindFocus();
+        caret = dialog.summary_text->GetInsertionPoint();
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(focus, dialog.summary_text);
+    EXPECT_EQ(caret, 0);
+}
+
 TEST_F(SummaryDialogTest, EveryWayOfClosingReturnsCancel) {
     const std::pair<const char*, std::function<void(SummaryDialog&)>> ways[] = {
         {"close button",

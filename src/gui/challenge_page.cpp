@@ -315,7 +315,8 @@ void BaseChallengePage::update_answers() {
 }
 
 void BaseChallengePage::update_prompt_display() {
-    target_display->SetLabel(to_wx(current_answer()));
+    // As text: a word may hold '&', which a label would take for a mnemonic.
+    target_display->SetLabelText(to_wx(current_answer()));
     refresh_layout();
 }
 

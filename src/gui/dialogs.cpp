@@ -212,7 +212,8 @@ StudentNameDialog::StudentNameDialog(wxWindow* parent, const std::string& challe
     auto* message = menu_label(
         panel, new_record_message(challenge_name, new_record, previous_holder, previous_record),
         item_font, wxALIGN_CENTER);
-    message->SetLabel(broken_at(item_font, message->GetLabel(), 660));
+    // As text: a holder's name may hold '&', which a label would take for a mnemonic.
+    message->SetLabelText(broken_at(item_font, message->GetLabel(), 660));
     auto* label = menu_label(panel, "اكتب اسم صاحب الرقم الجديد:", item_font);
     name_text = new wxTextCtrl(panel, wxID_ANY, to_wx(student_name), wxDefaultPosition,
                                wxDefaultSize, wxTE_PROCESS_ENTER);

@@ -105,7 +105,7 @@ gui::BaseChallengePage* ArenaWorld::shown_round() const {
 
 wxStaticText* find_label(wxWindow* window, const std::string& text) {
     if (auto* label = dynamic_cast<wxStaticText*>(window)) {
-        wxString shown = label->GetLabel();
+        wxString shown = label->GetLabelText();  // as the user reads it
         shown.Replace(L"\n\u200F", " ");  // lines broken for display
         shown.Replace("\n", " ");
         if (gui::to_utf8(shown) == text) return label;

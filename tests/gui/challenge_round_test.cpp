@@ -432,6 +432,20 @@ TEST_F(ChallengeRound, FailedSaveRollsBackWarnsAndStillShowsTheSummary) {
     EXPECT_EQ(arena.shown_round(), nullptr);
 }
 
+// A word list may hold any character, the toolkit's mnemonic marker among them.
+class ChallengeRoundWithAmpersand : public ChallengeRound {
+protected:
+    ChallengeRoundWithAmpersand() : ChallengeRound({.arabic_words = {"R&D"}}) {}
+};
+
+TEST_F(ChallengeRoundWithAmpersand, ItemIsShownAsStored) {
+    BaseChallengePage* page = open_round("words");
+    ASSERT_NE(page, nullptr);
+    begin(page);
+    ASSERT_TRUE(pump_until([&] { return !arena.spoken->empty(); }, 2000));
+    EXPECT_EQ(to_utf8(page->target_display->GetLabelText()), "R&D");
+}
+
 class ChallengeRoundWithoutContent : public ChallengeRound {
 protected:
     ChallengeRoundWithoutContent() : ChallengeRound({.letters = false, .words = false}) {}

@@ -192,8 +192,6 @@ void BaseChallengePage::build_interface() {
     page_sizer->Add(card, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, 40);
     page_sizer->AddStretchSpacer(1);
 
-    // On a display too short for the card (768 pixels high is), the blank space between the
-    // rows gives way first, so that the status boxes stay in sight; sizes and fonts stay.
     SetSizerAndFit(page_sizer);
     layout();
 

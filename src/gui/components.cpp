@@ -148,6 +148,12 @@ MenuPage::MenuPage(wxWindow* parent, const wxString& title, std::string folder_n
     optionsList->Bind(wxEVT_LISTBOX_DCLICK, &MenuPage::onClick, this);
     optionsList->Bind(wxEVT_CHAR_HOOK, &MenuPage::onKeyDown, this);
     optionsList->Bind(wxEVT_LISTBOX, &MenuPage::onChange, this);
+    // GTK's list activates its row on Space too (and unselects it on Ctrl+Space). The page has
+    // seen the key by now; only the list's own handling is kept from it.
+    optionsList->Bind(wxEVT_KEY_DOWN, [](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if (key != WXK_SPACE && key != WXK_NUMPAD_SPACE) event.Skip();
+    });
 }
 
 void MenuPage::onChange(wxCommandEvent& event) {

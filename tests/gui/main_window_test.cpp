@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "arena_world.h"
@@ -136,6 +137,29 @@ TEST_F(MainWindowTest, EscapeOnTheMainMenuDoesNothing) {
     EXPECT_EQ(window->panels.size(), 1u);
     EXPECT_TRUE(main_menu()->IsShown());
     EXPECT_EQ(world.heard(300), Clips{});
+}
+
+// GTK's list activates its row on Space as on Enter; a menu carries out a command on Enter only.
+TEST_F(MainWindowTest, SpaceChoosesNothing) {
+    open();
+    const struct {
+        int key;
+        int modifiers;
+    } keys[] = {{WXK_SPACE, wxMOD_NONE}, {WXK_SPACE, wxMOD_SHIFT}, {WXK_SPACE, wxMOD_CONTROL},
+                {WXK_NUMPAD_SPACE, wxMOD_NONE}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(testing::Message() << "key " << k.key << " modifiers " << k.modifiers);
+        window->Raise();
+        test::pump(20);
+        wxUIActionSimulator().Char(k.key, k.modifiers);
+        test::pump(50);
+        EXPECT_EQ(window->panels.size(), 1u);
+        EXPECT_TRUE(main_menu()->IsShown());
+        EXPECT_EQ(main_menu()->optionsList->GetSelection(), 0);
+    }
+    EXPECT_EQ(world.heard(300), Clips{});
+    press(WXK_RETURN);
+    EXPECT_EQ(window->panels.size(), 2u) << "Enter still chooses";
 }
 
 // Opening a sub-menu and leaving it again, by each way there is.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -260,6 +261,21 @@ TEST(SoundSetup, FallsBackToSilenceWhenTheDriverCannotOpen) {
     EXPECT_TRUE(sound::play("sounds\\a.wav"));
     sound::shutdown();
 }
+
+#ifndef _WIN32
+TEST(SoundSetup, LeavesTheTerminationSignalsToTheProgram) {
+    // Otherwise SDL turns SIGTERM into an event nobody reads, and logout cannot end the program.
+    test::TempDir root;
+    paths::fix(root.path());
+    ASSERT_TRUE(sound::setup());
+    for (int signal_number : {SIGTERM, SIGINT}) {
+        struct sigaction current {};
+        ASSERT_EQ(sigaction(signal_number, nullptr, &current), 0);
+        EXPECT_EQ(current.sa_handler, SIG_DFL) << "signal " << signal_number;
+    }
+    sound::shutdown();
+}
+#endif
 
 }  // namespace
 }  // namespace zerbavo

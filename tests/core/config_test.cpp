@@ -103,9 +103,11 @@ TEST_F(Config, UnwritableDataDirectoryIsReportedWithItsPath) {
         config::initialize();
         FAIL() << "no error";
     } catch (const config::ConfigError& error) {
-        EXPECT_NE(std::string(error.what()).find((root / "applicationData").string()),
-                  std::string::npos)
-            << error.what();
+        // Isolated left to right, so the path's separators stay in place in an Arabic line.
+        const std::string message = error.what();
+        EXPECT_NE(message.find("\u2066" + (root / "applicationData").string()), std::string::npos)
+            << message;
+        EXPECT_TRUE(message.ends_with("\u2069")) << message;
     }
 }
 

@@ -54,6 +54,14 @@ wxStaticText* create_menu_title(wxWindow* parent, const wxString& label) {
     return title;
 }
 
+wxButton* create_dialog_button(wxWindow* parent, wxWindowID id, const wxString& label,
+                               wxSize min_size) {
+    auto* button = new wxButton(parent, id, label);
+    button->SetFont(menu_item_font());
+    if (min_size != wxDefaultSize) button->SetMinSize(min_size);
+    return button;
+}
+
 wxListBox* create_menu_listbox(wxWindow* parent) {
     auto* list = new wxListBox(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                                wxLB_SINGLE | wxLB_NEEDED_SB);
@@ -234,21 +242,16 @@ SummaryDialog::SummaryDialog(wxWindow* parent, const wxString& summary,
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     if (!action_label.empty() && action_handler) {
-        action_button = new wxButton(card, wxID_ANY, action_label);
-        action_button->SetFont(menu_item_font());
-        action_button->SetMinSize(wxSize(250, 64));
+        action_button = create_dialog_button(card, wxID_ANY, action_label, wxSize(250, 64));
         action_button->Bind(wxEVT_BUTTON, &SummaryDialog::onAction, this);
         buttons->Add(action_button, 0, wxLEFT, 12);
     }
-    copy_button = new wxButton(card, wxID_ANY, wxString::FromUTF8("نسخ"));
-    copy_button->SetFont(menu_item_font());
-    copy_button->SetMinSize(wxSize(150, 64));
+    copy_button = create_dialog_button(card, wxID_ANY, wxString::FromUTF8("نسخ"), wxSize(150, 64));
     copy_button->Bind(wxEVT_BUTTON, &SummaryDialog::onCopy, this);
     buttons->Add(copy_button, 0, wxLEFT, 12);
     // wxID_CANCEL: the button, Escape and the close box all end the dialog with wxID_CANCEL.
-    close_button = new wxButton(card, wxID_CANCEL, wxString::FromUTF8("إغلاق"));
-    close_button->SetFont(menu_item_font());
-    close_button->SetMinSize(wxSize(150, 64));
+    close_button =
+        create_dialog_button(card, wxID_CANCEL, wxString::FromUTF8("إغلاق"), wxSize(150, 64));
     buttons->Add(close_button, 0);
 
     auto* card_sizer = new wxBoxSizer(wxVERTICAL);

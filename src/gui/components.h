@@ -52,6 +52,9 @@ int menu_list_height();
 wxFont menu_title_font();
 wxFont menu_item_font();
 wxFont menu_hint_font();
+// A dialog button in the item font, at least `min_size` where one is given.
+wxButton* create_dialog_button(wxWindow* parent, wxWindowID id, const wxString& label,
+                               wxSize min_size = wxDefaultSize);
 
 wxStaticText* create_menu_title(wxWindow* parent, const wxString& label);
 wxListBox* create_menu_listbox(wxWindow* parent);

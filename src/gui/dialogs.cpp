@@ -20,6 +20,16 @@ namespace {
 
 const std::string UNNAMED{database::UNNAMED_STUDENT};
 const std::string UNKNOWN_HOLDER{database::UNDOCUMENTED_HOLDER};
+
+// The dialog's two buttons in the platform's order; the first is the default, so Enter presses it.
+wxStdDialogButtonSizer* ok_cancel_row(wxButton* ok, wxButton* cancel) {
+    ok->SetDefault();
+    auto* row = new wxStdDialogButtonSizer();
+    row->AddButton(ok);
+    row->AddButton(cancel);
+    row->Realize();
+    return row;
+}
 constexpr const char* CONFIG_MENU = "challenge_config_dialog";
 
 std::string last_name;
@@ -109,17 +119,9 @@ StartChallengeDialog::StartChallengeDialog(wxWindow* parent, const std::string& 
     student_name_text->SetFont(item_font);
     student_name_text->SetMinSize(wxSize(540, 58));
 
-    auto* start_button = new wxButton(panel, wxID_OK, to_wx("ابدأ التحدي"));
-    start_button->SetFont(item_font);
-    start_button->SetMinSize(wxSize(210, 64));
-    auto* cancel_button = new wxButton(panel, wxID_CANCEL, to_wx("إلغاء"));
-    cancel_button->SetFont(item_font);
-    cancel_button->SetMinSize(wxSize(150, 64));
-    start_button->SetDefault();
-    auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(start_button);
-    buttons->AddButton(cancel_button);
-    buttons->Realize();
+    auto* start_button = create_dialog_button(panel, wxID_OK, to_wx("ابدأ التحدي"), wxSize(210, 64));
+    auto* buttons = ok_cancel_row(
+        start_button, create_dialog_button(panel, wxID_CANCEL, to_wx("إلغاء"), wxSize(150, 64)));
 
     auto* content = new wxBoxSizer(wxVERTICAL);
     content->Add(heading, 0, wxALIGN_CENTER | wxBOTTOM, 24);
@@ -220,15 +222,8 @@ StudentNameDialog::StudentNameDialog(wxWindow* parent, const std::string& challe
     name_text->SetFont(item_font);
     name_text->SetMinSize(wxSize(560, 58));
 
-    auto* save_button = new wxButton(panel, wxID_OK, to_wx("حفظ"));
-    save_button->SetFont(item_font);
-    save_button->SetDefault();
-    auto* skip_button = new wxButton(panel, wxID_CANCEL, to_wx("تخطي"));
-    skip_button->SetFont(item_font);
-    auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(save_button);
-    buttons->AddButton(skip_button);
-    buttons->Realize();
+    auto* save_button = create_dialog_button(panel, wxID_OK, to_wx("حفظ"));
+    auto* buttons = ok_cancel_row(save_button, create_dialog_button(panel, wxID_CANCEL, to_wx("تخطي")));
 
     auto* content = new wxBoxSizer(wxVERTICAL);
     content->Add(heading, 0, wxALIGN_CENTER | wxBOTTOM, 18);

@@ -27,7 +27,8 @@ struct Store {
     Store() {
         // Built in one transaction for speed, keeping the one-best-per-student rule the saves keep.
         std::mt19937 random(7);
-        const std::string names[] = {std::string(LETTERS_RECORD_NAME), std::string(WORDS_CHALLENGE)};
+        const std::string names[] = {std::string(LETTERS_RECORD_NAME),
+                                     std::string(WORDS_CHALLENGE)};
         std::map<std::tuple<int, int, int, int>, std::pair<std::int64_t, int>> bests;
         for (int round = 0; round < ROUNDS; ++round) {
             const int challenge = static_cast<int>(random() % 2);
@@ -37,15 +38,16 @@ struct Store {
             const int correct = static_cast<int>(random() % 60);
             auto& best = bests[{challenge, level, language, student}];
             const bool achievement = correct > 0 && (best.first == 0 || correct > best.second);
-            auto row = session.add(Acheivment{.name = names[challenge],
-                                              .student_name = "طالب " + std::to_string(student),
-                                              .questions = correct + static_cast<int>(random() % 10),
-                                              .scores = static_cast<int>(random() % 101),
-                                              .avrage = 1.0 + static_cast<double>(random() % 100) / 100.0,
-                                              .correct = correct,
-                                              .level = level,
-                                              .language = language,
-                                              .is_achievement = achievement});
+            auto row =
+                session.add(Acheivment{.name = names[challenge],
+                                       .student_name = "طالب " + std::to_string(student),
+                                       .questions = correct + static_cast<int>(random() % 10),
+                                       .scores = static_cast<int>(random() % 101),
+                                       .avrage = 1.0 + static_cast<double>(random() % 100) / 100.0,
+                                       .correct = correct,
+                                       .level = level,
+                                       .language = language,
+                                       .is_achievement = achievement});
             if (achievement) {
                 if (best.first != 0) {
                     auto old = *session.find_acheivment(best.first);
@@ -72,13 +74,15 @@ void BM_save_challenge_result(benchmark::State& state) {
         const std::string student = "طالب " + std::to_string(round++ % STUDENTS);
         const auto previous = get_best_record_entry(session, LETTERS_RECORD_NAME, 2, 0);
         state.ResumeTiming();
-        save_challenge_result(session, LETTERS_RECORD_NAME, 2, 0, student, 40, 90, 1.25, 30, previous, false);
+        save_challenge_result(session, LETTERS_RECORD_NAME, 2, 0, student, 40, 90, 1.25, 30,
+                              previous, false);
     }
 }
 
 void BM_get_best_record_entry(benchmark::State& state) {
     auto& session = store().session;
-    for (auto _ : state) benchmark::DoNotOptimize(get_best_record_entry(session, LETTERS_RECORD_NAME, 2, 1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(get_best_record_entry(session, LETTERS_RECORD_NAME, 2, 1));
 }
 
 void BM_get_best_students(benchmark::State& state) {

@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     // Clips of several lengths end at different points of a mixer chunk.
     const int LENGTHS = 5;
     for (int k = 0; k < LENGTHS; ++k)
-        test::write_wav(root / ("sounds/a" + std::to_string(k) + ".wav"), test::frames_for_ms(30) + k * 101, 1000);
+        test::write_wav(root / ("sounds/a" + std::to_string(k) + ".wav"),
+                        test::frames_for_ms(30) + k * 101, 1000);
     test::write_wav(root / "sounds/b.wav", test::frames_for_ms(20), 2000);
     const auto output = root / "out.raw";
     platform::set_environment("SDL_AUDIODRIVER", "disk");
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
         long long stepped = before;
         while (stepped == before) stepped = test::raw_frames(output);
         const auto step_time = Clock::now();
-        std::this_thread::sleep_for(std::chrono::microseconds(((i * 7919) % 23) * 1000));  // vary the phase
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(((i * 7919) % 23) * 1000));  // vary the phase
         const auto call_time = Clock::now();
         const double elapsed = std::chrono::duration<double>(call_time - step_time).count();
         called_at.push_back(stepped + static_cast<long long>(elapsed * test::SAMPLE_RATE));
@@ -81,7 +83,8 @@ int main(int argc, char** argv) {
         start_latency.push_back(a.start - called_at[i]);
         queue_gap.push_back(b.start - (a.start + a.frames));
     }
-    std::printf("mixer chunk: 512 frames (%.2f ms at %d Hz)\n", 512000.0 / test::SAMPLE_RATE, test::SAMPLE_RATE);
+    std::printf("mixer chunk: 512 frames (%.2f ms at %d Hz)\n", 512000.0 / test::SAMPLE_RATE,
+                test::SAMPLE_RATE);
     print("play -> first sample", start_latency);
     print("clip end -> queued clip start", queue_gap);
     return 0;

@@ -116,11 +116,14 @@ int main(int argc, char** argv) {
             const auto key = Clock::now();
             page->txt->WriteText(letter);  // what the toolkit does with the key
             const auto handled = Clock::now();
-            while (watch.found_frame.load() < 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+            while (watch.found_frame.load() < 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
             const Clock::time_point heard{Clock::duration(watch.found_at.load())};
-            key_to_sample_ms.push_back(std::chrono::duration<double, std::milli>(heard - key).count());
+            key_to_sample_ms.push_back(
+                std::chrono::duration<double, std::milli>(heard - key).count());
             handler_ms.push_back(std::chrono::duration<double, std::milli>(handled - key).count());
-            chunks_late.push_back(static_cast<double>(watch.found_frame.load() - mixed) / CHUNK_FRAMES);
+            chunks_late.push_back(static_cast<double>(watch.found_frame.load() - mixed) /
+                                  CHUNK_FRAMES);
         }
         Mix_SetPostMix(nullptr, nullptr);
         page->Destroy();
@@ -132,8 +135,10 @@ int main(int argc, char** argv) {
     sound::shutdown();
 
     const double chunk_ms = 1000.0 * CHUNK_FRAMES / test::SAMPLE_RATE;
-    std::printf("letters round, right answer -> praise clip in the mixer output (%d trials)\n", trials);
-    std::printf("mixer chunk: %d frames = %.1f ms; goal: within %.1f ms\n", CHUNK_FRAMES, chunk_ms, chunk_ms + 5);
+    std::printf("letters round, right answer -> praise clip in the mixer output (%d trials)\n",
+                trials);
+    std::printf("mixer chunk: %d frames = %.1f ms; goal: within %.1f ms\n", CHUNK_FRAMES, chunk_ms,
+                chunk_ms + 5);
     std::printf("key to first sample: median %.2f ms, p90 %.2f ms, max %.2f ms\n",
                 percentile(key_to_sample_ms, 0.5), percentile(key_to_sample_ms, 0.9),
                 percentile(key_to_sample_ms, 1.0));

@@ -29,8 +29,8 @@ std::size_t pick_index(std::size_t size) {
 
 // A draw from a non-empty pool that differs from `current` whenever the pool allows it.
 const std::string& draw(const std::vector<std::string>& pool, const std::string* current) {
-    const bool one_distinct =
-        std::all_of(pool.begin(), pool.end(), [&](const std::string& entry) { return entry == pool.front(); });
+    const bool one_distinct = std::all_of(
+        pool.begin(), pool.end(), [&](const std::string& entry) { return entry == pool.front(); });
     const std::string* pick = &pool[pick_index(pool.size())];
     while (!one_distinct && current && *pick == *current) pick = &pool[pick_index(pool.size())];
     return *pick;
@@ -109,7 +109,8 @@ void voice(const std::string& clip, bool wait) {
 }  // namespace
 
 std::vector<std::string> load_words(int language) {
-    const fs::path file = paths::resource_path({"tutorials", "words", folder_word(language), "words.txt"});
+    const fs::path file =
+        paths::resource_path({"tutorials", "words", folder_word(language), "words.txt"});
     const std::optional<std::string> text = read_file(file);
     if (!text) return {};
     return split_words(*text);
@@ -151,10 +152,13 @@ void LettersChallenge::incorrect(bool wait) const { feedback("false", wait); }
 void LettersChallenge::feedback(std::string_view folder, bool wait) const {
     const std::vector<std::string> clips = feedback_sounds(folder);
     if (clips.empty()) return;
-    voice("tutorials\\challenges\\" + std::string(folder) + "\\" + clips[pick_index(clips.size())], wait);
+    voice("tutorials\\challenges\\" + std::string(folder) + "\\" + clips[pick_index(clips.size())],
+          wait);
 }
 
-bool LettersChallenge::is_available(std::string_view letter) const { return contains_clip(letters, letter); }
+bool LettersChallenge::is_available(std::string_view letter) const {
+    return contains_clip(letters, letter);
+}
 
 bool LettersChallenge::is_other_language_letter(std::string_view letter) const {
     return contains_clip(other_letters, letter);

@@ -28,7 +28,8 @@ std::vector<std::string> load_words(int language);
 
 class Challenge {
 public:
-    explicit Challenge(int level, bool single_answer = true) : level(level), single(single_answer) {}
+    explicit Challenge(int level, bool single_answer = true)
+        : level(level), single(single_answer) {}
     virtual ~Challenge() = default;
 
     // Kept for the shape of the content objects; the round's real level lives in the round.
@@ -63,10 +64,10 @@ public:
     bool is_other_language_letter(std::string_view letter) const;
 
     int language;
-    std::string path;                       // folder word of the letters asked
-    std::vector<std::string> letters;       // file names, extension kept
-    std::vector<std::string> other_letters; // the other language's file names
-    std::optional<std::string> character;   // current file name; absent when the pool is empty
+    std::string path;                        // folder word of the letters asked
+    std::vector<std::string> letters;        // file names, extension kept
+    std::vector<std::string> other_letters;  // the other language's file names
+    std::optional<std::string> character;    // current file name; absent when the pool is empty
 
 private:
     void feedback(std::string_view folder, bool wait) const;

@@ -44,7 +44,8 @@ Locations locate(const fs::path& root) {
     std::error_code error;
     if (fs::exists(where.root_path / "unins000.exe", error)) {
         const auto appdata = platform::environment("APPDATA");
-        const fs::path parent = appdata && !appdata->empty() ? from_utf8(*appdata) : where.root_path;
+        const fs::path parent =
+            appdata && !appdata->empty() ? from_utf8(*appdata) : where.root_path;
         where.base_dir = parent / application::name;
     } else {
         where.base_dir = where.root_path / "applicationData";

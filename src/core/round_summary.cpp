@@ -44,7 +44,8 @@ struct Figures {
     Number avrage;
 };
 
-Figures compute_figures(int level, int questions, int correct, std::span<const int> attempt_history) {
+Figures compute_figures(int level, int questions, int correct,
+                        std::span<const int> attempt_history) {
     Figures f{};
     const double minutes = duration_minutes(level);
     f.speed = round_to(questions / minutes, 1);
@@ -80,8 +81,8 @@ double round_to(double value, int places) {
     if (!std::isfinite(value) || places < 0 || places >= EXACT_FRACTION_DIGITS) return value;
     // Sign, up to 309 integer digits, the point and the fraction.
     char buffer[320 + EXACT_FRACTION_DIGITS];
-    const auto written =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, EXACT_FRACTION_DIGITS);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                       std::chars_format::fixed, EXACT_FRACTION_DIGITS);
     const std::string_view exact(buffer, static_cast<std::size_t>(written.ptr - buffer));
 
     const bool negative = exact.front() == '-';
@@ -130,59 +131,79 @@ std::string format_number(const Number& number) {
     // Enough for the longest whole double (309 digits) and the longest shortest fraction.
     char buffer[400];
     const bool is_whole = std::isfinite(value) && value == std::trunc(value);
-    const auto written = is_whole
-        ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0)
-        : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    const auto written =
+        is_whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0)
+                 : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return std::string(buffer, written.ptr);
 }
 
-std::string build_performance_feedback(std::string_view item_label, int level, int questions, int correct,
-                                       std::span<const int> attempt_history) {
+std::string build_performance_feedback(std::string_view item_label, int level, int questions,
+                                       int correct, std::span<const int> attempt_history) {
     const Figures f = compute_figures(level, questions, correct, attempt_history);
     const Thresholds limits =
         item_label.find("كلمات") != std::string_view::npos ? WORD_THRESHOLDS : LETTER_THRESHOLDS;
 
     std::vector<std::string> lines{"تحليل الأداء:"};
     if (questions == 0) {
-        lines.emplace_back("لم تكتمل أي إجابة صحيحة بعد، لذلك لا توجد سرعة أو دقة يمكن قياسها بثقة.");
-        lines.emplace_back("ابدأ الجولة التالية بهدوء: استمع للسؤال كاملًا، ثم اكتب الإجابة قبل التفكير في السرعة.");
+        lines.emplace_back(
+            "لم تكتمل أي إجابة صحيحة بعد، لذلك لا توجد سرعة أو دقة يمكن قياسها بثقة.");
+        lines.emplace_back(
+            "ابدأ الجولة التالية بهدوء: استمع للسؤال كاملًا، ثم اكتب الإجابة قبل التفكير في "
+            "السرعة.");
         return join_lines(lines);
     }
 
     const bool fast = f.speed >= limits.fast;
-    const char* speed_comment = fast ? "إيقاعك سريع ومناسب للمنافسة."
-        : f.speed >= limits.steady   ? "إيقاعك مستقر، ومع قليل من الثقة يمكن رفع السرعة تدريجيًا."
-                                     : "إيقاعك هادئ؛ هذا جيد للتثبيت، والخطوة التالية هي تقليل التردد بين السؤال والإجابة.";
-    lines.push_back("السرعة: أنهيت " + std::to_string(questions) + " من " + std::string(item_label) + " بمعدل " +
-                    format_number(f.speed) + " في الدقيقة. " + speed_comment);
+    const char* speed_comment =
+        fast ? "إيقاعك سريع ومناسب للمنافسة."
+        : f.speed >= limits.steady
+            ? "إيقاعك مستقر، ومع قليل من الثقة يمكن رفع السرعة تدريجيًا."
+            : "إيقاعك هادئ؛ هذا جيد للتثبيت، والخطوة التالية هي تقليل التردد بين السؤال والإجابة.";
+    lines.push_back("السرعة: أنهيت " + std::to_string(questions) + " من " +
+                    std::string(item_label) + " بمعدل " + format_number(f.speed) + " في الدقيقة. " +
+                    speed_comment);
     lines.push_back("الدقة: " + std::to_string(correct) + " إجابة من المحاولة الأولى، أي حوالي " +
-                    std::to_string(f.score) + "%. المعدل النظيف هو " + format_number(f.clean_speed) +
-                    " في الدقيقة.");
+                    std::to_string(f.score) + "%. المعدل النظيف هو " +
+                    format_number(f.clean_speed) + " في الدقيقة.");
     if (f.retry_items == 0) {
-        lines.emplace_back("الثبات: لم تحتج إلى محاولات إضافية في الإجابات المكتملة؛ هذا يدل على ذاكرة جيدة للمفاتيح.");
+        lines.emplace_back(
+            "الثبات: لم تحتج إلى محاولات إضافية في الإجابات المكتملة؛ هذا يدل على ذاكرة جيدة "
+            "للمفاتيح.");
     } else {
-        lines.push_back("الثبات: " + std::to_string(f.retry_items) + " من الإجابات احتاجت أكثر من محاولة (" +
-                        std::to_string(f.retry_rate) + "%)، بإجمالي " + std::to_string(f.extra_attempts) +
+        lines.push_back("الثبات: " + std::to_string(f.retry_items) +
+                        " من الإجابات احتاجت أكثر من محاولة (" + std::to_string(f.retry_rate) +
+                        "%)، بإجمالي " + std::to_string(f.extra_attempts) +
                         " محاولات إضافية ومتوسط " + format_number(f.avrage) + " محاولة لكل إجابة.");
     }
 
     if (f.score >= 90 && fast) {
-        lines.emplace_back("التركيز القادم: حافظ على نفس الهدوء، وجرّب مستوى أصعب أو حاول رفع الرقم القياسي دون التضحية بالدقة.");
+        lines.emplace_back(
+            "التركيز القادم: حافظ على نفس الهدوء، وجرّب مستوى أصعب أو حاول رفع الرقم القياسي دون "
+            "التضحية بالدقة.");
     } else if (f.score >= 85) {
-        lines.emplace_back("التركيز القادم: دقتك قوية؛ حاول زيادة السرعة قليلًا مع الحفاظ على نفس طريقة الاستماع والكتابة.");
+        lines.emplace_back(
+            "التركيز القادم: دقتك قوية؛ حاول زيادة السرعة قليلًا مع الحفاظ على نفس طريقة الاستماع "
+            "والكتابة.");
     } else if (fast) {
-        lines.emplace_back("التركيز القادم: سرعتك واضحة، لكن الأفضل الآن أن تبطئ لحظة قصيرة قبل الكتابة حتى تقل المحاولات الثانية.");
+        lines.emplace_back(
+            "التركيز القادم: سرعتك واضحة، لكن الأفضل الآن أن تبطئ لحظة قصيرة قبل الكتابة حتى تقل "
+            "المحاولات الثانية.");
     } else if (f.retry_rate >= 40) {
-        lines.emplace_back("التركيز القادم: ركّز على المفاتيح التي سببت التكرار، وابدأ بجولة أبطأ حتى تصبح الإجابة الأولى أكثر ثباتًا.");
+        lines.emplace_back(
+            "التركيز القادم: ركّز على المفاتيح التي سببت التكرار، وابدأ بجولة أبطأ حتى تصبح الإجابة "
+            "الأولى أكثر ثباتًا.");
     } else {
-        lines.emplace_back("التركيز القادم: واصل بنفس المستوى جولة أخرى، وحاول رفع السرعة خطوة صغيرة مع تقليل المحاولات الإضافية.");
+        lines.emplace_back(
+            "التركيز القادم: واصل بنفس المستوى جولة أخرى، وحاول رفع السرعة خطوة صغيرة مع تقليل "
+            "المحاولات الإضافية.");
     }
     return join_lines(lines);
 }
 
 RoundSummary build_round_summary(database::Session& session, std::string_view challenge_title,
-                                 std::string_view record_name, std::string_view item_label, int level, int language,
-                                 int questions, int correct, std::span<const int> attempt_history,
+                                 std::string_view record_name, std::string_view item_label,
+                                 int level, int language, int questions, int correct,
+                                 std::span<const int> attempt_history,
                                  std::string_view student_name,
                                  const std::optional<database::Acheivment>& previous_record) {
     const Figures f = compute_figures(level, questions, correct, attempt_history);
@@ -209,10 +230,13 @@ RoundSummary build_round_summary(database::Session& session, std::string_view ch
     if (previous_record) {
         previous_value = std::to_string(previous_record->correct.value_or(0));
         const auto& holder = previous_record->student_name;
-        previous_holder = holder && !holder->empty() ? *holder : std::string(database::UNDOCUMENTED_HOLDER);
+        previous_holder =
+            holder && !holder->empty() ? *holder : std::string(database::UNDOCUMENTED_HOLDER);
     }
     if (broken) {
-        lines.emplace_back("إنجاز جميل: كسرت الرقم القياسي في هذه الجولة، وأصبح أداؤك هو العلامة الجديدة لهذا المستوى.");
+        lines.emplace_back(
+            "إنجاز جميل: كسرت الرقم القياسي في هذه الجولة، وأصبح أداؤك هو العلامة الجديدة لهذا "
+            "المستوى.");
         lines.push_back("الرقم القياسي الجديد: " + std::to_string(correct) + ".");
         lines.push_back("صاحب الرقم القياسي الجديد: " + std::string(student_name) + ".");
         lines.push_back("الرقم القياسي السابق: " + previous_value + ".");
@@ -222,12 +246,14 @@ RoundSummary build_round_summary(database::Session& session, std::string_view ch
         lines.push_back("صاحب الرقم القياسي الحالي: " + previous_holder + ".");
     }
     lines.emplace_back();
-    lines.push_back(build_performance_feedback(item_label, level, questions, correct, attempt_history));
+    lines.push_back(
+        build_performance_feedback(item_label, level, questions, correct, attempt_history));
 
     RoundSummary summary{join_lines(lines) + "\n", std::nullopt};
     try {
-        database::save_challenge_result(session, record_name, level, language, student_name, questions, f.score,
-                                        as_double(f.avrage), correct, previous_record, broken);
+        database::save_challenge_result(session, record_name, level, language, student_name,
+                                        questions, f.score, as_double(f.avrage), correct,
+                                        previous_record, broken);
     } catch (const database::StoreError& error) {
         // Already rolled back; the round page shows this and still shows the summary.
         summary.error = error.what();

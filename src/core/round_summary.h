@@ -31,8 +31,8 @@ Number average_attempts(std::span<const int> attempt_history);
 std::string format_number(const Number& number);
 
 // The analysis lines, joined by "\n", without a line break at the end.
-std::string build_performance_feedback(std::string_view item_label, int level, int questions, int correct,
-                                       std::span<const int> attempt_history);
+std::string build_performance_feedback(std::string_view item_label, int level, int questions,
+                                       int correct, std::span<const int> attempt_history);
 
 struct RoundSummary {
     // The whole summary, ending in one line break; complete even when storing failed.
@@ -45,8 +45,9 @@ struct RoundSummary {
 // Builds the summary and then stores the round in `session` with the accuracy and average shown
 // in it. `previous_record` is the group record as it stood before the round.
 RoundSummary build_round_summary(database::Session& session, std::string_view challenge_title,
-                                 std::string_view record_name, std::string_view item_label, int level, int language,
-                                 int questions, int correct, std::span<const int> attempt_history,
+                                 std::string_view record_name, std::string_view item_label,
+                                 int level, int language, int questions, int correct,
+                                 std::span<const int> attempt_history,
                                  std::string_view student_name,
                                  const std::optional<database::Acheivment>& previous_record);
 

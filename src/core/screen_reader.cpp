@@ -9,7 +9,8 @@ namespace {
 
 class PlatformBackend : public Backend {
 public:
-    explicit PlatformBackend(std::unique_ptr<platform::SpeechClient> client) : client_(std::move(client)) {}
+    explicit PlatformBackend(std::unique_ptr<platform::SpeechClient> client)
+        : client_(std::move(client)) {}
     std::optional<int> test_if_running() override { return client_->test_if_running(); }
     bool speak_text(const std::string& text) override { return client_->speak_text(text); }
 

@@ -9,7 +9,8 @@
 
 namespace zerbavo::screen_reader {
 
-// What a screen reader library offers; the real ones live in the platform layer, tests use a double.
+// What a screen reader library offers; the real ones live in the platform layer, tests use a
+// double.
 class Backend {
 public:
     virtual ~Backend() = default;

@@ -113,7 +113,8 @@ bool open_mixer() {
     // and the program could not be ended from outside (logout, shutdown).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, CHUNK_FRAMES) == 0)
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
+                      CHUNK_FRAMES) == 0)
         return true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
@@ -132,7 +133,8 @@ void run_waiter(fs::path file, std::uint64_t token, std::uint64_t session) {
         if (current_session != session) break;
         {
             std::lock_guard lock(s.mutex);
-            // A request that lapsed never becomes current again: play_wait always takes a new token.
+            // A request that lapsed never becomes current again: play_wait always takes a new
+            // token.
             if (!s.open || !request_is_current(token)) break;
             if (!Mix_Playing(CHANNEL)) {
                 reap();
@@ -325,7 +327,8 @@ void play_to_end(const fs::path& path) {
         Mix_QuerySpec(&rate, &format, &channels);
         const long long bytes_per_second =
             static_cast<long long>(rate) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
-        if (bytes_per_second > 0) length = std::chrono::milliseconds(chunk->alen * 1000LL / bytes_per_second);
+        if (bytes_per_second > 0)
+            length = std::chrono::milliseconds(chunk->alen * 1000LL / bytes_per_second);
         finished_count(&session);
         if (!start(std::move(chunk))) return;
     }

@@ -23,7 +23,9 @@ namespace {
 const std::string UNNAMED{database::UNNAMED_STUDENT};
 constexpr const char* CLOCK_CLIP = "tutorials\\challenges\\clock.wav";
 
-wxFont bold_font(int points) { return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT).Bold()); }
+wxFont bold_font(int points) {
+    return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT).Bold());
+}
 
 wxStaticText* label(wxWindow* parent, const wxString& text, int points, const wxColour& colour,
                     long style = wxALIGN_CENTER) {
@@ -45,7 +47,9 @@ int get_challenge_content_width(int display_width) {
     return std::min(CHALLENGE_CONTENT_WIDTH, std::max(680, display_width - 192));
 }
 
-int get_challenge_content_width() { return get_challenge_content_width(wxGetDisplaySize().GetWidth()); }
+int get_challenge_content_width() {
+    return get_challenge_content_width(wxGetDisplaySize().GetWidth());
+}
 
 std::pair<wxPanel*, wxStaticText*> make_target_box(wxWindow* parent, const wxString& title,
                                                    const wxString& initial_value, int font_size,
@@ -56,7 +60,8 @@ std::pair<wxPanel*, wxStaticText*> make_target_box(wxWindow* parent, const wxStr
     auto* caption = label(box, title, 22, CHALLENGE_MUTED_TEXT);
     // Its text changes; the box, not the text, decides its size (GTK would shrink it to the
     // text and lose the centring).
-    auto* value = label(box, initial_value, font_size, CHALLENGE_TEXT, wxALIGN_CENTER | wxST_NO_AUTORESIZE);
+    auto* value =
+        label(box, initial_value, font_size, CHALLENGE_TEXT, wxALIGN_CENTER | wxST_NO_AUTORESIZE);
     value->SetMinSize(wxSize(-1, 118));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(caption, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 24);
@@ -69,7 +74,8 @@ std::pair<wxPanel*, wxStaticText*> make_status_box(wxWindow* parent, const wxStr
                                                    const wxColour& background_colour) {
     auto* box = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_THEME);
     box->SetBackgroundColour(background_colour);
-    auto* text_label = label(box, text, 24, CHALLENGE_STATUS_TEXT, wxALIGN_CENTER | wxST_NO_AUTORESIZE);
+    auto* text_label =
+        label(box, text, 24, CHALLENGE_STATUS_TEXT, wxALIGN_CENTER | wxST_NO_AUTORESIZE);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->AddStretchSpacer(1);
     sizer->Add(text_label, 0, wxEXPAND | wxLEFT | wxRIGHT, 16);
@@ -87,10 +93,9 @@ wxButton* make_challenge_button(wxWindow* parent, const wxString& label_text) {
     return button;
 }
 
-std::string ask_student_name_for_new_record(wxWindow* parent, const std::string& challenge_name,
-                                            int new_record,
-                                            const std::optional<database::Acheivment>& previous_record,
-                                            const std::string& initial_name) {
+std::string ask_student_name_for_new_record(
+    wxWindow* parent, const std::string& challenge_name, int new_record,
+    const std::optional<database::Acheivment>& previous_record, const std::string& initial_name) {
     std::optional<std::string> previous_holder;
     std::optional<int> previous_value;
     if (previous_record) {
@@ -143,8 +148,9 @@ void BaseChallengePage::build_interface() {
     card->SetMinSize(wxSize(content_width + 96, -1));
 
     title_text = label(card, to_wx(constants.challenge_title), 34, CHALLENGE_TEXT);
-    const std::string info = database::level_label(level) + " | " + database::language_label(language) +
-                             " | " + database::duration_label(level);
+    const std::string info = database::level_label(level) + " | " +
+                             database::language_label(language) + " | " +
+                             database::duration_label(level);
     auto* info_line = label(card, to_wx(info), 20, CHALLENGE_MUTED_TEXT);
 
     std::tie(prompt_panel, target_display) = make_target_box(
@@ -200,8 +206,8 @@ void BaseChallengePage::build_interface() {
     // The fonts' real heights are known once the toolkit has shown the controls.
     CallAfter([=, this] {
         if (card->GetSizer()->CalcMin().GetHeight() <= GetClientSize().GetHeight()) return;
-        for (auto [item, border] : {std::pair{info_item, 14}, {prompt_item, 12}, {input_item, 10},
-                                    {button_item, 12}})
+        for (auto [item, border] :
+             {std::pair{info_item, 14}, {prompt_item, 12}, {input_item, 10}, {button_item, 12}})
             item->SetBorder(border);
         for (wxSizerItem* spacer : {card_top, card_bottom}) spacer->AssignSpacer(0, 16);
         card->Layout();
@@ -351,8 +357,8 @@ void BaseChallengePage::finish_challenge() {
 
     save_errors.clear();
     try {
-        previous_record = database::get_best_record_entry(database::session(), constants.record_name,
-                                                          level, language);
+        previous_record = database::get_best_record_entry(database::session(),
+                                                          constants.record_name, level, language);
     } catch (const database::StoreError& error) {
         previous_record.reset();
         save_errors.push_back(error.what());
@@ -361,8 +367,8 @@ void BaseChallengePage::finish_challenge() {
     if (correct > previous_best && correct > 0) {
         sound::play("tutorials\\challenges\\new score.wav");
         if (!student_name_specified) {
-            const std::string challenge_name = std::string(constants.challenge_title) + " - " +
-                                               database::language_label(language);
+            const std::string challenge_name =
+                std::string(constants.challenge_title) + " - " + database::language_label(language);
             student_name = ask_student_name_for_new_record(GetParent(), challenge_name, correct,
                                                            previous_record, student_name);
             student_name_specified = student_name != UNNAMED;
@@ -450,7 +456,9 @@ ChallengePage::ChallengePage(wxWindow* parent, std::optional<int> challenge, int
     : ContentChallengePage(parent, CONSTANTS, challenge, level, language, student_name,
                            student_name_specified) {}
 
-bool ChallengePage::has_available_prompt() const { return challenge && challenge->character.has_value(); }
+bool ChallengePage::has_available_prompt() const {
+    return challenge && challenge->character.has_value();
+}
 
 std::string ChallengePage::current_answer() const {
     if (!challenge || !challenge->character) return {};
@@ -472,7 +480,8 @@ void ChallengePage::after_invalid_response(const std::string& response) {
 void ChallengePage::play_current_prompt(bool) { challenge->play(true); }
 
 BaseChallengePage* ChallengePage::create_replacement() {
-    return new ChallengePage(GetParent(), type, level, language, student_name, student_name_specified);
+    return new ChallengePage(GetParent(), type, level, language, student_name,
+                             student_name_specified);
 }
 
 WordsChallengePage::WordsChallengePage(wxWindow* parent, std::optional<int> challenge, int level,
@@ -489,7 +498,9 @@ void WordsChallengePage::onHook(wxKeyEvent& event) {
     BaseChallengePage::onHook(event);
 }
 
-bool WordsChallengePage::has_available_prompt() const { return challenge && !challenge->word.empty(); }
+bool WordsChallengePage::has_available_prompt() const {
+    return challenge && !challenge->word.empty();
+}
 
 std::string WordsChallengePage::current_answer() const {
     if (!challenge) return {};
@@ -518,7 +529,8 @@ void WordsChallengePage::spell() {
 void WordsChallengePage::play_current_prompt(bool) { challenge->play(); }
 
 BaseChallengePage* WordsChallengePage::create_replacement() {
-    return new WordsChallengePage(GetParent(), type, level, language, student_name, student_name_specified);
+    return new WordsChallengePage(GetParent(), type, level, language, student_name,
+                                  student_name_specified);
 }
 
 }  // namespace zerbavo::gui

@@ -49,17 +49,17 @@ wxButton* make_challenge_button(wxWindow* parent, const wxString& label);
 
 // Asks who set the record when no name was given; the initial name (or "غير مسمى") when the
 // dialog is skipped.
-std::string ask_student_name_for_new_record(wxWindow* parent, const std::string& challenge_name,
-                                            int new_record,
-                                            const std::optional<database::Acheivment>& previous_record,
-                                            const std::string& initial_name = {});
+std::string ask_student_name_for_new_record(
+    wxWindow* parent, const std::string& challenge_name, int new_record,
+    const std::optional<database::Acheivment>& previous_record,
+    const std::string& initial_name = {});
 
 // What tells the two round pages apart; a variant sets what differs from the base's values.
 struct ChallengeConstants {
     std::string_view challenge_title;
-    std::string_view record_name;  // the name the results are stored under
-    std::string_view item_label;   // plural noun of the items
-    std::string_view prompt_title; // caption above the item
+    std::string_view record_name;   // the name the results are stored under
+    std::string_view item_label;    // plural noun of the items
+    std::string_view prompt_title;  // caption above the item
     int challenge_type = 0;
     int target_font_size = 64;
     // The event of the input field that has an answer judged.
@@ -78,16 +78,16 @@ public:
 
     int language;
     int level;
-    int correct = 0;       // items right at the first attempt
-    int type;              // names the intro clip
-    int time = 0;          // seconds since the round began
-    int questions = 0;     // items answered right, whatever the attempts
+    int correct = 0;    // items right at the first attempt
+    int type;           // names the intro clip
+    int time = 0;       // seconds since the round began
+    int questions = 0;  // items answered right, whatever the attempts
     std::string student_name;
     bool student_name_specified;
     std::optional<database::Acheivment> previous_record;
     int total;
-    int position = 0;      // 0 ready, 1 running, 2 finished
-    int attempts = 1;      // attempts on the current item, counting the one to come
+    int position = 0;  // 0 ready, 1 running, 2 finished
+    int attempts = 1;  // attempts on the current item, counting the one to come
     std::vector<int> attempt_history;
     int content_width;
     // Ticks once a second while the round runs; owned by the page and bound to onTimer.

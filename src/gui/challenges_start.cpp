@@ -26,9 +26,11 @@ void ChallengesPage::start_challenge(const std::string& command, const wxString&
     Hide();
     BaseChallengePage* page = nullptr;
     if (command == "words")
-        page = new WordsChallengePage(window, 1, level, language, student_name, student_name_specified);
+        page = new WordsChallengePage(window, 1, level, language, student_name,
+                                      student_name_specified);
     else
-        page = new ChallengePage(window, std::nullopt, level, language, student_name, student_name_specified);
+        page = new ChallengePage(window, std::nullopt, level, language, student_name,
+                                 student_name_specified);
     page->top = this;
     page->SetFocus();
 }

@@ -232,7 +232,8 @@ SummaryDialog::SummaryDialog(wxWindow* parent, const wxString& summary,
 
     summary_text = new wxTextCtrl(card, wxID_ANY, summary, wxDefaultPosition, wxDefaultSize,
                                   wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_WORDWRAP);
-    summary_text->SetFont(wxFont(24, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    summary_text->SetFont(
+        wxFont(24, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     summary_text->SetForegroundColour(MENU_TEXT);
     summary_text->SetBackgroundColour(SUMMARY_TEXT_BACKGROUND);
     summary_text->SetMinSize(wxSize(card_min.GetWidth() - 70, card_min.GetHeight() - 210));

@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include <wx/arrstr.h>
 #include <wx/button.h>
+#include <wx/dcscreen.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/arrstr.h>
-#include <wx/dcscreen.h>
 
 #include "core/database/leaderboard.h"
 #include "core/database/vocabulary.h"
@@ -38,8 +38,8 @@ std::string last_name;
 // with none at the far (left) end.
 wxStaticText* menu_label(wxWindow* parent, const std::string& label, const wxFont& font,
                          long style = wxALIGN_RIGHT) {
-    auto* text = new wxStaticText(parent, wxID_ANY, to_wx(label), wxDefaultPosition,
-                                  wxDefaultSize, style);
+    auto* text =
+        new wxStaticText(parent, wxID_ANY, to_wx(label), wxDefaultPosition, wxDefaultSize, style);
     text->SetFont(font);
     text->SetForegroundColour(MENU_TEXT);
     return text;
@@ -67,7 +67,9 @@ wxString broken_at(const wxFont& font, const wxString& text, int width) {
 }
 
 // The name as typed, without the blanks around it.
-std::string typed_name(const wxTextCtrl* field) { return database::trimmed_name(to_utf8(field->GetValue())); }
+std::string typed_name(const wxTextCtrl* field) {
+    return database::trimmed_name(to_utf8(field->GetValue()));
+}
 
 // The panel that fills a dialog, with its content centred both ways.
 wxBoxSizer* centre_content(wxPanel* panel, wxSizer* content) {
@@ -97,7 +99,8 @@ StartChallengeDialog::StartChallengeDialog(wxWindow* parent, const std::string& 
     auto* heading = menu_label(panel, challenge_name, menu_title_font(), wxALIGN_CENTER);
     auto* level_label = menu_label(panel, "مستوى الصعوبة: ", item_font);
     level_choice = new wxChoice(panel, wxID_ANY);
-    for (const char* item : {"المستوى المبتدئ (3 دقائق)", "المستوى المتوسط (دقيقتين)", "مستوى المحترفين (دقيقة)"})
+    for (const char* item :
+         {"المستوى المبتدئ (3 دقائق)", "المستوى المتوسط (دقيقتين)", "مستوى المحترفين (دقيقة)"})
         level_choice->Append(to_wx(item));
     level_choice->SetFont(item_font);
     level_choice->SetMinSize(wxSize(540, 58));
@@ -119,7 +122,8 @@ StartChallengeDialog::StartChallengeDialog(wxWindow* parent, const std::string& 
     student_name_text->SetFont(item_font);
     student_name_text->SetMinSize(wxSize(540, 58));
 
-    auto* start_button = create_dialog_button(panel, wxID_OK, to_wx("ابدأ التحدي"), wxSize(210, 64));
+    auto* start_button =
+        create_dialog_button(panel, wxID_OK, to_wx("ابدأ التحدي"), wxSize(210, 64));
     auto* buttons = ok_cancel_row(
         start_button, create_dialog_button(panel, wxID_CANCEL, to_wx("إلغاء"), wxSize(150, 64)));
 
@@ -189,12 +193,13 @@ std::string new_record_message(const std::string& challenge_name, int new_record
                                const std::optional<std::string>& previous_holder,
                                std::optional<int> previous_record) {
     if (!previous_record)
-        return "حققت رقمًا قياسيًا جديدًا في " + challenge_name + ": " + std::to_string(new_record) + ".";
+        return "حققت رقمًا قياسيًا جديدًا في " + challenge_name + ": " + std::to_string(new_record) +
+               ".";
     const std::string holder =
         previous_holder && !previous_holder->empty() ? *previous_holder : UNKNOWN_HOLDER;
-    return "كسرت الرقم القياسي السابق في " + challenge_name + ". الرقم السابق: " +
-           std::to_string(*previous_record) + " لصاحبه: " + holder + ". الرقم الجديد: " +
-           std::to_string(new_record) + ".";
+    return "كسرت الرقم القياسي السابق في " + challenge_name +
+           ". الرقم السابق: " + std::to_string(*previous_record) + " لصاحبه: " + holder +
+           ". الرقم الجديد: " + std::to_string(new_record) + ".";
 }
 
 StudentNameDialog::StudentNameDialog(wxWindow* parent, const std::string& challenge_name,
@@ -223,7 +228,8 @@ StudentNameDialog::StudentNameDialog(wxWindow* parent, const std::string& challe
     name_text->SetMinSize(wxSize(560, 58));
 
     auto* save_button = create_dialog_button(panel, wxID_OK, to_wx("حفظ"));
-    auto* buttons = ok_cancel_row(save_button, create_dialog_button(panel, wxID_CANCEL, to_wx("تخطي")));
+    auto* buttons =
+        ok_cancel_row(save_button, create_dialog_button(panel, wxID_CANCEL, to_wx("تخطي")));
 
     auto* content = new wxBoxSizer(wxVERTICAL);
     content->Add(heading, 0, wxALIGN_CENTER | wxBOTTOM, 18);

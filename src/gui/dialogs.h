@@ -19,7 +19,8 @@ void set_last_student_name(std::string name);
 
 class StartChallengeDialog : public BaseDialog {
 public:
-    StartChallengeDialog(wxWindow* parent, const std::string& challenge_name, bool languages = true);
+    StartChallengeDialog(wxWindow* parent, const std::string& challenge_name,
+                         bool languages = true);
 
     int language = 0;
     std::string student_name;

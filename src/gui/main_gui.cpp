@@ -14,8 +14,8 @@
 namespace zerbavo::gui {
 
 wxString about_text() {
-    return wxString::FromUTF8("اسم البرنامج: زيربافو.\n") +
-           wxString::FromUTF8("الإصدار: ") + to_wx(application::version) + ".\n" + "\n" +
+    return wxString::FromUTF8("اسم البرنامج: زيربافو.\n") + wxString::FromUTF8("الإصدار: ") +
+           to_wx(application::version) + ".\n" + "\n" +
            wxString::FromUTF8(
                "الوصف: يهدف هذا البرنامج إلى تدريب المستخدم الكفيف على إتقان مهارات الكتابة على "
                "لوحة المفاتيح.\n") +
@@ -75,8 +75,10 @@ MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, to_wx(application::name)) 
     bar->Append(help, wxString::FromUTF8("مساعدة"));
     SetMenuBar(bar);
 
-    Bind(wxEVT_CLOSE_WINDOW, static_cast<void (MainWindow::*)(wxCloseEvent&)>(&MainWindow::onClose), this);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { onClose(); }, exit->GetId());
+    Bind(wxEVT_CLOSE_WINDOW, static_cast<void (MainWindow::*)(wxCloseEvent&)>(&MainWindow::onClose),
+         this);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { onClose(); }, exit->GetId());
     Bind(wxEVT_MENU, &MainWindow::onEmail, this, email->GetId());
     Bind(wxEVT_MENU, &MainWindow::onTwitter, this, twitter->GetId());
     Bind(wxEVT_MENU, &MainWindow::onCheckForUpdate, this, update->GetId());

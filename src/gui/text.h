@@ -8,7 +8,9 @@
 
 namespace zerbavo::gui {
 
-inline wxString to_wx(std::string_view utf8) { return wxString::FromUTF8(utf8.data(), utf8.size()); }
+inline wxString to_wx(std::string_view utf8) {
+    return wxString::FromUTF8(utf8.data(), utf8.size());
+}
 
 inline std::string to_utf8(const wxString& text) {
     const wxScopedCharBuffer buffer = text.utf8_str();

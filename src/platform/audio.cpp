@@ -15,7 +15,8 @@ bool play_file_synchronously(const std::filesystem::path& file) {
     if (!library) return false;
     const auto play_sound = reinterpret_cast<PlaySoundFunction>(library->symbol("PlaySoundW"));
     if (!play_sound) return false;
-    return play_sound(file.wstring().c_str(), nullptr, PLAY_SYNC | NO_DEFAULT_SOUND | FROM_FILE) != FALSE;
+    return play_sound(file.wstring().c_str(), nullptr, PLAY_SYNC | NO_DEFAULT_SOUND | FROM_FILE) !=
+           FALSE;
 #else
     (void)file;
     return false;

@@ -14,7 +14,8 @@ namespace zerbavo::platform {
 std::filesystem::path executable_dir() {
 #ifdef _WIN32
     std::wstring buffer(32768, L'\0');
-    const DWORD size = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD size =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     buffer.resize(size);
     return std::filesystem::weakly_canonical(std::filesystem::path(buffer)).parent_path();
 #else
@@ -45,7 +46,8 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path
     return open(file, false);
 }
 
-std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path& file, bool keep_mapped) {
+std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path& file,
+                                                     bool keep_mapped) {
 #ifdef _WIN32
     (void)keep_mapped;
     void* handle = reinterpret_cast<void*>(LoadLibraryW(file.wstring().c_str()));

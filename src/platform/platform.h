@@ -45,7 +45,8 @@ public:
     static std::unique_ptr<DynamicLibrary> open(const std::filesystem::path& file);
     // As above; with `keep_mapped` the code stays in memory after the object goes (POSIX), for
     // libraries that cannot be unloaded cleanly.
-    static std::unique_ptr<DynamicLibrary> open(const std::filesystem::path& file, bool keep_mapped);
+    static std::unique_ptr<DynamicLibrary> open(const std::filesystem::path& file,
+                                                bool keep_mapped);
     ~DynamicLibrary();
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;

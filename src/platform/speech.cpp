@@ -3,11 +3,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <pthread.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <pthread.h>
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -26,7 +26,8 @@ using SpeakText = int(__stdcall*)(const wchar_t*);
 
 std::wstring widen(const std::string& text) {
     if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
     return wide;
@@ -53,10 +54,12 @@ private:
 }  // namespace
 
 std::unique_ptr<SpeechClient> open_speech_client(const std::filesystem::path& root) {
-    const char* name = pointer_width() == 32 ? "nvdaControllerClient32.dll" : "nvdaControllerClient64.dll";
+    const char* name =
+        pointer_width() == 32 ? "nvdaControllerClient32.dll" : "nvdaControllerClient64.dll";
     auto library = DynamicLibrary::open(root / name);
     if (!library) return nullptr;
-    const auto test = reinterpret_cast<TestIfRunning>(library->symbol("nvdaController_testIfRunning"));
+    const auto test =
+        reinterpret_cast<TestIfRunning>(library->symbol("nvdaController_testIfRunning"));
     const auto speak = reinterpret_cast<SpeakText>(library->symbol("nvdaController_speakText"));
     if (!test || !speak) return nullptr;
     return std::make_unique<NvdaClient>(std::move(library), test, speak);
@@ -91,7 +94,8 @@ public:
     ~SigpipeBlocked() {
         if (!was_pending_) {
             const timespec none{};
-            while (sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {}
+            while (sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
+            }
         }
         pthread_sigmask(SIG_SETMASK, &old_, nullptr);
     }
@@ -105,7 +109,8 @@ private:
 
 class SpeechDispatcherClient : public SpeechClient {
 public:
-    explicit SpeechDispatcherClient(std::unique_ptr<DynamicLibrary> library) : library_(std::move(library)) {
+    explicit SpeechDispatcherClient(std::unique_ptr<DynamicLibrary> library)
+        : library_(std::move(library)) {
         open2_ = reinterpret_cast<SpdOpen2>(library_->symbol("spd_open2"));
         say_ = reinterpret_cast<SpdSay>(library_->symbol("spd_say"));
         set_language_ = reinterpret_cast<SpdSetLanguage>(library_->symbol("spd_set_language"));

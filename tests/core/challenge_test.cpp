@@ -57,7 +57,8 @@ std::vector<std::string> listed_wavs(const fs::path& folder) {
 }
 
 TEST_F(ChallengeContent, ListingKeepsFolderOrderAndOnlyLowerCaseWav) {
-    letters(ARABIC_LETTERS, {"ب.wav", "ا.wav", "ت.WAV", "ث.Wav", "notes.txt", "ج.wav.bak", "ح.wav", "د.wave"});
+    letters(ARABIC_LETTERS,
+            {"ب.wav", "ا.wav", "ت.WAV", "ث.Wav", "notes.txt", "ج.wav.bak", "ح.wav", "د.wave"});
     fs::create_directories(root / ARABIC_LETTERS / "folder.wav");
     const std::vector<std::string> expected = listed_wavs(root / ARABIC_LETTERS);
     ASSERT_EQ(std::set<std::string>(expected.begin(), expected.end()),
@@ -83,8 +84,10 @@ TEST_F(ChallengeContent, LanguageCodeChoosesTheFolders) {
         const char* other;
         const char* word;
     };
-    for (const Case& c : {Case{0, "arabic", "ب.wav", "a.wav", "كتاب"}, Case{1, "english", "a.wav", "ب.wav", "book"},
-                          Case{5, "arabic", "ب.wav", "a.wav", "كتاب"}, Case{-1, "arabic", "ب.wav", "a.wav", "كتاب"}}) {
+    for (const Case& c :
+         {Case{0, "arabic", "ب.wav", "a.wav", "كتاب"}, Case{1, "english", "a.wav", "ب.wav", "book"},
+          Case{5, "arabic", "ب.wav", "a.wav", "كتاب"},
+          Case{-1, "arabic", "ب.wav", "a.wav", "كتاب"}}) {
         SCOPED_TRACE(c.language);
         const LettersChallenge content(1, c.language);
         EXPECT_EQ(content.language, c.language);
@@ -107,8 +110,8 @@ TEST_F(ChallengeContent, LetterTestsCompareWholeNamesExactly) {
         bool other;
     };
     const Case cases[] = {
-        {"ب", true, false}, {"ة", true, false}, {"a", false, true},    {"ab", false, true},
-        {"A", false, false}, {"ba", false, false}, {"", false, false}, {"ب.wav", false, false},
+        {"ب", true, false},   {"ة", true, false},   {"a", false, true}, {"ab", false, true},
+        {"A", false, false},  {"ba", false, false}, {"", false, false}, {"ب.wav", false, false},
         {"ب ", false, false}, {"1", false, false},
     };
     for (const Case& c : cases) {
@@ -134,7 +137,8 @@ TEST_F(ChallengeContent, EmptyPoolsGiveNoItem) {
 
 // Runs many draws and checks what every draw must satisfy against its predecessor.
 template <typename Draw>
-std::map<std::string, int> draw_many(std::string first, Draw draw, const std::set<std::string>& distinct) {
+std::map<std::string, int> draw_many(std::string first, Draw draw,
+                                     const std::set<std::string>& distinct) {
     std::map<std::string, int> counts;
     std::string previous = std::move(first);
     for (int i = 0; i < 4000; ++i) {
@@ -173,14 +177,15 @@ TEST_F(ChallengeContent, DrawsNeverRepeatTheCurrentItemUnlessThereIsNoOther) {
 
         WordsChallenge word_round(1, 0);
         ASSERT_TRUE(c.distinct.contains(word_round.word));
-        const auto word_counts = draw_many(word_round.word, [&] { return word_round.next(); }, c.distinct);
+        const auto word_counts = draw_many(
+            word_round.word, [&] { return word_round.next(); }, c.distinct);
 
         std::set<std::string> clips;
         for (const std::string& word : c.distinct) clips.insert(word + ".wav");
         LettersChallenge letter_round(1, 0);
         ASSERT_TRUE(letter_round.character);
-        const auto letter_counts =
-            draw_many(*letter_round.character, [&] { return letter_round.next().value_or(""); }, clips);
+        const auto letter_counts = draw_many(
+            *letter_round.character, [&] { return letter_round.next().value_or(""); }, clips);
         if (c.distinct.size() == 4) {
             // Over many draws each of four entries comes up about a quarter of the time.
             for (const auto* counts : {&word_counts, &letter_counts}) {
@@ -197,15 +202,20 @@ TEST_F(ChallengeContent, WordFilesSplitAtUnicodeWhiteSpace) {
         std::vector<std::string> words;
     };
     const Case cases[] = {
-        {"blanks, tabs and line ends", "one two\tthree\n\nfour  \r\nfive\v six\fseven",
+        {"blanks, tabs and line ends",
+         "one two\tthree\n\nfour  \r\nfive\v six\fseven",
          {"one", "two", "three", "four", "five", "six", "seven"}},
         {"leading and trailing white space", " \n\t أحمد سعيد \r\n", {"أحمد", "سعيد"}},
         {"duplicates and order kept", "ب ا ب", {"ب", "ا", "ب"}},
         {"diacritics kept", "مَدْرَسَة كِتَاب", {"مَدْرَسَة", "كِتَاب"}},
-        {"byte-order mark stays on the first word", "\xEF\xBB\xBFكلمة أخرى", {"\xEF\xBB\xBFكلمة", "أخرى"}},
+        {"byte-order mark stays on the first word",
+         "\xEF\xBB\xBFكلمة أخرى",
+         {"\xEF\xBB\xBFكلمة", "أخرى"}},
         {"no-break, ideographic and other Unicode spaces",
-         "a\u00A0b\u3000c\u2003d\u0085e\u2028f\u1680g\u202Fh", {"a", "b", "c", "d", "e", "f", "g", "h"}},
-        {"format characters are not white space", "a\u200Bb c\uFEFFd e\u00ADf g\u180Eh i\x1Fj",
+         "a\u00A0b\u3000c\u2003d\u0085e\u2028f\u1680g\u202Fh",
+         {"a", "b", "c", "d", "e", "f", "g", "h"}},
+        {"format characters are not white space",
+         "a\u200Bb c\uFEFFd e\u00ADf g\u180Eh i\x1Fj",
          {"a\u200Bb", "c\uFEFFd", "e\u00ADf", "g\u180Eh", "i\x1Fj"}},
         {"nothing but white space", " \n\u3000\t", {}},
         {"empty file", "", {}},
@@ -224,7 +234,7 @@ TEST_F(ChallengeContent, WordFilesSplitAtUnicodeWhiteSpace) {
 
 TEST_F(ChallengeContent, UnreadableWordFilesGiveNoWords) {
     EXPECT_TRUE(challenge::load_words(0).empty());  // missing
-    fs::create_directories(root / ARABIC_WORDS);     // a folder where the file should be
+    fs::create_directories(root / ARABIC_WORDS);    // a folder where the file should be
     EXPECT_TRUE(challenge::load_words(0).empty());
     write(ENGLISH_WORDS, "fine \xC3( broken");
     const WordsChallenge round(1, 1);
@@ -266,8 +276,10 @@ TEST_F(ChallengeContent, WordsRoundSpeaksTheWordAndRandomFeedback) {
         praise.insert(spoken[0]);
         errors.insert(spoken[1]);
     }
-    EXPECT_EQ(praise, std::set<std::string>(challenge::praise_words.begin(), challenge::praise_words.end()));
-    EXPECT_EQ(errors, std::set<std::string>(challenge::error_words.begin(), challenge::error_words.end()));
+    EXPECT_EQ(praise, std::set<std::string>(challenge::praise_words.begin(),
+                                            challenge::praise_words.end()));
+    EXPECT_EQ(errors,
+              std::set<std::string>(challenge::error_words.begin(), challenge::error_words.end()));
 }
 
 // Letters are heard through the mixer writing to a file; each clip is one constant sample value.
@@ -275,7 +287,8 @@ class LetterVoicing : public ChallengeContent {
 protected:
     LetterVoicing() {
         test::write_wav(root / ARABIC_LETTERS / "ب.wav", test::frames_for_ms(80), LETTER);
-        test::write_wav(root / "tutorials/challenges/true/yes.wav", test::frames_for_ms(60), PRAISE);
+        test::write_wav(root / "tutorials/challenges/true/yes.wav", test::frames_for_ms(60),
+                        PRAISE);
         test::write_wav(root / "tutorials/challenges/true/YES.WAV", test::frames_for_ms(60), 7000);
         fs::create_directories(root / "tutorials/challenges/false");
         platform::set_environment("SDL_DISKAUDIOFILE", (root / "out.raw").string());
@@ -286,7 +299,8 @@ protected:
     std::vector<std::pair<std::int16_t, long long>> heard() {
         auto quiet_since = std::chrono::steady_clock::now();
         const auto give_up = quiet_since + 5s;
-        while (std::chrono::steady_clock::now() < give_up && std::chrono::steady_clock::now() - quiet_since < 150ms) {
+        while (std::chrono::steady_clock::now() < give_up &&
+               std::chrono::steady_clock::now() - quiet_since < 150ms) {
             if (Mix_Playing(0)) quiet_since = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(5ms);
         }
@@ -309,8 +323,8 @@ TEST_F(LetterVoicing, LetterThenQueuedPraiseAndASilentEmptyErrorFolder) {
     round.play();
     round.correct(true);  // queued behind the letter
     round.incorrect();    // no clip: must not cut what plays
-    const std::vector<std::pair<std::int16_t, long long>> expected{{LETTER, test::frames_for_ms(80)},
-                                                                   {PRAISE, test::frames_for_ms(60)}};
+    const std::vector<std::pair<std::int16_t, long long>> expected{
+        {LETTER, test::frames_for_ms(80)}, {PRAISE, test::frames_for_ms(60)}};
     EXPECT_EQ(heard(), expected);
 }
 

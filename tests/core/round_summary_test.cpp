@@ -32,31 +32,19 @@ TEST(Numbers, RoundingIsHalfToEvenOnTheExactBinaryValue) {
     const double above_eighth = std::nextafter(0.125, 1.0);
     const Case cases[] = {
         {1.625, 2, 1.62},  // exact half: the even digit
-        {1.375, 2, 1.38},
-        {0.125, 2, 0.12},
-        {below_eighth, 2, 0.12},
-        {above_eighth, 2, 0.13},
-        {2.675, 2, 2.67},  // stored just below 2.675
-        {1.005, 2, 1.0},   // stored just below 1.005
-        {0.05, 1, 0.1},    // stored just above 0.05
-        {0.35, 1, 0.3},    // stored just below 0.35
-        {5.0 / 3, 2, 1.67},
-        {4.0 / 3, 2, 1.33},
-        {50.0 / 3, 1, 16.7},
-        {29.0 / 3, 1, 9.7},
-        {99.95, 1, 100.0},  // stored just above: the carry runs through every digit
-        {9.995, 2, 9.99},   // stored just below
-        {0.5, 0, 0.0},
-        {1.5, 0, 2.0},
-        {2.5, 0, 2.0},
-        {-1.625, 2, -1.62},
-        {-2.675, 2, -2.67},
-        {1234567.125, 2, 1234567.12},
-        {4.0, 1, 4.0},
-        {1e300, 2, 1e300},
-        {9007199254740993.0, 1, 9007199254740993.0},
-        {1e-300, 2, 0.0},
-        {5e-324, 2, 0.0},
+        {1.375, 2, 1.38},        {0.125, 2, 0.12},   {below_eighth, 2, 0.12},
+        {above_eighth, 2, 0.13}, {2.675, 2, 2.67},  // stored just below 2.675
+        {1.005, 2, 1.0},                            // stored just below 1.005
+        {0.05, 1, 0.1},                             // stored just above 0.05
+        {0.35, 1, 0.3},                             // stored just below 0.35
+        {5.0 / 3, 2, 1.67},      {4.0 / 3, 2, 1.33}, {50.0 / 3, 1, 16.7},
+        {29.0 / 3, 1, 9.7},      {99.95, 1, 100.0},  // stored just above: the carry runs through
+                                                     // every digit
+        {9.995, 2, 9.99},                            // stored just below
+        {0.5, 0, 0.0},           {1.5, 0, 2.0},      {2.5, 0, 2.0},
+        {-1.625, 2, -1.62},      {-2.675, 2, -2.67}, {1234567.125, 2, 1234567.12},
+        {4.0, 1, 4.0},           {1e300, 2, 1e300},  {9007199254740993.0, 1, 9007199254740993.0},
+        {1e-300, 2, 0.0},        {5e-324, 2, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hexfloat << c.value << " to " << c.places);
@@ -101,12 +89,8 @@ TEST(Numbers, AverageAttemptsIsRoundedAndTheIntegerZeroWhenEmpty) {
         Number expected;
     };
     const Case cases[] = {
-        {{}, 0LL},
-        {{1, 3, 1, 1}, 1.5},
-        {{1, 1, 1, 2, 2, 2, 2, 2}, 1.62},  // 13 / 8 = 1.625
-        {{1, 2, 2}, 1.67},
-        {{1, 1, 2}, 1.33},
-        {{1, 1}, 1.0},
+        {{}, 0LL},         {{1, 3, 1, 1}, 1.5}, {{1, 1, 1, 2, 2, 2, 2, 2}, 1.62},  // 13 / 8 = 1.625
+        {{1, 2, 2}, 1.67}, {{1, 1, 2}, 1.33},   {{1, 1}, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.history));
@@ -122,19 +106,24 @@ const std::string WORDS = "الكلمات";
 
 const std::string FAST = "إيقاعك سريع ومناسب للمنافسة.";
 const std::string STEADY = "إيقاعك مستقر، ومع قليل من الثقة يمكن رفع السرعة تدريجيًا.";
-const std::string CALM = "إيقاعك هادئ؛ هذا جيد للتثبيت، والخطوة التالية هي تقليل التردد بين السؤال والإجابة.";
+const std::string CALM =
+    "إيقاعك هادئ؛ هذا جيد للتثبيت، والخطوة التالية هي تقليل التردد بين السؤال والإجابة.";
 const std::string NO_RETRIES =
     "الثبات: لم تحتج إلى محاولات إضافية في الإجابات المكتملة؛ هذا يدل على ذاكرة جيدة للمفاتيح.";
 const std::string ADVICE_HARDER =
-    "التركيز القادم: حافظ على نفس الهدوء، وجرّب مستوى أصعب أو حاول رفع الرقم القياسي دون التضحية بالدقة.";
+    "التركيز القادم: حافظ على نفس الهدوء، وجرّب مستوى أصعب أو حاول رفع الرقم القياسي دون التضحية "
+    "بالدقة.";
 const std::string ADVICE_FASTER =
     "التركيز القادم: دقتك قوية؛ حاول زيادة السرعة قليلًا مع الحفاظ على نفس طريقة الاستماع والكتابة.";
 const std::string ADVICE_SLOWER =
-    "التركيز القادم: سرعتك واضحة، لكن الأفضل الآن أن تبطئ لحظة قصيرة قبل الكتابة حتى تقل المحاولات الثانية.";
+    "التركيز القادم: سرعتك واضحة، لكن الأفضل الآن أن تبطئ لحظة قصيرة قبل الكتابة حتى تقل المحاولات "
+    "الثانية.";
 const std::string ADVICE_REPEATS =
-    "التركيز القادم: ركّز على المفاتيح التي سببت التكرار، وابدأ بجولة أبطأ حتى تصبح الإجابة الأولى أكثر ثباتًا.";
+    "التركيز القادم: ركّز على المفاتيح التي سببت التكرار، وابدأ بجولة أبطأ حتى تصبح الإجابة الأولى "
+    "أكثر ثباتًا.";
 const std::string ADVICE_CONTINUE =
-    "التركيز القادم: واصل بنفس المستوى جولة أخرى، وحاول رفع السرعة خطوة صغيرة مع تقليل المحاولات الإضافية.";
+    "التركيز القادم: واصل بنفس المستوى جولة أخرى، وحاول رفع السرعة خطوة صغيرة مع تقليل المحاولات "
+    "الإضافية.";
 
 // `correct` first-attempt items, then the rest at two attempts each.
 std::vector<int> history_of(int questions, int correct) {
@@ -185,33 +174,42 @@ TEST(PerformanceFeedback, FiguresOfAFiftyItemRound) {
     // 29 of 50 is 57 in double arithmetic, not 58; 21 of 50 retried is 42.
     const std::string text =
         round_summary::build_performance_feedback(LETTERS, 1, 50, 29, history_of(50, 29));
-    EXPECT_EQ(text,
-              "تحليل الأداء:\n"
-              "السرعة: أنهيت 50 من الحروف بمعدل 16.7 في الدقيقة. " + STEADY + "\n"
-              "الدقة: 29 إجابة من المحاولة الأولى، أي حوالي 57%. المعدل النظيف هو 9.7 في الدقيقة.\n"
-              "الثبات: 21 من الإجابات احتاجت أكثر من محاولة (42%)، بإجمالي 21 محاولات إضافية ومتوسط 1.42 محاولة لكل إجابة.\n" +
-                  ADVICE_REPEATS);
+    EXPECT_EQ(
+        text,
+        "تحليل الأداء:\n"
+        "السرعة: أنهيت 50 من الحروف بمعدل 16.7 في الدقيقة. " +
+            STEADY +
+            "\n"
+            "الدقة: 29 إجابة من المحاولة الأولى، أي حوالي 57%. المعدل النظيف هو 9.7 في الدقيقة.\n"
+            "الثبات: 21 من الإجابات احتاجت أكثر من محاولة (42%)، بإجمالي 21 محاولات إضافية ومتوسط "
+            "1.42 محاولة لكل إجابة.\n" +
+            ADVICE_REPEATS);
 }
 
 TEST(PerformanceFeedback, ConsistencyLineWithAndWithoutRetries) {
-    const auto clean = lines_of(round_summary::build_performance_feedback(LETTERS, 3, 6, 6, history_of(6, 6)));
+    const auto clean =
+        lines_of(round_summary::build_performance_feedback(LETTERS, 3, 6, 6, history_of(6, 6)));
     ASSERT_EQ(clean.size(), 5u);
     EXPECT_EQ(clean[3], NO_RETRIES);
-    EXPECT_EQ(clean[2], "الدقة: 6 إجابة من المحاولة الأولى، أي حوالي 100%. المعدل النظيف هو 6 في الدقيقة.");
+    EXPECT_EQ(clean[2],
+              "الدقة: 6 إجابة من المحاولة الأولى، أي حوالي 100%. المعدل النظيف هو 6 في الدقيقة.");
 
     // Extra attempts add up over every retried item; an entry below 1 adds nothing.
     const std::vector<int> history{1, 4, 2, 1, 0};
-    const auto retried = lines_of(round_summary::build_performance_feedback(LETTERS, 3, 5, 2, history));
+    const auto retried =
+        lines_of(round_summary::build_performance_feedback(LETTERS, 3, 5, 2, history));
     ASSERT_EQ(retried.size(), 5u);
     EXPECT_EQ(retried[3],
-              "الثبات: 3 من الإجابات احتاجت أكثر من محاولة (60%)، بإجمالي 4 محاولات إضافية ومتوسط 1.6 محاولة لكل إجابة.");
+              "الثبات: 3 من الإجابات احتاجت أكثر من محاولة (60%)، بإجمالي 4 محاولات إضافية ومتوسط "
+              "1.6 محاولة لكل إجابة.");
 }
 
 TEST(PerformanceFeedback, NoAnswerGivesThreeLinesOnly) {
-    EXPECT_EQ(round_summary::build_performance_feedback(WORDS, 2, 0, 0, {}),
-              "تحليل الأداء:\n"
-              "لم تكتمل أي إجابة صحيحة بعد، لذلك لا توجد سرعة أو دقة يمكن قياسها بثقة.\n"
-              "ابدأ الجولة التالية بهدوء: استمع للسؤال كاملًا، ثم اكتب الإجابة قبل التفكير في السرعة.");
+    EXPECT_EQ(
+        round_summary::build_performance_feedback(WORDS, 2, 0, 0, {}),
+        "تحليل الأداء:\n"
+        "لم تكتمل أي إجابة صحيحة بعد، لذلك لا توجد سرعة أو دقة يمكن قياسها بثقة.\n"
+        "ابدأ الجولة التالية بهدوء: استمع للسؤال كاملًا، ثم اكتب الإجابة قبل التفكير في السرعة.");
 }
 
 const std::string LETTERS_TITLE = "تحدي الحروف";
@@ -229,14 +227,17 @@ protected:
                                       const std::optional<database::Acheivment>& previous) {
         const int questions = static_cast<int>(history.size());
         const int correct = static_cast<int>(std::count(history.begin(), history.end(), 1));
-        return round_summary::build_round_summary(session, LETTERS_TITLE, LETTERS_RECORD, LETTERS, level, language,
-                                                  questions, correct, history, student, previous);
+        return round_summary::build_round_summary(session, LETTERS_TITLE, LETTERS_RECORD, LETTERS,
+                                                  level, language, questions, correct, history,
+                                                  student, previous);
     }
 
     // The stored type of a column of the newest round, as SQLite holds it.
     std::string stored_type(const char* column) {
         SQLite::Database db(file);
-        return db.execAndGet(std::string("SELECT typeof(") + column + ") FROM acheivements ORDER BY id DESC LIMIT 1")
+        return db
+            .execAndGet(std::string("SELECT typeof(") + column +
+                        ") FROM acheivements ORDER BY id DESC LIMIT 1")
             .getString();
     }
 };
@@ -319,7 +320,8 @@ TEST_F(RoundSummary, RecordLinesFollowThePreviousRecord) {
         return row;
     };
     const std::string NOTE =
-        "إنجاز جميل: كسرت الرقم القياسي في هذه الجولة، وأصبح أداؤك هو العلامة الجديدة لهذا المستوى.";
+        "إنجاز جميل: كسرت الرقم القياسي في هذه الجولة، وأصبح أداؤك هو العلامة الجديدة لهذا "
+        "المستوى.";
     struct Case {
         const char* name;
         std::vector<int> history;  // its 1s are the round's first-attempt answers
@@ -350,19 +352,20 @@ TEST_F(RoundSummary, RecordLinesFollowThePreviousRecord) {
         {"broken, previous record named",
          {1, 1, 1},
          record(2, "سارة"),
-         {NOTE, "الرقم القياسي الجديد: 3.", "صاحب الرقم القياسي الجديد: علي.", "الرقم القياسي السابق: 2.",
-          "صاحب الرقم القياسي السابق: سارة."}},
+         {NOTE, "الرقم القياسي الجديد: 3.", "صاحب الرقم القياسي الجديد: علي.",
+          "الرقم القياسي السابق: 2.", "صاحب الرقم القياسي السابق: سارة."}},
         {"broken, previous holder empty",
          {1},
          record(0, ""),
-         {NOTE, "الرقم القياسي الجديد: 1.", "صاحب الرقم القياسي الجديد: علي.", "الرقم القياسي السابق: 0.",
-          "صاحب الرقم القياسي السابق: غير موثق."}},
+         {NOTE, "الرقم القياسي الجديد: 1.", "صاحب الرقم القياسي الجديد: علي.",
+          "الرقم القياسي السابق: 0.", "صاحب الرقم القياسي السابق: غير موثق."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto lines = lines_of(build(2, 1, c.history, "علي", c.previous).text);
         ASSERT_GT(lines.size(), 11 + c.expected.size());
-        const std::vector<std::string> record_lines(lines.begin() + 11, lines.begin() + 11 + c.expected.size());
+        const std::vector<std::string> record_lines(lines.begin() + 11,
+                                                    lines.begin() + 11 + c.expected.size());
         EXPECT_EQ(record_lines, c.expected);
         EXPECT_EQ(lines[11 + c.expected.size()], "");
         EXPECT_EQ(lines[3], "المستوى: المستوى المتوسط");
@@ -385,13 +388,16 @@ TEST_F(RoundSummary, AFailedSaveStillGivesTheTextAndLeavesTheSessionUsable) {
     const auto expected = build(3, 0, {1, 3, 1, 1}, UNNAMED, std::nullopt).text;
     {
         SQLite::Database db(file, SQLite::OPEN_READWRITE);
-        db.exec("CREATE TRIGGER refuse BEFORE INSERT ON acheivements BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        db.exec(
+            "CREATE TRIGGER refuse BEFORE INSERT ON acheivements BEGIN SELECT RAISE(ABORT, 'disk "
+            "full'); END");
     }
     const auto failed = build(3, 0, {1, 3, 1, 1}, UNNAMED, std::nullopt);
     EXPECT_EQ(failed.text, expected);
     ASSERT_TRUE(failed.error);
     EXPECT_FALSE(failed.error->empty());
-    EXPECT_EQ(failed.error->find("disk full"), std::string::npos) << "SQLite's English text reached the user";
+    EXPECT_EQ(failed.error->find("disk full"), std::string::npos)
+        << "SQLite's English text reached the user";
     EXPECT_FALSE(session.in_transaction());
     EXPECT_EQ(session.select().size(), 1u);
     EXPECT_EQ(session.select_history(database::RecordHistoryQuery{}).size(), 1u);

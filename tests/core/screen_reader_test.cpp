@@ -55,7 +55,8 @@ TEST(ScreenReader, EveryStatusButOneHandsTheTextOn) {
         std::vector<std::string> spoken;
         screen_reader::set_backend(std::make_unique<FakeReader>(c.status, c.speak_ok, &spoken));
         EXPECT_EQ(screen_reader::speak("كتاب"), c.result);
-        EXPECT_EQ(spoken, c.handed_on ? std::vector<std::string>{"كتاب"} : std::vector<std::string>{});
+        EXPECT_EQ(spoken,
+                  c.handed_on ? std::vector<std::string>{"كتاب"} : std::vector<std::string>{});
     }
     screen_reader::set_backend(nullptr);
     EXPECT_FALSE(screen_reader::speak("كتاب"));
@@ -73,7 +74,8 @@ TEST(ScreenReader, LettersArriveInOrder) {
 
 TEST(ScreenReader, WithoutTheServiceSpeechIsSilentAndQuick) {
     test::TempDir temp;
-    test::ScopedEnvironment address("SPEECHD_ADDRESS", "unix_socket:" + (temp / "none.sock").string());
+    test::ScopedEnvironment address("SPEECHD_ADDRESS",
+                                    "unix_socket:" + (temp / "none.sock").string());
     screen_reader::setup();
     const auto before = std::chrono::steady_clock::now();
     EXPECT_FALSE(screen_reader::speak("كتاب"));
@@ -97,14 +99,16 @@ TEST(ScreenReader, SpeechDispatcherSpeaksTheText) {
     fs::create_directories(temp / "home");
     fs::create_directories(temp / "conf");
     const fs::path heard = temp / "heard.wav", socket = temp / "speechd.sock";
-    std::ofstream(temp / "conf" / "speechd.conf") << "AudioOutputMethod \"alsa\"\n"
-                                                     "DefaultModule espeak-ng\n"
-                                                     "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n";
+    std::ofstream(temp / "conf" / "speechd.conf")
+        << "AudioOutputMethod \"alsa\"\n"
+           "DefaultModule espeak-ng\n"
+           "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n";
     std::ofstream(temp / "home" / ".asoundrc")
-        << "pcm.!default { type file slave.pcm \"null\" file \"" << heard.string() << "\" format \"wav\" }\n";
+        << "pcm.!default { type file slave.pcm \"null\" file \"" << heard.string()
+        << "\" format \"wav\" }\n";
     test::ChildProcess dispatcher(
-        {service.string(), "-s", "-t", "0", "-l", "1", "-C", (temp / "conf").string(), "-c", "unix_socket",
-         "-S", socket.string(), "-P", (temp / "pid").string()},
+        {service.string(), "-s", "-t", "0", "-l", "1", "-C", (temp / "conf").string(), "-c",
+         "unix_socket", "-S", socket.string(), "-P", (temp / "pid").string()},
         {{"HOME", (temp / "home").string()}, {"XDG_RUNTIME_DIR", temp.path().string()}},
         (temp / "service.log").string());
     ASSERT_TRUE(dispatcher.started());

@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 using test::frames_for_ms;
 using test::Segment;
 
-// Each clip is one constant sample value, so the output tells which clip was heard and for how long.
+// Each clip is one constant sample value, so the output tells which clip was heard and for how
+// long.
 struct Clip {
     const char* file;
     std::int16_t value;
@@ -77,11 +78,23 @@ protected:
 std::string describe(const std::vector<Segment>& segments) {
     std::string text;
     for (const Segment& s : segments)
-        text += std::to_string(s.value) + "x" + std::to_string(s.frames) + "@" + std::to_string(s.start) + " ";
+        text += std::to_string(s.value) + "x" + std::to_string(s.frames) + "@" +
+                std::to_string(s.start) + " ";
     return text;
 }
 
-enum class Act { Play, PlayKeep, Queue, PlayMissing, PlayBad, VoiceOverMissing, StopSounds, StopWaiting, StopAll, Pause };
+enum class Act {
+    Play,
+    PlayKeep,
+    Queue,
+    PlayMissing,
+    PlayBad,
+    VoiceOverMissing,
+    StopSounds,
+    StopWaiting,
+    StopAll,
+    Pause
+};
 struct Step {
     Act act;
     const Clip* clip = nullptr;
@@ -105,17 +118,35 @@ TEST_F(SoundPlayer, OneClipAtATimeAndOnlyTheNewestQueuedClipPlays) {
     };
     const Step pause{Act::Pause};
     const Case cases[] = {
-        {"play cuts the clip that plays", {{Act::Play, &A}, pause, {Act::Play, &B}}, {{&A, false}, {&B, true}}},
-        {"play without stop cuts it too", {{Act::PlayKeep, &A}, pause, {Act::PlayKeep, &B}}, {{&A, false}, {&B, true}}},
+        {"play cuts the clip that plays",
+         {{Act::Play, &A}, pause, {Act::Play, &B}},
+         {{&A, false}, {&B, true}}},
+        {"play without stop cuts it too",
+         {{Act::PlayKeep, &A}, pause, {Act::PlayKeep, &B}},
+         {{&A, false}, {&B, true}}},
         {"queued clip follows", {{Act::Play, &A}, {Act::Queue, &B}}, {{&A, true}, {&B, true}}},
-        {"only the newest queued clip plays", {{Act::Play, &A}, {Act::Queue, &B}, {Act::Queue, &C}}, {{&A, true}, {&C, true}}},
-        {"play cancels the queue", {{Act::Play, &A}, {Act::Queue, &B}, pause, {Act::Play, &C}}, {{&A, false}, {&C, true}}},
-        {"play of a missing file cancels the queue", {{Act::Play, &A}, {Act::Queue, &B}, {Act::PlayMissing}}, {{&A, true}}},
+        {"only the newest queued clip plays",
+         {{Act::Play, &A}, {Act::Queue, &B}, {Act::Queue, &C}},
+         {{&A, true}, {&C, true}}},
+        {"play cancels the queue",
+         {{Act::Play, &A}, {Act::Queue, &B}, pause, {Act::Play, &C}},
+         {{&A, false}, {&C, true}}},
+        {"play of a missing file cancels the queue",
+         {{Act::Play, &A}, {Act::Queue, &B}, {Act::PlayMissing}},
+         {{&A, true}}},
         {"an unreadable clip cuts nothing", {{Act::Play, &A}, pause, {Act::PlayBad}}, {{&A, true}}},
-        {"missing voice-over keeps the queue", {{Act::Play, &A}, {Act::Queue, &B}, {Act::VoiceOverMissing}}, {{&A, true}, {&B, true}}},
-        {"stop_sounds lets the queued clip start", {{Act::Play, &A}, {Act::Queue, &B}, pause, {Act::StopSounds}}, {{&A, false}, {&B, true}}},
-        {"stop_waiting drops the queued clip", {{Act::Play, &A}, {Act::Queue, &B}, {Act::StopWaiting}}, {{&A, true}}},
-        {"stop_all silences and drops", {{Act::Play, &A}, {Act::Queue, &B}, pause, {Act::StopAll}}, {{&A, false}}},
+        {"missing voice-over keeps the queue",
+         {{Act::Play, &A}, {Act::Queue, &B}, {Act::VoiceOverMissing}},
+         {{&A, true}, {&B, true}}},
+        {"stop_sounds lets the queued clip start",
+         {{Act::Play, &A}, {Act::Queue, &B}, pause, {Act::StopSounds}},
+         {{&A, false}, {&B, true}}},
+        {"stop_waiting drops the queued clip",
+         {{Act::Play, &A}, {Act::Queue, &B}, {Act::StopWaiting}},
+         {{&A, true}}},
+        {"stop_all silences and drops",
+         {{Act::Play, &A}, {Act::Queue, &B}, pause, {Act::StopAll}},
+         {{&A, false}}},
         {"queued while idle starts at once", {{Act::Queue, &B}}, {{&B, true}}},
     };
     for (const Case& c : cases) {
@@ -123,16 +154,36 @@ TEST_F(SoundPlayer, OneClipAtATimeAndOnlyTheNewestQueuedClipPlays) {
         start_capture();
         for (const Step& step : c.steps) {
             switch (step.act) {
-            case Act::Play: EXPECT_TRUE(sound::play(name(step.clip))); break;
-            case Act::PlayKeep: EXPECT_TRUE(sound::play(name(step.clip), false)); break;
-            case Act::Queue: EXPECT_TRUE(sound::play_wait(name(step.clip))); break;
-            case Act::PlayMissing: EXPECT_FALSE(sound::play("sounds\\missing.wav")); break;
-            case Act::PlayBad: EXPECT_FALSE(sound::play("sounds\\bad.wav")); break;
-            case Act::VoiceOverMissing: EXPECT_FALSE(sound::play_item("home", 9)); break;
-            case Act::StopSounds: sound::stop_sounds(); break;
-            case Act::StopWaiting: sound::stop_waiting(); break;
-            case Act::StopAll: sound::stop_all(); break;
-            case Act::Pause: std::this_thread::sleep_for(40ms); break;
+                case Act::Play:
+                    EXPECT_TRUE(sound::play(name(step.clip)));
+                    break;
+                case Act::PlayKeep:
+                    EXPECT_TRUE(sound::play(name(step.clip), false));
+                    break;
+                case Act::Queue:
+                    EXPECT_TRUE(sound::play_wait(name(step.clip)));
+                    break;
+                case Act::PlayMissing:
+                    EXPECT_FALSE(sound::play("sounds\\missing.wav"));
+                    break;
+                case Act::PlayBad:
+                    EXPECT_FALSE(sound::play("sounds\\bad.wav"));
+                    break;
+                case Act::VoiceOverMissing:
+                    EXPECT_FALSE(sound::play_item("home", 9));
+                    break;
+                case Act::StopSounds:
+                    sound::stop_sounds();
+                    break;
+                case Act::StopWaiting:
+                    sound::stop_waiting();
+                    break;
+                case Act::StopAll:
+                    sound::stop_all();
+                    break;
+                case Act::Pause:
+                    std::this_thread::sleep_for(40ms);
+                    break;
             }
         }
         const std::vector<Segment> segments = heard();
@@ -145,7 +196,8 @@ TEST_F(SoundPlayer, OneClipAtATimeAndOnlyTheNewestQueuedClipPlays) {
             else
                 EXPECT_LT(segments[i].frames, expect.clip->frames) << describe(segments);
             if (i > 0) {
-                EXPECT_LE(segments[i].start - (segments[i - 1].start + segments[i - 1].frames), QUEUE_GAP)
+                EXPECT_LE(segments[i].start - (segments[i - 1].start + segments[i - 1].frames),
+                          QUEUE_GAP)
                     << describe(segments);
             }
         }

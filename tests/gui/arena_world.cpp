@@ -43,24 +43,26 @@ void write_text(const fs::path& file, const std::string& text) {
 
 }  // namespace
 
-ArenaWorld::ArenaWorld(ArenaOptions options) : spoken(std::make_shared<std::vector<std::string>>()) {
-    for (const char* clip : {"tutorials/challenges/0.wav", "tutorials/challenges/1.wav",
-                             "tutorials/challenges/start.wav", "tutorials/challenges/switch.wav",
-                             "tutorials/challenges/new score.wav", "tutorials/challenges/end.wav",
-                             "sounds/challenges.wav",
-                             "sounds/menus/challenge_config_dialog/prompt.wav",
-                             "sounds/menus/challenge_config_dialog/language.wav",
-                             "sounds/menus/challenge_config_dialog/0.wav",
-                             "sounds/menus/challenge_config_dialog/1.wav",
-                             "sounds/menus/challenge_config_dialog/2.wav",
-                             "sounds/menus/languages/0.wav", "sounds/menus/languages/1.wav"})
+ArenaWorld::ArenaWorld(ArenaOptions options)
+    : spoken(std::make_shared<std::vector<std::string>>()) {
+    for (const char* clip :
+         {"tutorials/challenges/0.wav", "tutorials/challenges/1.wav",
+          "tutorials/challenges/start.wav", "tutorials/challenges/switch.wav",
+          "tutorials/challenges/new score.wav", "tutorials/challenges/end.wav",
+          "sounds/challenges.wav", "sounds/menus/challenge_config_dialog/prompt.wav",
+          "sounds/menus/challenge_config_dialog/language.wav",
+          "sounds/menus/challenge_config_dialog/0.wav",
+          "sounds/menus/challenge_config_dialog/1.wav",
+          "sounds/menus/challenge_config_dialog/2.wav", "sounds/menus/languages/0.wav",
+          "sounds/menus/languages/1.wav"})
         world.add_clip(clip, 60);
     // Long enough to be cut while they play.
     world.add_clip("tutorials/challenges/true/1.wav", 150);
     world.add_clip("tutorials/challenges/false/1.wav", 150);
     if (options.letters)
-        for (const char* clip : {"tutorials/characters/arabic/ب.wav", "tutorials/characters/arabic/ت.wav",
-                                 "tutorials/characters/english/a.wav", "tutorials/characters/english/b.wav"})
+        for (const char* clip :
+             {"tutorials/characters/arabic/ب.wav", "tutorials/characters/arabic/ت.wav",
+              "tutorials/characters/english/a.wav", "tutorials/characters/english/b.wav"})
             world.add_clip(clip, 60);
     // The clock is quiet and not named: it sounds under the other clips.
     write_wav(world.root / "tutorials/challenges/clock.wav", frames_for_ms(30), 7);
@@ -106,7 +108,7 @@ gui::BaseChallengePage* ArenaWorld::shown_round() const {
 wxStaticText* find_label(wxWindow* window, const std::string& text) {
     if (auto* label = dynamic_cast<wxStaticText*>(window)) {
         wxString shown = label->GetLabelText();  // as the user reads it
-        shown.Replace(L"\n\u200F", " ");  // lines broken for display
+        shown.Replace(L"\n\u200F", " ");         // lines broken for display
         shown.Replace("\n", " ");
         if (gui::to_utf8(shown) == text) return label;
     }
@@ -169,7 +171,8 @@ void send_text(wxWindow* control, const std::string& utf8) {
     }
 }
 
-ModalDriver::ModalDriver(std::function<bool(wxDialog&)> matches, std::function<void(wxDialog&)> action)
+ModalDriver::ModalDriver(std::function<bool(wxDialog&)> matches,
+                         std::function<void(wxDialog&)> action)
     : matches_(std::move(matches)), action_(std::move(action)) {
     Start(20);
 }

@@ -75,7 +75,9 @@ std::unique_ptr<ModalDriver> when_modal(std::function<void(D&)> action) {
 // The label with exactly this text (lines broken by wrapping read as blanks) anywhere in the
 // window, or null.
 wxStaticText* find_label(wxWindow* window, const std::string& text);
-inline bool shows_text(wxWindow* window, const std::string& text) { return find_label(window, text) != nullptr; }
+inline bool shows_text(wxWindow* window, const std::string& text) {
+    return find_label(window, text) != nullptr;
+}
 
 // Lets the toolkit run until `done` holds; false when `limit_ms` passed first.
 bool pump_until(const std::function<bool()>& done, int limit_ms = 5000);

@@ -81,7 +81,12 @@ TEST_F(ChallengeDialogs, StartDialogLooksAsAsked) {
     EXPECT_EQ(without_languages.language_box, nullptr);
 }
 
-enum class Confirm { start_button, enter_in_name, enter_in_level_choice, keypad_enter_in_level_choice };
+enum class Confirm {
+    start_button,
+    enter_in_name,
+    enter_in_level_choice,
+    keypad_enter_in_level_choice
+};
 
 struct StartCase {
     const char* what;
@@ -99,8 +104,10 @@ TEST_F(ChallengeDialogs, StartingTakesTheChoicesAndTheTrimmedName) {
     const StartCase cases[] = {
         {"name with blanks", "  سارة \t", 0, 0, Confirm::start_button, 1, "سارة", true, "سارة"},
         {"blanks only", "   ", 2, 1, Confirm::enter_in_name, 3, "غير مسمى", false, "سارة"},
-        {"Enter in the level choice", "Ali", 1, 1, Confirm::enter_in_level_choice, 2, "Ali", true, "Ali"},
-        {"keypad Enter", "", 2, 0, Confirm::keypad_enter_in_level_choice, 3, "غير مسمى", false, "Ali"},
+        {"Enter in the level choice", "Ali", 1, 1, Confirm::enter_in_level_choice, 2, "Ali", true,
+         "Ali"},
+        {"keypad Enter", "", 2, 0, Confirm::keypad_enter_in_level_choice, 3, "غير مسمى", false,
+         "Ali"},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,9 +119,15 @@ TEST_F(ChallengeDialogs, StartingTakesTheChoicesAndTheTrimmedName) {
             shown.level_choice->SetSelection(c.level_index);
             shown.language_box->SetSelection(c.language_index);
             switch (c.confirm) {
-                case Confirm::start_button: click(shown.FindWindow(wxID_OK)); break;
-                case Confirm::enter_in_name: send_key(shown.student_name_text, WXK_RETURN); break;
-                case Confirm::enter_in_level_choice: send_key(shown.level_choice, WXK_RETURN); break;
+                case Confirm::start_button:
+                    click(shown.FindWindow(wxID_OK));
+                    break;
+                case Confirm::enter_in_name:
+                    send_key(shown.student_name_text, WXK_RETURN);
+                    break;
+                case Confirm::enter_in_level_choice:
+                    send_key(shown.level_choice, WXK_RETURN);
+                    break;
                 case Confirm::keypad_enter_in_level_choice:
                     send_key(shown.level_choice, WXK_NUMPAD_ENTER);
                     break;
@@ -156,13 +169,22 @@ TEST_F(ChallengeDialogs, NewRecordMessageNamesTheBrokenRecord) {
     };
     const Case cases[] = {
         {std::nullopt, std::nullopt, "حققت رقمًا قياسيًا جديدًا في تحدي الحروف - العربية: 7."},
-        {"Ali", 5, "كسرت الرقم القياسي السابق في تحدي الحروف - العربية. الرقم السابق: 5 لصاحبه: Ali. الرقم الجديد: 7."},
-        {"", 5, "كسرت الرقم القياسي السابق في تحدي الحروف - العربية. الرقم السابق: 5 لصاحبه: غير موثق. الرقم الجديد: 7."},
-        {std::nullopt, 0, "كسرت الرقم القياسي السابق في تحدي الحروف - العربية. الرقم السابق: 0 لصاحبه: غير موثق. الرقم الجديد: 7."},
-        {"Tom & Jerry", 5, "كسرت الرقم القياسي السابق في تحدي الحروف - العربية. الرقم السابق: 5 لصاحبه: Tom & Jerry. الرقم الجديد: 7."},
+        {"Ali", 5,
+         "كسرت الرقم القياسي السابق في تحدي الحروف - العربية. الرقم السابق: 5 لصاحبه: Ali. الرقم "
+         "الجديد: 7."},
+        {"", 5,
+         "كسرت الرقم القياسي السابق في تحدي الحروف - العربية. الرقم السابق: 5 لصاحبه: غير موثق. "
+         "الرقم الجديد: 7."},
+        {std::nullopt, 0,
+         "كسرت الرقم القياسي السابق في تحدي الحروف - العربية. الرقم السابق: 0 لصاحبه: غير موثق. "
+         "الرقم الجديد: 7."},
+        {"Tom & Jerry", 5,
+         "كسرت الرقم القياسي السابق في تحدي الحروف - العربية. الرقم السابق: 5 لصاحبه: Tom & Jerry. "
+         "الرقم الجديد: 7."},
     };
     for (const Case& c : cases) {
-        StudentNameDialog dialog(world.frame, "تحدي الحروف - العربية", 7, c.holder, c.previous, "غير مسمى");
+        StudentNameDialog dialog(world.frame, "تحدي الحروف - العربية", 7, c.holder, c.previous,
+                                 "غير مسمى");
         EXPECT_TRUE(shows_text(&dialog, c.message)) << c.message;
         EXPECT_EQ(to_utf8(dialog.GetTitle()), "رقم قياسي جديد");
         EXPECT_EQ(to_utf8(dialog.name_text->GetValue()), "غير مسمى");
@@ -190,7 +212,9 @@ TEST_F(ChallengeDialogs, AskingForTheHolderSavesOrSkips) {
         SCOPED_TRACE(c.what);
         bool message_shown = false;
         auto driver = when_modal<StudentNameDialog>([&](StudentNameDialog& shown) {
-            message_shown = shows_text(&shown, "كسرت الرقم القياسي السابق في تحدي الكلمات - الإنجليزية. الرقم السابق: 4 لصاحبه: Omar. الرقم الجديد: 6.");
+            message_shown = shows_text(&shown,
+                                       "كسرت الرقم القياسي السابق في تحدي الكلمات - الإنجليزية. "
+                                       "الرقم السابق: 4 لصاحبه: Omar. الرقم الجديد: 6.");
             if (c.typed) {
                 shown.name_text->ChangeValue(to_wx(c.typed));
                 send_key(shown.name_text, WXK_RETURN);
@@ -207,12 +231,15 @@ TEST_F(ChallengeDialogs, AskingForTheHolderSavesOrSkips) {
 }
 
 TEST_F(ChallengeDialogs, SavedUnnamedHolderPrefillsTheNextStartAsAGivenName) {
-    auto driver = when_modal<StudentNameDialog>([](StudentNameDialog& shown) { click(shown.FindWindow(wxID_OK)); });
-    EXPECT_EQ(gui::ask_student_name_for_new_record(world.frame, "تحدي الحروف - العربية", 3, std::nullopt, "غير مسمى"),
+    auto driver = when_modal<StudentNameDialog>(
+        [](StudentNameDialog& shown) { click(shown.FindWindow(wxID_OK)); });
+    EXPECT_EQ(gui::ask_student_name_for_new_record(world.frame, "تحدي الحروف - العربية", 3,
+                                                   std::nullopt, "غير مسمى"),
               "غير مسمى");
     StartChallengeDialog dialog(world.frame, "تحدي الحروف");
     EXPECT_EQ(to_utf8(dialog.student_name_text->GetValue()), "غير مسمى");
-    auto start = when_modal<StartChallengeDialog>([](StartChallengeDialog& shown) { click(shown.FindWindow(wxID_OK)); });
+    auto start = when_modal<StartChallengeDialog>(
+        [](StartChallengeDialog& shown) { click(shown.FindWindow(wxID_OK)); });
     ASSERT_EQ(dialog.ShowModal(), wxID_OK);
     EXPECT_TRUE(dialog.student_name_specified);
     EXPECT_EQ(dialog.student_name, "غير مسمى");

@@ -77,8 +77,10 @@ TEST_F(ChallengeLookOnPage, LettersPageIsBuiltAsAsked) {
         expect_font(status, 24, "status box");
         EXPECT_EQ(status->GetForegroundColour(), gui::CHALLENGE_STATUS_TEXT);
     }
-    EXPECT_EQ(page->remaining_time->GetParent()->GetBackgroundColour(), gui::CHALLENGE_INFO_BACKGROUND);
-    EXPECT_EQ(page->correct_answers->GetParent()->GetBackgroundColour(), gui::CHALLENGE_SUCCESS_BACKGROUND);
+    EXPECT_EQ(page->remaining_time->GetParent()->GetBackgroundColour(),
+              gui::CHALLENGE_INFO_BACKGROUND);
+    EXPECT_EQ(page->correct_answers->GetParent()->GetBackgroundColour(),
+              gui::CHALLENGE_SUCCESS_BACKGROUND);
     // The two boxes share the row equally.
     EXPECT_EQ(page->remaining_time->GetParent()->GetSize().GetWidth(),
               page->correct_answers->GetParent()->GetSize().GetWidth());

@@ -96,7 +96,8 @@ TEST_F(ChallengeRound, LettersRoundSoundsAsTheUserHearsIt) {
     EXPECT_EQ(page->position, 1);
     EXPECT_FALSE(page->start_button->IsShown());
     std::string letter = page->current_answer();
-    EXPECT_THAT(arena.world.heard(400), ElementsAre(CHALLENGES + "start.wav", LETTERS + letter + ".wav"));
+    EXPECT_THAT(arena.world.heard(400),
+                ElementsAre(CHALLENGES + "start.wav", LETTERS + letter + ".wav"));
     EXPECT_EQ(to_utf8(page->target_display->GetLabel()), letter);
 
     // A right letter: praise at once, the next letter after it.
@@ -165,7 +166,8 @@ TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
     const std::string shown = page->current_answer();
     // Spoken as stored, shown and typed without fatha, damma and kasra.
     const std::string spoken_word = arena.spoken->at(0);
-    EXPECT_TRUE((spoken_word == "كَتَبَ" && shown == "كتب") || (spoken_word == "قلم" && shown == "قلم"))
+    EXPECT_TRUE((spoken_word == "كَتَبَ" && shown == "كتب") ||
+                (spoken_word == "قلم" && shown == "قلم"))
         << spoken_word << " / " << shown;
     EXPECT_EQ(to_utf8(page->target_display->GetLabel()), shown);
     EXPECT_EQ(to_utf8(page->txt->GetValue()), "x");
@@ -175,7 +177,8 @@ TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
     send_key(page->txt, WXK_RETURN);
     send_key(page->txt, WXK_RETURN);
     ASSERT_EQ(arena.spoken->size(), 1u);
-    EXPECT_THAT((std::vector<std::string>{"خطأ", "جواب خاطئ", "حاول مجددًا"}), Contains(arena.spoken->at(0)));
+    EXPECT_THAT((std::vector<std::string>{"خطأ", "جواب خاطئ", "حاول مجددًا"}),
+                Contains(arena.spoken->at(0)));
     EXPECT_EQ(page->attempts, 2);
 
     // A leading blank makes the answer wrong.
@@ -199,7 +202,8 @@ TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
     send_text(page->txt, shown);
     send_key(page->txt, WXK_RETURN);
     ASSERT_EQ(arena.spoken->size(), 2u);
-    EXPECT_THAT((std::vector<std::string>{"رائع", "أحسنت", "عظيم", "صحيح"}), Contains(arena.spoken->at(0)));
+    EXPECT_THAT((std::vector<std::string>{"رائع", "أحسنت", "عظيم", "صحيح"}),
+                Contains(arena.spoken->at(0)));
     EXPECT_NE(page->current_answer(), shown);
     EXPECT_THAT(page->attempt_history, ElementsAre(3));
     EXPECT_EQ(page->correct, 0);
@@ -245,7 +249,8 @@ TEST_F(ChallengeRound, TicksCountDownAndTheClockRunsInTheLastTenSeconds) {
     page->timer.Notify();
     EXPECT_TRUE(checked);
     // No right answer: no record, the end clip; back at the menu with its clip.
-    EXPECT_THAT(arena.world.heard(300), ElementsAre(CHALLENGES + "end.wav", "sounds/challenges.wav"));
+    EXPECT_THAT(arena.world.heard(300),
+                ElementsAre(CHALLENGES + "end.wav", "sounds/challenges.wav"));
     EXPECT_EQ(arena.shown_round(), nullptr);
     EXPECT_EQ(count("acheivements"), 1);
 }
@@ -267,11 +272,15 @@ struct EndCase {
 
 TEST_F(ChallengeRound, EndOfRoundDecidesRecordNameAndGoldPoint) {
     const EndCase cases[] = {
-        {"first record, no name given", std::nullopt, 2, 0, "", " هدى ", true, "new score.wav", 0, "هدى", true, 1},
-        {"record broken with a name", 1, 2, 0, "Sara", nullptr, false, "new score.wav", 3, "Sara", true, 1},
-        {"record broken, name dialog skipped", 1, 2, 0, "", nullptr, true, "new score.wav", 3, "غير مسمى", true, 1},
+        {"first record, no name given", std::nullopt, 2, 0, "", " هدى ", true, "new score.wav", 0,
+         "هدى", true, 1},
+        {"record broken with a name", 1, 2, 0, "Sara", nullptr, false, "new score.wav", 3, "Sara",
+         true, 1},
+        {"record broken, name dialog skipped", 1, 2, 0, "", nullptr, true, "new score.wav", 3,
+         "غير مسمى", true, 1},
         {"equal to the record", 2, 2, 0, "", nullptr, false, "end.wav", 0, "غير مسمى", true, 0},
-        {"every item needed a retry", std::nullopt, 0, 2, "", nullptr, false, "end.wav", 0, "غير مسمى", false, 0},
+        {"every item needed a retry", std::nullopt, 0, 2, "", nullptr, false, "end.wav", 0,
+         "غير مسمى", false, 0},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -395,14 +404,16 @@ TEST_F(ChallengeRound, FailedSaveRollsBackWarnsAndStillShowsTheSummary) {
     // A results file that refuses new rounds and gold points, as a full disk would.
     {
         SQLite::Database db(arena.database.string(), SQLite::OPEN_READWRITE);
-        db.exec("CREATE TRIGGER refuse_rounds BEFORE INSERT ON acheivements "
-                "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"
-                "CREATE TRIGGER refuse_gold BEFORE INSERT ON goldpoints "
-                "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+        db.exec(
+            "CREATE TRIGGER refuse_rounds BEFORE INSERT ON acheivements "
+            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"
+            "CREATE TRIGGER refuse_gold BEFORE INSERT ON goldpoints "
+            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
     }
     database::setup(arena.database);
     std::vector<std::string> errors;
-    gui::set_error_presenter([&](wxWindow*, const wxString& message) { errors.push_back(to_utf8(message)); });
+    gui::set_error_presenter(
+        [&](wxWindow*, const wxString& message) { errors.push_back(to_utf8(message)); });
 
     BaseChallengePage* page = open_round("chars", {.name = "Sara"});
     begin(page);
@@ -491,7 +502,8 @@ TEST_F(ChallengeRound, RealLevelThreeRoundLastsItsMinute) {
         dialog.close_button->GetEventHandler()->ProcessEvent(close);
     });
     ASSERT_TRUE(pump_until([&] { return !summary.empty(); }, 75000));
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_GE(seconds, 59.5);
     EXPECT_LT(seconds, 65.0);
     EXPECT_THAT(summary, ::testing::HasSubstr("مدة التحدي: دقيقة واحدة."));

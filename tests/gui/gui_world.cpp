@@ -41,7 +41,8 @@ World::World() {
     add_clip("sounds/exit.wav", 300);
     for (const char* menu : {"home", "challenges", "tutorials"})
         for (int item = 0; item < 4; ++item)
-            add_clip(std::string("sounds/menus/") + menu + "/" + std::to_string(item) + ".wav", 200);
+            add_clip(std::string("sounds/menus/") + menu + "/" + std::to_string(item) + ".wav",
+                     200);
 }
 
 World::~World() {

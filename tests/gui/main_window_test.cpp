@@ -145,7 +145,9 @@ TEST_F(MainWindowTest, SpaceChoosesNothing) {
     const struct {
         int key;
         int modifiers;
-    } keys[] = {{WXK_SPACE, wxMOD_NONE}, {WXK_SPACE, wxMOD_SHIFT}, {WXK_SPACE, wxMOD_CONTROL},
+    } keys[] = {{WXK_SPACE, wxMOD_NONE},
+                {WXK_SPACE, wxMOD_SHIFT},
+                {WXK_SPACE, wxMOD_CONTROL},
                 {WXK_NUMPAD_SPACE, wxMOD_NONE}};
     for (const auto& k : keys) {
         SCOPED_TRACE(testing::Message() << "key " << k.key << " modifiers " << k.modifiers);
@@ -215,10 +217,16 @@ INSTANTIATE_TEST_SUITE_P(
     Menus, SubMenuTest,
     testing::Values(
         SubMenuCase{"TutorialsByEscape", 0, "tutorials", {voice("home", 0)}, {WXK_ESCAPE}},
-        SubMenuCase{"TutorialsByBack", 0, "tutorials", {voice("home", 0)},
+        SubMenuCase{"TutorialsByBack",
+                    0,
+                    "tutorials",
+                    {voice("home", 0)},
                     {WXK_DOWN, WXK_DOWN, WXK_RETURN}},
         SubMenuCase{"ChallengesByEscape", 1, "challenges", {voice("home", 1)}, {WXK_ESCAPE}},
-        SubMenuCase{"ChallengesByBack", 1, "challenges", {voice("home", 1)},
+        SubMenuCase{"ChallengesByBack",
+                    1,
+                    "challenges",
+                    {voice("home", 1)},
                     {WXK_DOWN, WXK_DOWN, WXK_NUMPAD_ENTER}}),
     [](const testing::TestParamInfo<SubMenuCase>& info) { return info.param.name; });
 
@@ -294,9 +302,9 @@ TEST_P(ExitTest, StopsEverySoundPlaysTheExitClipAndEndsTheLoop) {
     ASSERT_TRUE(window) << "the frame is left to the toolkit";
     Clips heard = world.heard(300);
     // The exit clip played to its end before the loop ended, and the queued voice-over never.
-    const Clips expected = c.by_menu ? Clips{STARTUP, voice("home", 1), voice("home", 2),
-                                             voice("home", 3)}
-                                     : Clips{STARTUP};
+    const Clips expected =
+        c.by_menu ? Clips{STARTUP, voice("home", 1), voice("home", 2), voice("home", 3)}
+                  : Clips{STARTUP};
     Clips before_exit(heard.begin(), heard.end() - (c.with_clip ? 1 : 0));
     EXPECT_EQ(before_exit, expected);
     if (c.with_clip) {
@@ -309,7 +317,9 @@ INSTANTIATE_TEST_SUITE_P(Exit, ExitTest,
                          testing::Values(ExitCase{"MenuCommand", true, true},
                                          ExitCase{"CloseBox", false, true},
                                          ExitCase{"CloseBoxWithoutClip", false, false}),
-                         [](const testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ExitCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace zerbavo::gui

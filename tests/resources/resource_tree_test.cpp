@@ -28,7 +28,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Paths and names are UTF-8 (Arabic letters name their clips).
-fs::path utf8_path(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+fs::path utf8_path(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
 std::string utf8(const fs::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
@@ -204,14 +206,14 @@ const char* const NAMED_CLIPS[] = {
 };
 
 TEST(ResourceTree, HoldsEveryNamedClip) {
-    for (const char* path : NAMED_CLIPS) EXPECT_TRUE(fs::is_regular_file(TREE / utf8_path(path))) << path;
+    for (const char* path : NAMED_CLIPS)
+        EXPECT_TRUE(fs::is_regular_file(TREE / utf8_path(path))) << path;
 }
 
 size_t count_clips(const fs::path& folder) {
     if (!fs::is_directory(folder)) return 0;
-    return std::count_if(fs::directory_iterator(folder), fs::directory_iterator(), [](const auto& e) {
-        return e.path().extension() == ".wav";
-    });
+    return std::count_if(fs::directory_iterator(folder), fs::directory_iterator(),
+                         [](const auto& e) { return e.path().extension() == ".wav"; });
 }
 
 TEST(ResourceTree, HoldsSeveralPraiseAndErrorClips) {
@@ -257,7 +259,8 @@ TEST(ResourceCurriculum, EveryLessonClipQuestionAndLetterExists) {
         for (const char* clip : unit.clips)
             EXPECT_TRUE(fs::is_regular_file(folder / utf8_path(clip))) << unit.name << ": " << clip;
         for (const char* letter : unit.letters) {
-            const fs::path clip = TREE / "tutorials/characters/arabic" / utf8_path(std::string(letter) + ".wav");
+            const fs::path clip =
+                TREE / "tutorials/characters/arabic" / utf8_path(std::string(letter) + ".wav");
             EXPECT_TRUE(fs::is_regular_file(clip)) << unit.name << ": " << letter;
         }
     }
@@ -273,10 +276,10 @@ std::set<std::string> clip_names(const fs::path& folder) {
 // The letters the unshifted keys of the Arabic (101) layout type, a key at a time; the lam-alef
 // key types two characters and so has no letter clip.
 const std::set<std::string> ARABIC_LAYOUT_LETTERS = {
-    "ذ",                                                                  // `
-    "ض", "ص", "ث", "ق", "ف", "غ", "ع", "ه", "خ", "ح", "ج", "د",           // Q to ]
-    "ش", "س", "ي", "ب", "ل", "ا", "ت", "ن", "م", "ك", "ط",                // A to '
-    "ئ", "ء", "ؤ", "ر", "ى", "ة", "و", "ز", "ظ",                          // Z to /, without B
+    "ذ",                                                         // `
+    "ض", "ص", "ث", "ق", "ف", "غ", "ع", "ه", "خ", "ح", "ج", "د",  // Q to ]
+    "ش", "س", "ي", "ب", "ل", "ا", "ت", "ن", "م", "ك", "ط",       // A to '
+    "ئ", "ء", "ؤ", "ر", "ى", "ة", "و", "ز", "ظ",                 // Z to /, without B
 };
 
 TEST(ResourceTree, LetterFoldersHoldExactlyTheLettersOfTheirKeyboards) {
@@ -299,27 +302,38 @@ TEST(ResourceTree, CharacterClipsAreFoundByTheExplorerSearch) {
 
 // Keys that type no character, which the explorer names by their key code.
 const int NAMED_KEYS[] = {
-    WXK_RETURN, WXK_ESCAPE, WXK_TAB, WXK_BACK, WXK_DELETE, WXK_INSERT, WXK_LEFT, WXK_RIGHT,
-    WXK_UP, WXK_DOWN, WXK_HOME, WXK_END, WXK_PAGEUP, WXK_PAGEDOWN, WXK_F1, WXK_F2, WXK_F3,
-    WXK_F4, WXK_F5, WXK_F6, WXK_F7, WXK_F8, WXK_F9, WXK_F10, WXK_F11, WXK_F12, WXK_SHIFT,
-    WXK_CONTROL, WXK_ALT, WXK_CAPITAL, WXK_NUMLOCK, WXK_WINDOWS_LEFT, WXK_WINDOWS_RIGHT,
-    WXK_WINDOWS_MENU, WXK_MENU, WXK_NUMPAD_ENTER,
+    WXK_RETURN,       WXK_ESCAPE,       WXK_TAB,
+    WXK_BACK,         WXK_DELETE,       WXK_INSERT,
+    WXK_LEFT,         WXK_RIGHT,        WXK_UP,
+    WXK_DOWN,         WXK_HOME,         WXK_END,
+    WXK_PAGEUP,       WXK_PAGEDOWN,     WXK_F1,
+    WXK_F2,           WXK_F3,           WXK_F4,
+    WXK_F5,           WXK_F6,           WXK_F7,
+    WXK_F8,           WXK_F9,           WXK_F10,
+    WXK_F11,          WXK_F12,          WXK_SHIFT,
+    WXK_CONTROL,      WXK_ALT,          WXK_CAPITAL,
+    WXK_NUMLOCK,      WXK_WINDOWS_LEFT, WXK_WINDOWS_RIGHT,
+    WXK_WINDOWS_MENU, WXK_MENU,         WXK_NUMPAD_ENTER,
 };
 
 TEST(ResourceTree, KeyClipsNameTheKeysThatTypeNoCharacter) {
     for (int code : NAMED_KEYS)
-        EXPECT_TRUE(fs::is_regular_file(TREE / "tutorials/keys" / (std::to_string(code) + ".wav"))) << code;
+        EXPECT_TRUE(fs::is_regular_file(TREE / "tutorials/keys" / (std::to_string(code) + ".wav")))
+            << code;
 
     // A key clip is played instead of typing, so a key that types a letter, digit or symbol must
     // have none: on the explorer page it would never reach the text field.
     for (const auto& entry : fs::directory_iterator(TREE / "tutorials/keys")) {
         const std::string stem = utf8(entry.path().stem());
         ASSERT_FALSE(stem.empty());
-        ASSERT_TRUE(std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; })) << stem;
+        ASSERT_TRUE(std::all_of(stem.begin(), stem.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        })) << stem;
         const int code = std::stoi(stem);
         EXPECT_FALSE(code > WXK_SPACE && code < WXK_DELETE) << code << " types a character";
         EXPECT_FALSE(code >= WXK_NUMPAD0 && code <= WXK_DIVIDE) << code << " types a character";
-        EXPECT_FALSE(code >= WXK_NUMPAD_EQUAL && code <= WXK_NUMPAD_DIVIDE) << code << " types a character";
+        EXPECT_FALSE(code >= WXK_NUMPAD_EQUAL && code <= WXK_NUMPAD_DIVIDE)
+            << code << " types a character";
     }
 }
 

@@ -16,7 +16,8 @@ extern char** environ;
 namespace zerbavo::test {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
-                           const std::map<std::string, std::string>& overrides, const std::string& log) {
+                           const std::map<std::string, std::string>& overrides,
+                           const std::string& log) {
     std::map<std::string, std::string> env;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;

@@ -14,8 +14,8 @@ namespace zerbavo::test {
 class ChildProcess {
 public:
     // Starts `argv` with this environment plus `overrides`; output goes to `log` (a file path).
-    ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& overrides,
-                 const std::string& log);
+    ChildProcess(const std::vector<std::string>& argv,
+                 const std::map<std::string, std::string>& overrides, const std::string& log);
     ~ChildProcess() { stop(); }
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

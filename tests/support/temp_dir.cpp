@@ -15,9 +15,9 @@ TempDir::TempDir() {
     std::random_device seed;
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = fs::temp_directory_path() /
-            ("zerbavo-test-" + std::to_string(stamp) + "-" + std::to_string(seed()) + "-" +
-             std::to_string(counter++));
+        const fs::path candidate =
+            fs::temp_directory_path() / ("zerbavo-test-" + std::to_string(stamp) + "-" +
+                                         std::to_string(seed()) + "-" + std::to_string(counter++));
         if (fs::create_directory(candidate)) {
             path_ = fs::canonical(candidate);
             return;

@@ -13,7 +13,9 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::filesystem::path& part) const { return path_ / part; }
+    std::filesystem::path operator/(const std::filesystem::path& part) const {
+        return path_ / part;
+    }
 
     // Creates an empty file (and its folders) inside the folder and returns its path.
     std::filesystem::path touch(const std::filesystem::path& relative) const;

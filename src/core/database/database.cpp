@@ -94,13 +94,16 @@ constexpr Migration MIGRATIONS[] = {
 constexpr const char* ACHEIVMENT_COLUMNS =
     "id, name, student_name, questions, scores, avrage, correct, level, language, is_achievement";
 constexpr const char* RECORD_HISTORY_COLUMNS =
-    "id, challenge_name, level, language, previous_holder, previous_record, new_holder, new_record, broken_at";
+    "id, challenge_name, level, language, previous_holder, previous_record, new_holder, "
+    "new_record, broken_at";
 
 // Values bound to a statement, in placeholder order.
 using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 
 Value value_of(const std::optional<int>& v) { return v ? Value(std::int64_t{*v}) : Value(); }
-Value value_of(const std::optional<bool>& v) { return v ? Value(std::int64_t{*v ? 1 : 0}) : Value(); }
+Value value_of(const std::optional<bool>& v) {
+    return v ? Value(std::int64_t{*v ? 1 : 0}) : Value();
+}
 Value value_of(const std::optional<double>& v) { return v ? Value(*v) : Value(); }
 Value value_of(const std::optional<std::string>& v) { return v ? Value(*v) : Value(); }
 
@@ -237,7 +240,9 @@ std::vector<Value> record_history_values(const RecordHistory& h) {
 bool is_identifier(std::string_view text) {
     if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
     for (char c : text) {
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_'))
+            return false;
     }
     return true;
 }
@@ -245,7 +250,8 @@ bool is_identifier(std::string_view text) {
 bool is_column_definition(std::string_view text) {
     if (text.empty()) return false;
     for (char c : text) {
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ' '))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == ' '))
             return false;
     }
     return true;
@@ -259,16 +265,19 @@ std::string local_timestamp(std::chrono::system_clock::time_point when) {
     using namespace std::chrono;
     const auto seconds = floor<std::chrono::seconds>(when);
     const auto micros = duration_cast<microseconds>(when - seconds).count();
-    const std::tm t = platform::local_time(static_cast<std::time_t>(seconds.time_since_epoch().count()));
+    const std::tm t =
+        platform::local_time(static_cast<std::time_t>(seconds.time_since_epoch().count()));
     char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%06d", t.tm_year + 1900, t.tm_mon + 1,
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(micros));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%06d", t.tm_year + 1900,
+                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(micros));
     return text;
 }
 
 struct Session::Impl {
     Impl(const std::filesystem::path& f, Clock c)
-        : file(f), db(f, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS), clock(std::move(c)) {
+        : file(f),
+          db(f, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS),
+          clock(std::move(c)) {
         // Room for the whole table of years of rounds, so repeated scans stay in memory. A
         // setting of this connection only; nothing is written to the file.
         db.exec("PRAGMA cache_size = -16384");
@@ -307,7 +316,8 @@ struct Session::Impl {
 
 Session::Session(const std::filesystem::path& file, Clock clock) {
     if (!clock) clock = [] { return std::chrono::system_clock::now(); };
-    impl_ = checked(OPEN_FAILED + path_text(file), [&] { return std::make_unique<Impl>(file, std::move(clock)); });
+    impl_ = checked(OPEN_FAILED + path_text(file),
+                    [&] { return std::make_unique<Impl>(file, std::move(clock)); });
 }
 
 Session::~Session() { rollback(); }
@@ -324,7 +334,8 @@ const std::filesystem::path& Session::file() const { return impl_->file; }
 
 Acheivment Session::add(Acheivment row) {
     impl_->change(
-        "INSERT INTO acheivements (name, student_name, questions, scores, avrage, correct, level, language, "
+        "INSERT INTO acheivements (name, student_name, questions, scores, avrage, correct, level, "
+        "language, "
         "is_achievement) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
         acheivment_values(row));
     row.id = impl_->db.getLastInsertRowid();
@@ -340,7 +351,8 @@ GoldPoint Session::add(GoldPoint row) {
 RecordHistory Session::add(RecordHistory row) {
     if (!row.broken_at) row.broken_at = local_timestamp(now());
     impl_->change(
-        "INSERT INTO record_history (challenge_name, level, language, previous_holder, previous_record, new_holder, "
+        "INSERT INTO record_history (challenge_name, level, language, previous_holder, "
+        "previous_record, new_holder, "
         "new_record, broken_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
         record_history_values(row));
     row.id = impl_->db.getLastInsertRowid();
@@ -351,7 +363,8 @@ void Session::update(const Acheivment& row) {
     auto values = acheivment_values(row);
     values.emplace_back(row.id);
     impl_->change(
-        "UPDATE acheivements SET name = ?, student_name = ?, questions = ?, scores = ?, avrage = ?, correct = ?, "
+        "UPDATE acheivements SET name = ?, student_name = ?, questions = ?, scores = ?, avrage = "
+        "?, correct = ?, "
         "level = ?, language = ?, is_achievement = ? WHERE id = ?",
         values);
 }
@@ -364,22 +377,33 @@ void Session::update(const RecordHistory& row) {
     auto values = record_history_values(row);
     values.emplace_back(row.id);
     impl_->change(
-        "UPDATE record_history SET challenge_name = ?, level = ?, language = ?, previous_holder = ?, "
+        "UPDATE record_history SET challenge_name = ?, level = ?, language = ?, previous_holder = "
+        "?, "
         "previous_record = ?, new_holder = ?, new_record = ?, broken_at = ? WHERE id = ?",
         values);
 }
 
-void Session::remove(const Acheivment& row) { impl_->change("DELETE FROM acheivements WHERE id = ?", {row.id}); }
-void Session::remove(const GoldPoint& row) { impl_->change("DELETE FROM goldpoints WHERE id = ?", {row.id}); }
+void Session::remove(const Acheivment& row) {
+    impl_->change("DELETE FROM acheivements WHERE id = ?", {row.id});
+}
+void Session::remove(const GoldPoint& row) {
+    impl_->change("DELETE FROM goldpoints WHERE id = ?", {row.id});
+}
 void Session::remove(const RecordHistory& row) {
     impl_->change("DELETE FROM record_history WHERE id = ?", {row.id});
 }
 
 void Session::delete_all(Table table) {
     switch (table) {
-        case Table::acheivements: impl_->change("DELETE FROM acheivements", {}); break;
-        case Table::goldpoints: impl_->change("DELETE FROM goldpoints", {}); break;
-        case Table::record_history: impl_->change("DELETE FROM record_history", {}); break;
+        case Table::acheivements:
+            impl_->change("DELETE FROM acheivements", {});
+            break;
+        case Table::goldpoints:
+            impl_->change("DELETE FROM goldpoints", {});
+            break;
+        case Table::record_history:
+            impl_->change("DELETE FROM record_history", {});
+            break;
     }
 }
 
@@ -392,9 +416,9 @@ std::vector<Acheivment> Session::select(const AcheivmentQuery& query) {
     where.not_equal("id", query.id_other_than);
     where.equal("student_name", query.student_name);
     where.one_of("name", query.names);
-    return impl_->query<Acheivment>(
-        std::string("SELECT ") + ACHEIVMENT_COLUMNS + " FROM acheivements" + where.sql() + " ORDER BY id",
-        where.values(), read_acheivment);
+    return impl_->query<Acheivment>(std::string("SELECT ") + ACHEIVMENT_COLUMNS +
+                                        " FROM acheivements" + where.sql() + " ORDER BY id",
+                                    where.values(), read_acheivment);
 }
 
 std::vector<RecordHistory> Session::select_history(const RecordHistoryQuery& query) {
@@ -406,20 +430,22 @@ std::vector<RecordHistory> Session::select_history(const RecordHistoryQuery& que
     where.equal("new_holder", query.new_holder);
     // SQLite sorts nulls lowest, so a descending order puts rows without a time last.
     const char* order = query.newest_first ? " ORDER BY broken_at DESC, id DESC" : " ORDER BY id";
-    return impl_->query<RecordHistory>(
-        std::string("SELECT ") + RECORD_HISTORY_COLUMNS + " FROM record_history" + where.sql() + order,
-        where.values(), read_record_history);
+    return impl_->query<RecordHistory>(std::string("SELECT ") + RECORD_HISTORY_COLUMNS +
+                                           " FROM record_history" + where.sql() + order,
+                                       where.values(), read_record_history);
 }
 
 std::vector<GoldPoint> Session::select_goldpoints() {
-    return impl_->query<GoldPoint>("SELECT id, points FROM goldpoints ORDER BY id", {}, [](SQLite::Statement& row) {
-        return GoldPoint{row.getColumn(0).getInt64(), optional_int(row.getColumn(1))};
-    });
+    return impl_->query<GoldPoint>(
+        "SELECT id, points FROM goldpoints ORDER BY id", {}, [](SQLite::Statement& row) {
+            return GoldPoint{row.getColumn(0).getInt64(), optional_int(row.getColumn(1))};
+        });
 }
 
 std::optional<Acheivment> Session::find_acheivment(std::int64_t id) {
     auto rows = impl_->query<Acheivment>(
-        std::string("SELECT ") + ACHEIVMENT_COLUMNS + " FROM acheivements WHERE id = ?", {id}, read_acheivment);
+        std::string("SELECT ") + ACHEIVMENT_COLUMNS + " FROM acheivements WHERE id = ?", {id},
+        read_acheivment);
     if (rows.empty()) return std::nullopt;
     return std::move(rows.front());
 }
@@ -439,7 +465,8 @@ bool Session::in_transaction() const { return impl_->in_transaction(); }
 
 std::chrono::system_clock::time_point Session::now() const { return impl_->clock(); }
 
-void run_unit_of_work(Session& session, std::string_view failure_message, const std::function<void()>& work) {
+void run_unit_of_work(Session& session, std::string_view failure_message,
+                      const std::function<void()>& work) {
     try {
         work();
         session.commit();
@@ -455,7 +482,8 @@ void run_unit_of_work(Session& session, std::string_view failure_message, const 
 void add_column_if_missing(const std::filesystem::path& file, std::string_view table_name,
                            std::string_view column_name, std::string_view column_definition) {
     // Names cannot be bound as parameters; only plain identifiers may reach the SQL text.
-    if (!is_identifier(table_name) || !is_identifier(column_name) || !is_column_definition(column_definition))
+    if (!is_identifier(table_name) || !is_identifier(column_name) ||
+        !is_column_definition(column_definition))
         throw std::invalid_argument("add_column_if_missing: not a plain name or definition");
     checked(MIGRATION_FAILED + path_text(file), [&] {
         SQLite::Database db(file, SQLite::OPEN_READWRITE, BUSY_TIMEOUT_MS);
@@ -464,8 +492,8 @@ void add_column_if_missing(const std::filesystem::path& file, std::string_view t
             if (columns.getColumn(1).getString() == column_name) return;
         }
         SQLite::Transaction transaction(db);
-        db.exec("ALTER TABLE " + std::string(table_name) + " ADD COLUMN " + std::string(column_name) + " " +
-                std::string(column_definition));
+        db.exec("ALTER TABLE " + std::string(table_name) + " ADD COLUMN " +
+                std::string(column_name) + " " + std::string(column_definition));
         transaction.commit();
     });
 }

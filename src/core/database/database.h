@@ -33,7 +33,7 @@ private:
 // One finished round. The defaults are the ones the program fills in for a field left unset.
 struct Acheivment {
     std::int64_t id = 0;  // 0 until stored
-    std::string name{};  // the stored challenge name
+    std::string name{};   // the stored challenge name
     std::optional<std::string> student_name{};
     std::optional<int> questions{};
     std::optional<int> scores{};
@@ -65,7 +65,8 @@ struct RecordHistory {
     std::optional<int> previous_record{};
     std::string new_holder{};
     int new_record = 0;
-    // Local time "YYYY-MM-DD HH:MM:SS.ffffff"; left unset, the session's clock fills it in on insert.
+    // Local time "YYYY-MM-DD HH:MM:SS.ffffff"; left unset, the session's clock fills it in on
+    // insert.
     std::optional<std::string> broken_at{};
 
     bool operator==(const RecordHistory&) const = default;
@@ -153,7 +154,8 @@ private:
 
 // Runs `work` and commits, as one unit of work. When anything in it fails the session is rolled
 // back and StoreError(failure_message) is thrown, the original text kept in detail().
-void run_unit_of_work(Session& session, std::string_view failure_message, const std::function<void()>& work);
+void run_unit_of_work(Session& session, std::string_view failure_message,
+                      const std::function<void()>& work);
 
 // On a connection of its own: appends the column to the table unless a column of that exact
 // name is there, and commits at once. Names are plain identifiers fixed by the caller.

@@ -13,13 +13,16 @@ namespace zerbavo::database {
 
 namespace {
 
-bool better(const Acheivment& a, const Acheivment& b) { return best_record_sort_key(a) > best_record_sort_key(b); }
+bool better(const Acheivment& a, const Acheivment& b) {
+    return best_record_sort_key(a) > best_record_sort_key(b);
+}
 
 void sort_best_first(std::vector<Acheivment>& rows) { std::sort(rows.begin(), rows.end(), better); }
 
 // Keeps, per key, the best row; rows whose key is empty go to `unkeyed` when given, else away.
 template <typename Key>
-std::vector<Acheivment> best_per_key(std::vector<Acheivment> rows, Key key_of, std::vector<Acheivment>* unkeyed) {
+std::vector<Acheivment> best_per_key(std::vector<Acheivment> rows, Key key_of,
+                                     std::vector<Acheivment>* unkeyed) {
     std::map<std::string, Acheivment> best;
     for (auto& row : rows) {
         const std::string key = key_of(row);
@@ -43,7 +46,8 @@ bool has_challenge(const std::optional<std::string>& challenge_name) {
 }  // namespace
 
 SortKey best_record_sort_key(const Acheivment& record) {
-    return {record.correct.value_or(0), record.scores.value_or(0), record.questions.value_or(0), record.id};
+    return {record.correct.value_or(0), record.scores.value_or(0), record.questions.value_or(0),
+            record.id};
 }
 
 std::string trimmed_name(std::string_view name) {
@@ -84,8 +88,9 @@ std::string student_key(std::string_view name) {
     return folded;
 }
 
-std::vector<Acheivment> filtered_achievement_records(Session& session, const std::optional<std::string>& challenge_name,
-                                                     std::optional<int> level, std::optional<int> language) {
+std::vector<Acheivment> filtered_achievement_records(
+    Session& session, const std::optional<std::string>& challenge_name, std::optional<int> level,
+    std::optional<int> language) {
     AcheivmentQuery query{.is_achievement = true};
     if (has_challenge(challenge_name)) query.names = challenge_name_aliases(*challenge_name);
     if (level && *level != 0) query.level = level;
@@ -98,8 +103,10 @@ ChampionRow challenge_row_from_record(const Acheivment& record) {
             normalized_language(record.language.value_or(0))};
 }
 
-std::vector<ChampionRow> get_best_students(Session& session, const std::optional<std::string>& challenge_name,
-                                           std::optional<int> level, std::optional<int> language, std::size_t limit) {
+std::vector<ChampionRow> get_best_students(Session& session,
+                                           const std::optional<std::string>& challenge_name,
+                                           std::optional<int> level, std::optional<int> language,
+                                           std::size_t limit) {
     auto kept = best_per_key(
         filtered_achievement_records(session, challenge_name, level, language),
         [](const Acheivment& row) { return student_key(row.student_name.value_or("")); }, nullptr);
@@ -122,8 +129,9 @@ std::vector<ChampionRow> get_keyboard_champions(Session& session) {
             std::find(LANGUAGES.begin(), LANGUAGES.end(), language) == LANGUAGES.end())
             continue;
         const std::string challenge = canonical_challenge_name(row.name);
-        const bool known = std::any_of(CHALLENGE_NAME_ALIASES.begin(), CHALLENGE_NAME_ALIASES.end(),
-                                       [&](const ChallengeAliases& c) { return c.canonical == challenge; });
+        const bool known =
+            std::any_of(CHALLENGE_NAME_ALIASES.begin(), CHALLENGE_NAME_ALIASES.end(),
+                        [&](const ChallengeAliases& c) { return c.canonical == challenge; });
         if (!known) continue;
         auto [it, inserted] = best.try_emplace({challenge, level, language}, row);
         if (!inserted && better(row, it->second)) it->second = std::move(row);
@@ -136,15 +144,19 @@ std::vector<ChampionRow> get_keyboard_champions(Session& session) {
     return rows;
 }
 
-std::vector<Acheivment> get_filtered_competitors(Session& session, const std::optional<std::string>& challenge_name,
-                                                 std::optional<int> level, std::optional<int> language) {
+std::vector<Acheivment> get_filtered_competitors(Session& session,
+                                                 const std::optional<std::string>& challenge_name,
+                                                 std::optional<int> level,
+                                                 std::optional<int> language) {
     auto rows = filtered_achievement_records(session, challenge_name, level, language);
     if (has_challenge(challenge_name)) {
         std::vector<Acheivment> unnamed;
         rows = best_per_key(
-            std::move(rows), [](const Acheivment& row) { return trimmed_name(row.student_name.value_or("")); },
+            std::move(rows),
+            [](const Acheivment& row) { return trimmed_name(row.student_name.value_or("")); },
             &unnamed);
-        rows.insert(rows.end(), std::make_move_iterator(unnamed.begin()), std::make_move_iterator(unnamed.end()));
+        rows.insert(rows.end(), std::make_move_iterator(unnamed.begin()),
+                    std::make_move_iterator(unnamed.end()));
     }
     sort_best_first(rows);
     return rows;

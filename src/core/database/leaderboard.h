@@ -40,27 +40,25 @@ std::string student_key(std::string_view name);
 
 // Achievement rows in id order. A non-empty canonical `challenge_name` keeps its alias set, a
 // `level` other than 0 keeps that level, a `language` (0 included) keeps that exact code.
-std::vector<Acheivment> filtered_achievement_records(Session& session,
-                                                     const std::optional<std::string>& challenge_name = std::nullopt,
-                                                     std::optional<int> level = std::nullopt,
-                                                     std::optional<int> language = std::nullopt);
+std::vector<Acheivment> filtered_achievement_records(
+    Session& session, const std::optional<std::string>& challenge_name = std::nullopt,
+    std::optional<int> level = std::nullopt, std::optional<int> language = std::nullopt);
 
 ChampionRow challenge_row_from_record(const Acheivment& record);
 
 // One row per student, best first; rows without a name are left out. `limit` 0 keeps all.
-std::vector<ChampionRow> get_best_students(Session& session,
-                                           const std::optional<std::string>& challenge_name = std::nullopt,
-                                           std::optional<int> level = std::nullopt,
-                                           std::optional<int> language = std::nullopt, std::size_t limit = 10);
+std::vector<ChampionRow> get_best_students(
+    Session& session, const std::optional<std::string>& challenge_name = std::nullopt,
+    std::optional<int> level = std::nullopt, std::optional<int> language = std::nullopt,
+    std::size_t limit = 10);
 
 // The best row of each challenge, level 1 to 3 and language 0 and 1 that has one, in that order.
 std::vector<ChampionRow> get_keyboard_champions(Session& session);
 
 // Best first, no limit. With a challenge filter one row per exact trimmed name, every unnamed
 // row kept; without one every row.
-std::vector<Acheivment> get_filtered_competitors(Session& session,
-                                                 const std::optional<std::string>& challenge_name = std::nullopt,
-                                                 std::optional<int> level = std::nullopt,
-                                                 std::optional<int> language = std::nullopt);
+std::vector<Acheivment> get_filtered_competitors(
+    Session& session, const std::optional<std::string>& challenge_name = std::nullopt,
+    std::optional<int> level = std::nullopt, std::optional<int> language = std::nullopt);
 
 }  // namespace zerbavo::database

@@ -27,8 +27,9 @@ void retire(Session& session, std::vector<Acheivment> rows) {
     }
 }
 
-std::vector<Acheivment> student_achievements(Session& session, std::string_view challenge_name, int level,
-                                             int language, std::string_view student_name) {
+std::vector<Acheivment> student_achievements(Session& session, std::string_view challenge_name,
+                                             int level, int language,
+                                             std::string_view student_name) {
     return session.select(AcheivmentQuery{.names = challenge_name_aliases(challenge_name),
                                           .level = level,
                                           .language = language,
@@ -40,30 +41,36 @@ std::string history_challenge_name(std::string_view stored_name) {
     static const std::string stored_word = "الأحرف";
     static const std::string canonical_word = "الحروف";
     std::string name(stored_name);
-    for (auto at = name.find(stored_word); at != std::string::npos; at = name.find(stored_word, at + canonical_word.size()))
+    for (auto at = name.find(stored_word); at != std::string::npos;
+         at = name.find(stored_word, at + canonical_word.size()))
         name.replace(at, stored_word.size(), canonical_word);
     return name;
 }
 
 }  // namespace
 
-std::optional<Acheivment> get_best_record_entry(Session& session, std::string_view challenge_name, int level,
-                                                int language) {
-    return highest_correct(session.select(AcheivmentQuery{.names = challenge_name_aliases(challenge_name),
-                                                          .level = level,
-                                                          .language = language,
-                                                          .is_achievement = true}));
+std::optional<Acheivment> get_best_record_entry(Session& session, std::string_view challenge_name,
+                                                int level, int language) {
+    return highest_correct(
+        session.select(AcheivmentQuery{.names = challenge_name_aliases(challenge_name),
+                                       .level = level,
+                                       .language = language,
+                                       .is_achievement = true}));
 }
 
-int get_best_record_for_level(Session& session, std::string_view challenge_name, int level, int language) {
+int get_best_record_for_level(Session& session, std::string_view challenge_name, int level,
+                              int language) {
     const auto record = get_best_record_entry(session, challenge_name, level, language);
     return record ? record->correct.value_or(0) : -1;
 }
 
-std::optional<Acheivment> get_student_best_record_entry(Session& session, std::string_view challenge_name, int level,
-                                                        int language, std::string_view student_name) {
+std::optional<Acheivment> get_student_best_record_entry(Session& session,
+                                                        std::string_view challenge_name, int level,
+                                                        int language,
+                                                        std::string_view student_name) {
     if (student_name.empty()) return std::nullopt;
-    return highest_correct(student_achievements(session, challenge_name, level, language, student_name));
+    return highest_correct(
+        student_achievements(session, challenge_name, level, language, student_name));
 }
 
 void retire_previous_student_achievements(Session& session, const Acheivment& record) {
@@ -77,27 +84,31 @@ void retire_previous_student_achievements(Session& session, const Acheivment& re
                                                    .id_other_than = record.id}));
 }
 
-void save_challenge_result(Session& session, std::string_view challenge_name, int level, int language,
-                           std::string_view student_name, int questions, int score, double avrage, int correct,
-                           const std::optional<Acheivment>& previous_record, bool record_was_broken) {
+void save_challenge_result(Session& session, std::string_view challenge_name, int level,
+                           int language, std::string_view student_name, int questions, int score,
+                           double avrage, int correct,
+                           const std::optional<Acheivment>& previous_record,
+                           bool record_was_broken) {
     run_unit_of_work(session, SAVE_FAILED, [&] {
         // The student's achievement rows are both the previous best and, should this round beat
         // it, exactly the rows to retire: one scan serves both.
-        auto achievements = student_achievements(session, challenge_name, level, language, student_name);
+        auto achievements =
+            student_achievements(session, challenge_name, level, language, student_name);
         // An empty name has no personal best, yet its round still retires other empty-named rows.
-        const auto personal_best = student_name.empty() ? std::nullopt : highest_correct(achievements);
+        const auto personal_best =
+            student_name.empty() ? std::nullopt : highest_correct(achievements);
         const bool is_achievement =
             correct > 0 && (!personal_best || correct > personal_best->correct.value_or(0));
 
         session.add(Acheivment{.name = std::string(challenge_name),
-                                          .student_name = std::string(student_name),
-                                          .questions = questions,
-                                          .scores = score,
-                                          .avrage = avrage,
-                                          .correct = correct,
-                                          .level = level,
-                                          .language = language,
-                                          .is_achievement = is_achievement});
+                               .student_name = std::string(student_name),
+                               .questions = questions,
+                               .scores = score,
+                               .avrage = avrage,
+                               .correct = correct,
+                               .level = level,
+                               .language = language,
+                               .is_achievement = is_achievement});
         if (record_was_broken && !student_name.empty()) {
             session.add(RecordHistory{
                 .challenge_name = history_challenge_name(challenge_name),
@@ -116,7 +127,8 @@ void save_challenge_result(Session& session, std::string_view challenge_name, in
 
 GoldPoint award_gold_point(Session& session, int points) {
     GoldPoint award;
-    run_unit_of_work(session, AWARD_FAILED, [&] { award = session.add(GoldPoint{.points = points}); });
+    run_unit_of_work(session, AWARD_FAILED,
+                     [&] { award = session.add(GoldPoint{.points = points}); });
     return award;
 }
 

@@ -19,13 +19,16 @@ namespace zerbavo::database {
 // The points of the gold point a broken record earns.
 inline constexpr int GOLD_POINT_AWARD = 3;
 
-std::optional<Acheivment> get_best_record_entry(Session& session, std::string_view challenge_name, int level,
-                                                int language = 0);
+std::optional<Acheivment> get_best_record_entry(Session& session, std::string_view challenge_name,
+                                                int level, int language = 0);
 // The record's `correct`, or -1 when the group has none.
-int get_best_record_for_level(Session& session, std::string_view challenge_name, int level, int language = 0);
+int get_best_record_for_level(Session& session, std::string_view challenge_name, int level,
+                              int language = 0);
 // Absent at once for an empty name.
-std::optional<Acheivment> get_student_best_record_entry(Session& session, std::string_view challenge_name, int level,
-                                                        int language, std::string_view student_name);
+std::optional<Acheivment> get_student_best_record_entry(Session& session,
+                                                        std::string_view challenge_name, int level,
+                                                        int language,
+                                                        std::string_view student_name);
 
 // Every other achievement row of the stored row's student and group stops being one. Does not
 // commit.
@@ -33,9 +36,11 @@ void retire_previous_student_achievements(Session& session, const Acheivment& re
 
 // Stores one finished round with its retirements and, when it broke the record, its history
 // row. `previous_record` is the group record as it stood before the round.
-void save_challenge_result(Session& session, std::string_view challenge_name, int level, int language,
-                           std::string_view student_name, int questions, int score, double avrage, int correct,
-                           const std::optional<Acheivment>& previous_record, bool record_was_broken = false);
+void save_challenge_result(Session& session, std::string_view challenge_name, int level,
+                           int language, std::string_view student_name, int questions, int score,
+                           double avrage, int correct,
+                           const std::optional<Acheivment>& previous_record,
+                           bool record_was_broken = false);
 
 // Stores one gold-point award.
 GoldPoint award_gold_point(Session& session, int points = GOLD_POINT_AWARD);

@@ -8,13 +8,15 @@ namespace {
 
 template <typename Table>
 auto find_code(const Table& table, int code) -> const typename Table::value_type* {
-    auto it = std::find_if(table.begin(), table.end(), [code](const auto& entry) { return entry.first == code; });
+    auto it = std::find_if(table.begin(), table.end(),
+                           [code](const auto& entry) { return entry.first == code; });
     return it == table.end() ? nullptr : &*it;
 }
 
 const ChallengeAliases* find_challenge(std::string_view challenge_name) {
     for (const auto& challenge : CHALLENGE_NAME_ALIASES) {
-        if (std::find(challenge.aliases.begin(), challenge.aliases.end(), challenge_name) != challenge.aliases.end())
+        if (std::find(challenge.aliases.begin(), challenge.aliases.end(), challenge_name) !=
+            challenge.aliases.end())
             return &challenge;
     }
     return nullptr;
@@ -55,11 +57,13 @@ std::string language_label(int language) {
 
 std::string duration_label(int level) {
     const auto* entry = find_code(LEVEL_DURATION_LABELS, level);
-    return entry == nullptr ? std::to_string(level_duration(level)) + " ثانية" : std::string(entry->second);
+    return entry == nullptr ? std::to_string(level_duration(level)) + " ثانية"
+                            : std::string(entry->second);
 }
 
 int normalized_language(int language) {
-    return find_code(LANGUAGE_LABELS, language) == nullptr ? LANGUAGE_LABELS.front().first : language;
+    return find_code(LANGUAGE_LABELS, language) == nullptr ? LANGUAGE_LABELS.front().first
+                                                           : language;
 }
 
 }  // namespace zerbavo::database

@@ -31,8 +31,8 @@ struct ColumnInfo {
 };
 
 std::ostream& operator<<(std::ostream& out, const ColumnInfo& c) {
-    return out << c.name << " " << c.type << (c.not_null ? " NOT NULL" : "") << " default=" << c.default_value
-               << " pk=" << c.primary_key;
+    return out << c.name << " " << c.type << (c.not_null ? " NOT NULL" : "")
+               << " default=" << c.default_value << " pk=" << c.primary_key;
 }
 
 std::vector<ColumnInfo> columns_of(const std::filesystem::path& file, const std::string& table) {
@@ -40,8 +40,10 @@ std::vector<ColumnInfo> columns_of(const std::filesystem::path& file, const std:
     SQLite::Statement info(db, "PRAGMA table_info(" + table + ")");
     std::vector<ColumnInfo> columns;
     while (info.executeStep()) {
-        columns.push_back({info.getColumn(1).getString(), info.getColumn(2).getString(), info.getColumn(3).getInt() != 0,
-                           info.getColumn(4).isNull() ? "" : info.getColumn(4).getString(), info.getColumn(5).getInt()});
+        columns.push_back({info.getColumn(1).getString(), info.getColumn(2).getString(),
+                           info.getColumn(3).getInt() != 0,
+                           info.getColumn(4).isNull() ? "" : info.getColumn(4).getString(),
+                           info.getColumn(5).getInt()});
     }
     return columns;
 }
@@ -90,9 +92,12 @@ TEST_F(ResultsFile, NewFileHoldsExactlyTheDeclaredSchema) {
                                                       {"broken_at", "DATETIME", false, "", 0},
                                                   }));
     EXPECT_EQ(scalar(file, "SELECT count(*) FROM sqlite_master WHERE type != 'table'"), "0");
-    EXPECT_EQ(scalar(file, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%DEFAULT%' OR sql LIKE '%CHECK%' "
-                           "OR sql LIKE '%REFERENCES%' OR sql LIKE '%AUTOINCREMENT%'"),
-              "0");
+    EXPECT_EQ(
+        scalar(
+            file,
+            "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%DEFAULT%' OR sql LIKE '%CHECK%' "
+            "OR sql LIKE '%REFERENCES%' OR sql LIKE '%AUTOINCREMENT%'"),
+        "0");
     // id is the row id: a deleted newest id is handed out again.
     Session session = open_database(file);
     auto first = session.add(GoldPoint{.points = 3});
@@ -119,29 +124,35 @@ TEST_F(ResultsFile, OlderFilesGainTheMissingColumnsAndKeepTheirRows) {
         std::string check_sql, expected;
     } cases[] = {
         {"acheivements before names, languages and achievements",
-         "CREATE TABLE acheivements (id INTEGER NOT NULL, name VARCHAR NOT NULL, questions INTEGER, scores INTEGER, "
+         "CREATE TABLE acheivements (id INTEGER NOT NULL, name VARCHAR NOT NULL, questions "
+         "INTEGER, scores INTEGER, "
          "avrage INTEGER, correct INTEGER, level INTEGER, PRIMARY KEY (id));"
          "INSERT INTO acheivements (name, correct, level) VALUES ('تحدي الأحرف', 7, 1);",
          "acheivements",
-         {"id", "name", "questions", "scores", "avrage", "correct", "level", "student_name", "language",
-          "is_achievement"},
+         {"id", "name", "questions", "scores", "avrage", "correct", "level", "student_name",
+          "language", "is_achievement"},
          "SELECT quote(student_name) || ' ' || language || ' ' || is_achievement FROM acheivements",
          "NULL 0 1"},
         {"no history table",
          "CREATE TABLE goldpoints (id INTEGER NOT NULL, points INTEGER, PRIMARY KEY (id));",
          "record_history",
-         {"id", "challenge_name", "level", "language", "previous_holder", "previous_record", "new_holder",
-          "new_record", "broken_at"},
-         "SELECT count(*) FROM record_history", "0"},
+         {"id", "challenge_name", "level", "language", "previous_holder", "previous_record",
+          "new_holder", "new_record", "broken_at"},
+         "SELECT count(*) FROM record_history",
+         "0"},
         {"history without languages",
-         "CREATE TABLE record_history (id INTEGER NOT NULL, challenge_name VARCHAR NOT NULL, level INTEGER NOT NULL, "
-         "previous_holder VARCHAR, previous_record INTEGER, new_holder VARCHAR NOT NULL, new_record INTEGER NOT NULL, "
+         "CREATE TABLE record_history (id INTEGER NOT NULL, challenge_name VARCHAR NOT NULL, level "
+         "INTEGER NOT NULL, "
+         "previous_holder VARCHAR, previous_record INTEGER, new_holder VARCHAR NOT NULL, "
+         "new_record INTEGER NOT NULL, "
          "broken_at DATETIME, PRIMARY KEY (id));"
-         "INSERT INTO record_history (challenge_name, level, new_holder, new_record) VALUES ('تحدي الحروف', 2, 'علي', 9);",
+         "INSERT INTO record_history (challenge_name, level, new_holder, new_record) VALUES ('تحدي "
+         "الحروف', 2, 'علي', 9);",
          "record_history",
-         {"id", "challenge_name", "level", "previous_holder", "previous_record", "new_holder", "new_record",
-          "broken_at", "language"},
-         "SELECT language FROM record_history", "0"},
+         {"id", "challenge_name", "level", "previous_holder", "previous_record", "new_holder",
+          "new_record", "broken_at", "language"},
+         "SELECT language FROM record_history",
+         "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,7 +174,9 @@ TEST_F(ResultsFile, OlderFilesGainTheMissingColumnsAndKeepTheirRows) {
 
 TEST_F(ResultsFile, MigratedAcheivementsDefaults) {
     SQLite::Database(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
-        .exec("CREATE TABLE acheivements (id INTEGER NOT NULL, name VARCHAR NOT NULL, PRIMARY KEY (id))");
+        .exec(
+            "CREATE TABLE acheivements (id INTEGER NOT NULL, name VARCHAR NOT NULL, PRIMARY KEY "
+            "(id))");
     open_database(file);
     auto columns = columns_of(file, "acheivements");
     ASSERT_EQ(columns.size(), 5u);
@@ -179,19 +192,24 @@ TEST_F(ResultsFile, StoredForms) {
     session.add(Acheivment{.name = "تحدي الكلمات", .avrage = 1.5, .is_achievement = true});
     session.add(Acheivment{.name = "تحدي الكلمات", .avrage = 1.0, .is_achievement = false});
     session.add(Acheivment{.name = "تحدي الكلمات", .avrage = 0});
-    auto history = session.add(RecordHistory{.challenge_name = "تحدي الحروف", .level = 1, .new_holder = "علي"});
+    auto history = session.add(
+        RecordHistory{.challenge_name = "تحدي الحروف", .level = 1, .new_holder = "علي"});
     session.commit();
 
-    EXPECT_EQ(scalar(file, "SELECT group_concat(typeof(avrage) || ':' || avrage, ' ') FROM acheivements"),
-              "real:1.5 integer:1 integer:0");
-    EXPECT_EQ(scalar(file, "SELECT group_concat(typeof(is_achievement) || ':' || is_achievement, ' ') "
-                           "FROM acheivements"),
+    EXPECT_EQ(
+        scalar(file, "SELECT group_concat(typeof(avrage) || ':' || avrage, ' ') FROM acheivements"),
+        "real:1.5 integer:1 integer:0");
+    EXPECT_EQ(scalar(file,
+                     "SELECT group_concat(typeof(is_achievement) || ':' || is_achievement, ' ') "
+                     "FROM acheivements"),
               "integer:1 integer:0 integer:1");
     // The text is local time; compare with the platform's own rendering of the same moment.
     const std::string stored = scalar(file, "SELECT broken_at FROM record_history");
     EXPECT_EQ(stored, local_timestamp(moment));
     EXPECT_EQ(stored.size(), 26u);
-    EXPECT_EQ(stored.substr(4, 1) + stored.substr(7, 1) + stored.substr(10, 1) + stored.substr(19, 1), "-- .");
+    EXPECT_EQ(
+        stored.substr(4, 1) + stored.substr(7, 1) + stored.substr(10, 1) + stored.substr(19, 1),
+        "-- .");
     EXPECT_EQ(stored.substr(20), "012345");
     EXPECT_EQ(history.broken_at, stored);
     EXPECT_EQ(scalar(file, "SELECT typeof(broken_at) FROM record_history"), "text");
@@ -199,15 +217,18 @@ TEST_F(ResultsFile, StoredForms) {
 
 TEST_F(ResultsFile, SessionSeesItsOwnChangesUntilRolledBack) {
     Session session = open_database(file);
-    auto kept = session.add(Acheivment{.name = "تحدي الكلمات", .student_name = "علي", .correct = 4});
+    auto kept =
+        session.add(Acheivment{.name = "تحدي الكلمات", .student_name = "علي", .correct = 4});
     session.commit();
 
-    auto staged = session.add(Acheivment{.name = "تحدي الكلمات", .student_name = "منى", .correct = 9});
+    auto staged =
+        session.add(Acheivment{.name = "تحدي الكلمات", .student_name = "منى", .correct = 9});
     kept.correct = 40;
     session.update(kept);
     EXPECT_EQ(session.select().size(), 2u);
     EXPECT_EQ(session.find_acheivment(kept.id)->correct, 40);
-    EXPECT_EQ(scalar(file, "SELECT group_concat(correct) FROM acheivements"), "4") << "another reader";
+    EXPECT_EQ(scalar(file, "SELECT group_concat(correct) FROM acheivements"), "4")
+        << "another reader";
 
     session.rollback();
     EXPECT_FALSE(session.in_transaction());
@@ -224,11 +245,31 @@ TEST_F(ResultsFile, SessionSeesItsOwnChangesUntilRolledBack) {
 TEST_F(ResultsFile, SelectionsJoinTheirConditions) {
     Session session = open_database(file);
     const std::vector<Acheivment> rows = {
-        {.name = "تحدي الأحرف", .student_name = "علي", .level = 1, .language = 0, .is_achievement = true},
-        {.name = "تحدي الحروف", .student_name = "علي", .level = 1, .language = 0, .is_achievement = false},
-        {.name = "تحدي الكلمات", .student_name = "علي", .level = 1, .language = 0, .is_achievement = true},
-        {.name = "تحدي الحروف", .student_name = "Ali", .level = 1, .language = 1, .is_achievement = true},
-        {.name = "تحدي الحروف", .student_name = "ali", .level = 2, .language = 0, .is_achievement = true},
+        {.name = "تحدي الأحرف",
+         .student_name = "علي",
+         .level = 1,
+         .language = 0,
+         .is_achievement = true},
+        {.name = "تحدي الحروف",
+         .student_name = "علي",
+         .level = 1,
+         .language = 0,
+         .is_achievement = false},
+        {.name = "تحدي الكلمات",
+         .student_name = "علي",
+         .level = 1,
+         .language = 0,
+         .is_achievement = true},
+        {.name = "تحدي الحروف",
+         .student_name = "Ali",
+         .level = 1,
+         .language = 1,
+         .is_achievement = true},
+        {.name = "تحدي الحروف",
+         .student_name = "ali",
+         .level = 2,
+         .language = 0,
+         .is_achievement = true},
     };
     std::vector<std::int64_t> ids;
     for (const auto& row : rows) ids.push_back(session.add(row).id);
@@ -241,9 +282,11 @@ TEST_F(ResultsFile, SelectionsJoinTheirConditions) {
     EXPECT_EQ(ids_of({}), ids);
     EXPECT_EQ(ids_of({.names = letters}), (std::vector{ids[0], ids[1], ids[3], ids[4]}));
     EXPECT_EQ(ids_of({.names = std::set<std::string>{}}), std::vector<std::int64_t>{});
-    EXPECT_EQ(ids_of({.names = letters, .level = 1, .language = 0, .is_achievement = true}), std::vector{ids[0]});
+    EXPECT_EQ(ids_of({.names = letters, .level = 1, .language = 0, .is_achievement = true}),
+              std::vector{ids[0]});
     EXPECT_EQ(ids_of({.student_name = "ali"}), std::vector{ids[4]});
-    EXPECT_EQ(ids_of({.student_name = "علي", .id_other_than = ids[0]}), (std::vector{ids[1], ids[2]}));
+    EXPECT_EQ(ids_of({.student_name = "علي", .id_other_than = ids[0]}),
+              (std::vector{ids[1], ids[2]}));
     // A value that looks like SQL is only ever a value.
     EXPECT_EQ(ids_of({.student_name = "x' OR '1'='1"}), std::vector<std::int64_t>{});
 }
@@ -251,8 +294,12 @@ TEST_F(ResultsFile, SelectionsJoinTheirConditions) {
 TEST_F(ResultsFile, HistoryNewestFirstPutsRowsWithoutATimeLast) {
     Session session = open_database(file);
     auto add = [&](std::optional<std::string> at) {
-        return session.add(RecordHistory{.challenge_name = "تحدي الكلمات", .level = 1, .new_holder = "علي",
-                                         .new_record = 1, .broken_at = at})
+        return session
+            .add(RecordHistory{.challenge_name = "تحدي الكلمات",
+                               .level = 1,
+                               .new_holder = "علي",
+                               .new_record = 1,
+                               .broken_at = at})
             .id;
     };
     const auto old_row = add("2024-01-01 10:00:00.000000");
@@ -310,7 +357,8 @@ TEST_F(ResultsFile, AFileThatCannotBeOpenedIsReported) {
             open_database(bad);
             ADD_FAILURE() << "opened";
         } catch (const StoreError& error) {
-            EXPECT_NE(std::string(error.what()).find(bad.string()), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(bad.string()), std::string::npos)
+                << error.what();
         }
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
@@ -339,7 +387,8 @@ TEST_F(ResultsFile, AFailedUnitOfWorkIsRolledBackAndTheSessionGoesOn) {
     EXPECT_EQ(scalar(file, "SELECT count(*) || '/' || sum(points) FROM goldpoints"), "1/3");
     EXPECT_TRUE(session.select().empty());
 
-    run_unit_of_work(session, "x", [&] { session.add(Acheivment{.name = "تحدي الكلمات", .correct = 5}); });
+    run_unit_of_work(session, "x",
+                     [&] { session.add(Acheivment{.name = "تحدي الكلمات", .correct = 5}); });
     EXPECT_EQ(scalar(file, "SELECT count(*) FROM acheivements"), "1");
 }
 
@@ -347,8 +396,9 @@ TEST_F(ResultsFile, AddColumnTakesOnlyPlainNames) {
     open_database(file);
     EXPECT_THROW(add_column_if_missing(file, "goldpoints; DROP TABLE acheivements", "x", "INTEGER"),
                  std::invalid_argument);
-    EXPECT_THROW(add_column_if_missing(file, "goldpoints", "x", "INTEGER); DROP TABLE acheivements; --"),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        add_column_if_missing(file, "goldpoints", "x", "INTEGER); DROP TABLE acheivements; --"),
+        std::invalid_argument);
     add_column_if_missing(file, "goldpoints", "note", "VARCHAR");
     add_column_if_missing(file, "goldpoints", "note", "VARCHAR");
     EXPECT_EQ(columns_of(file, "goldpoints").size(), 3u);

@@ -19,8 +19,9 @@ protected:
     test::TempDir folder;
     Session session = open_database(folder / "zerbavo.db");
 
-    std::int64_t add(std::optional<std::string> student, int correct, const std::string& name = LETTERS_STORED,
-                     int level = 1, int language = 0, int scores = 50, int questions = 10, bool achievement = true) {
+    std::int64_t add(std::optional<std::string> student, int correct,
+                     const std::string& name = LETTERS_STORED, int level = 1, int language = 0,
+                     int scores = 50, int questions = 10, bool achievement = true) {
         return session
             .add(Acheivment{.name = name,
                             .student_name = std::move(student),
@@ -58,9 +59,15 @@ TEST_F(Leaderboards, SortKeyRanksCorrectThenScoresThenQuestionsThenLaterRow) {
     const auto more_questions = add("ج", 15, WORDS, 1, 0, 80, 21);
     const auto tie_earlier = add("د", 14, WORDS, 1, 0, 70, 10);
     const auto tie_later = add("ه", 14, WORDS, 1, 0, 70, 10);
-    const auto nulls = session.add(Acheivment{.name = WORDS, .student_name = "و", .correct = std::nullopt,
-                                              .level = 1, .is_achievement = true}).id;
-    const std::vector expected{high_scores, more_questions, low_scores_first, tie_later, tie_earlier, nulls};
+    const auto nulls = session
+                           .add(Acheivment{.name = WORDS,
+                                           .student_name = "و",
+                                           .correct = std::nullopt,
+                                           .level = 1,
+                                           .is_achievement = true})
+                           .id;
+    const std::vector expected{high_scores, more_questions, low_scores_first,
+                               tie_later,   tie_earlier,    nulls};
     EXPECT_EQ(ids(get_best_students(session)), expected);
     EXPECT_EQ(ids(get_filtered_competitors(session, WORDS)), expected);
     EXPECT_EQ(best_record_sort_key(*session.find_acheivment(nulls)), (SortKey{0, 0, 0, nulls}));
@@ -84,8 +91,9 @@ TEST_F(Leaderboards, NamesGroupByFoldedNameAmongStudentsAndExactlyAmongCompetito
     EXPECT_EQ(ids(get_filtered_competitors(session, LETTERS)),
               (std::vector{null_name, blank, ali_upper, ali_spaced, strasse_upper, strasse}));
     // Without one, no grouping at all.
-    EXPECT_EQ(ids(get_filtered_competitors(session)),
-              (std::vector{null_name, blank, ali_upper, ali_spaced, strasse_upper, strasse, ali_again}));
+    EXPECT_EQ(
+        ids(get_filtered_competitors(session)),
+        (std::vector{null_name, blank, ali_upper, ali_spaced, strasse_upper, strasse, ali_again}));
     // Champions do not care about names.
     EXPECT_EQ(get_keyboard_champions(session).at(0).record.id, null_name);
 }
@@ -139,7 +147,11 @@ TEST_F(Leaderboards, FiltersSelectExactCodesAndShowNormalisedOnes) {
         std::vector<std::int64_t> expected;
     } cases[] = {
         {"letters under both names", LETTERS, {}, {}, {canonical_letters, stored_letters}},
-        {"empty challenge is no filter", "", 0, {}, {odd_level, odd_language, canonical_letters, stored_letters}},
+        {"empty challenge is no filter",
+         "",
+         0,
+         {},
+         {odd_level, odd_language, canonical_letters, stored_letters}},
         {"language 0 only", WORDS, {}, 0, {odd_level}},
         {"language 2 is matched only by itself", {}, 0, 2, {odd_language}},
         {"level 0 is no filter", WORDS, 0, {}, {odd_level, odd_language}},
@@ -151,7 +163,8 @@ TEST_F(Leaderboards, FiltersSelectExactCodesAndShowNormalisedOnes) {
         auto competitors = get_filtered_competitors(session, c.challenge, c.level, c.language);
         if (!c.challenge || c.challenge->empty()) {
             // The name outside every alias set sorts first but is no letters or words row.
-            std::erase_if(competitors, [](const Acheivment& row) { return row.name == "تحدي آخر"; });
+            std::erase_if(competitors,
+                          [](const Acheivment& row) { return row.name == "تحدي آخر"; });
         }
         EXPECT_EQ(ids(competitors), c.expected);
     }

@@ -23,13 +23,14 @@ protected:
     Session session = open_database(file);
 
     // The end of a round as the round engine and the summary run it.
-    Acheivment play(const std::string& student, int correct, const std::string& name = LETTERS_STORED, int level = 1,
-                    int language = 0) {
+    Acheivment play(const std::string& student, int correct,
+                    const std::string& name = LETTERS_STORED, int level = 1, int language = 0) {
         const auto previous = get_best_record_entry(session, name, level, language);
         const int previous_best = previous ? previous->correct.value_or(0) : -1;
         const bool broken = correct > 0 && correct > previous_best;
         if (broken && previous_best != -1) award_gold_point(session);
-        save_challenge_result(session, name, level, language, student, correct + 2, 80, 1.25, correct, previous, broken);
+        save_challenge_result(session, name, level, language, student, correct + 2, 80, 1.25,
+                              correct, previous, broken);
         return session.select().back();
     }
 
@@ -96,11 +97,16 @@ TEST_F(Records, AStudentsRoundsAgainstTheGroupRecord) {
 
 TEST_F(Records, GroupsAreChallengeAliasesLevelAndExactLanguage) {
     const auto stored = play("علي", 4);
-    session.add(Acheivment{.name = "تحدي الحروف", .student_name = "علي", .correct = 6, .level = 1, .language = 0});
-    session.add(Acheivment{.name = WORDS, .student_name = "علي", .correct = 50, .level = 1, .language = 0});
-    session.add(Acheivment{.name = LETTERS_STORED, .student_name = "علي", .correct = 60, .level = 2, .language = 0});
-    session.add(Acheivment{.name = LETTERS_STORED, .student_name = "علي", .correct = 70, .level = 1, .language = 2});
-    session.add(Acheivment{.name = LETTERS_STORED, .student_name = "Ali", .correct = 7, .level = 1, .language = 0});
+    session.add(Acheivment{
+        .name = "تحدي الحروف", .student_name = "علي", .correct = 6, .level = 1, .language = 0});
+    session.add(
+        Acheivment{.name = WORDS, .student_name = "علي", .correct = 50, .level = 1, .language = 0});
+    session.add(Acheivment{
+        .name = LETTERS_STORED, .student_name = "علي", .correct = 60, .level = 2, .language = 0});
+    session.add(Acheivment{
+        .name = LETTERS_STORED, .student_name = "علي", .correct = 70, .level = 1, .language = 2});
+    session.add(Acheivment{
+        .name = LETTERS_STORED, .student_name = "Ali", .correct = 7, .level = 1, .language = 0});
     session.commit();
 
     for (const std::string& name : {std::string("تحدي الحروف"), LETTERS_STORED}) {
@@ -110,9 +116,11 @@ TEST_F(Records, GroupsAreChallengeAliasesLevelAndExactLanguage) {
         EXPECT_EQ(get_student_best_record_entry(session, name, 1, 0, "ali"), std::nullopt);
         EXPECT_EQ(get_student_best_record_entry(session, name, 1, 0, ""), std::nullopt);
     }
-    EXPECT_EQ(get_best_record_for_level(session, LETTERS_STORED, 1, 1), -1) << "language 2 is no language 1";
+    EXPECT_EQ(get_best_record_for_level(session, LETTERS_STORED, 1, 1), -1)
+        << "language 2 is no language 1";
 
-    // A better round of علي retires both of his letters rows of the group, whatever name they were stored under.
+    // A better round of علي retires both of his letters rows of the group, whatever name they were
+    // stored under.
     const auto better = play("علي", 8);
     EXPECT_EQ(better.is_achievement, true);
     EXPECT_EQ(session.find_acheivment(stored.id)->is_achievement, false);
@@ -128,10 +136,14 @@ TEST_F(Records, GroupsAreChallengeAliasesLevelAndExactLanguage) {
 }
 
 TEST_F(Records, RetiringLeavesOtherStudentsAndGroupsAlone) {
-    const auto own = session.add(Acheivment{.name = WORDS, .student_name = "علي", .correct = 4, .level = 1});
-    const auto other_level = session.add(Acheivment{.name = WORDS, .student_name = "علي", .correct = 4, .level = 2});
-    const auto other_student = session.add(Acheivment{.name = WORDS, .student_name = "Ali", .correct = 4, .level = 1});
-    const auto fresh = session.add(Acheivment{.name = WORDS, .student_name = "علي", .correct = 5, .level = 1});
+    const auto own =
+        session.add(Acheivment{.name = WORDS, .student_name = "علي", .correct = 4, .level = 1});
+    const auto other_level =
+        session.add(Acheivment{.name = WORDS, .student_name = "علي", .correct = 4, .level = 2});
+    const auto other_student =
+        session.add(Acheivment{.name = WORDS, .student_name = "Ali", .correct = 4, .level = 1});
+    const auto fresh =
+        session.add(Acheivment{.name = WORDS, .student_name = "علي", .correct = 5, .level = 1});
     retire_previous_student_achievements(session, fresh);
     EXPECT_TRUE(session.in_transaction()) << "the caller commits";
     EXPECT_EQ(achievement_ids(), (std::vector{other_level.id, other_student.id, fresh.id}));
@@ -148,9 +160,12 @@ TEST_F(Records, TiesGoToTheEarlierRow) {
 
 TEST_F(Records, RowsThatBreakTheOneBestPerStudentRule) {
     // A file older than achievements: every row counts as one.
-    session.add(Acheivment{.name = WORDS, .student_name = "علي", .correct = 3, .level = 2, .language = 0});
-    session.add(Acheivment{.name = WORDS, .student_name = "علي", .correct = 9, .level = 2, .language = 0});
-    session.add(Acheivment{.name = WORDS, .student_name = "علي", .correct = 6, .level = 2, .language = 0});
+    session.add(
+        Acheivment{.name = WORDS, .student_name = "علي", .correct = 3, .level = 2, .language = 0});
+    session.add(
+        Acheivment{.name = WORDS, .student_name = "علي", .correct = 9, .level = 2, .language = 0});
+    session.add(
+        Acheivment{.name = WORDS, .student_name = "علي", .correct = 6, .level = 2, .language = 0});
     session.commit();
     EXPECT_EQ(get_student_best_record_entry(session, WORDS, 2, 0, "علي")->correct, 9);
     EXPECT_EQ(play("علي", 8, WORDS, 2).is_achievement, false);
@@ -182,7 +197,8 @@ TEST_F(Records, AFailedSaveIsRolledBackReportedAndCanBeRepeated) {
         SQLite::Database other(file, SQLite::OPEN_READWRITE);
         other.exec("BEGIN EXCLUSIVE");
         try {
-            save_challenge_result(session, LETTERS_STORED, 1, 0, "علي", 14, 90, 1.5, 12, previous, true);
+            save_challenge_result(session, LETTERS_STORED, 1, 0, "علي", 14, 90, 1.5, 12, previous,
+                                  true);
             ADD_FAILURE() << "saved";
         } catch (const StoreError& error) {
             EXPECT_STREQ(error.what(), "تعذر حفظ نتيجة الجولة الآن.");
@@ -207,7 +223,9 @@ TEST_F(Records, ASaveFailingHalfWayLeavesNoPartOfTheRound) {
     } cases[] = {
         {"the history row is refused after the round's row went in",
          [](SQLite::Database& other) {
-             other.exec("CREATE TRIGGER refuse BEFORE INSERT ON record_history BEGIN SELECT RAISE(ABORT, 'damaged'); END");
+             other.exec(
+                 "CREATE TRIGGER refuse BEFORE INSERT ON record_history BEGIN SELECT RAISE(ABORT, "
+                 "'damaged'); END");
          },
          [](SQLite::Database& other) { other.exec("DROP TRIGGER refuse"); }},
         {"the commit waits in vain for a reader to let go",
@@ -225,11 +243,13 @@ TEST_F(Records, ASaveFailingHalfWayLeavesNoPartOfTheRound) {
         SQLite::Database other(file, SQLite::OPEN_READWRITE);
         c.before(other);
         const auto previous = get_best_record_entry(session, LETTERS_STORED, 1);
-        EXPECT_THROW(save_challenge_result(session, LETTERS_STORED, 1, 0, "علي", 20, 95, 1.1, 18, previous, true),
+        EXPECT_THROW(save_challenge_result(session, LETTERS_STORED, 1, 0, "علي", 20, 95, 1.1, 18,
+                                           previous, true),
                      StoreError);
         c.after(other);
         EXPECT_EQ(session.select(), committed);
-        EXPECT_EQ(session.find_acheivment(ten.id)->is_achievement, true) << "its retirement undone too";
+        EXPECT_EQ(session.find_acheivment(ten.id)->is_achievement, true)
+            << "its retirement undone too";
         EXPECT_EQ(history().size(), history_rows);
     }
     EXPECT_EQ(play("علي", 18).is_achievement, true);

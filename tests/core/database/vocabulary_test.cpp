@@ -65,7 +65,8 @@ TEST(ChallengeVocabulary, UnknownLanguagesReadAsArabic) {
 
 TEST(ChallengeVocabulary, CanonicalNamesSortInTableOrder) {
     // Leaderboards sort canonical names as text; that must agree with the table order.
-    EXPECT_LT(std::string(CHALLENGE_NAME_ALIASES[0].canonical), std::string(CHALLENGE_NAME_ALIASES[1].canonical));
+    EXPECT_LT(std::string(CHALLENGE_NAME_ALIASES[0].canonical),
+              std::string(CHALLENGE_NAME_ALIASES[1].canonical));
 }
 
 }  // namespace

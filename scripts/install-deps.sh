@@ -15,20 +15,40 @@ packages=(
   # ImageMagick's Pango coder, which joins the Arabic caption of the keyboard picture.
   libmagickcore-6.q16-6-extra
   xvfb xauth xdotool locales fonts-dejavu-core
+  # The Windows leg: the cross compiler, Wine to run the results, the installer maker, and what
+  # building the libraries from Debian's source packages needs (scripts/windows/build-deps.sh).
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
+  wine wine64 nsis nasm tcl dpkg-dev
 )
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# Source packages for the Windows leg: a deb-src entry for each deb entry of the machine, copied
+# from it so that no mirror is named here.
+update=false
+if ! grep -Eqs '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/*; then
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+      as_root tee /etc/apt/sources.list.d/zerbavo-src.sources >/dev/null
+  else
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list |
+      as_root tee /etc/apt/sources.list.d/zerbavo-src.list >/dev/null
+  fi
+  update=true
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+if [ ${#missing[@]} -gt 0 ] || $update; then
+  as_root apt-get -o DPkg::Lock::Timeout=600 update -q
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  as_root apt-get update -q
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # An Arabic system locale, so the toolkit's Arabic locale can be set.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite headless: a plain build, the same suites under
-# AddressSanitizer with UndefinedBehaviorSanitizer, and the sound player under ThreadSanitizer.
+# AddressSanitizer with UndefinedBehaviorSanitizer, the sound player under ThreadSanitizer, and
+# the Windows build under Wine (scripts/test-windows.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -33,5 +34,8 @@ echo "== ThreadSanitizer (sound player)"
 build tsan -DCMAKE_BUILD_TYPE=Debug -DZERBAVO_SANITIZE=thread -DZERBAVO_BUILD_GUI=OFF \
   -DZERBAVO_BUILD_RESOURCES=OFF -DZERBAVO_BUILD_BENCHMARKS=OFF
 ctest --test-dir "$here/build/tsan" -j "$jobs" -R '^Sound' --output-on-failure || status=1
+
+echo "== Windows: cross-built, tested under Wine, packaged"
+"$here/scripts/test-windows.sh" || status=1
 
 exit $status

@@ -12,6 +12,7 @@
 #include "core/sound.h"
 #include "gui/main_gui.h"
 #include "gui/text.h"
+#include "platform/gui/toolkit.h"
 
 namespace zerbavo::gui {
 
@@ -35,15 +36,16 @@ int menu_list_height(wxSize display) {
 }
 int menu_list_height() { return menu_list_height(wxGetDisplaySize()); }
 
-namespace {
-wxFont font(int points, wxFontWeight weight) {
-    return wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, weight);
+wxFont look_font(int points, wxFontWeight weight) {
+    return wxFont(wxFontInfo(points)
+                      .Family(wxFONTFAMILY_DEFAULT)
+                      .FaceName(to_wx(platform::interface_face()))
+                      .Weight(weight));
 }
-}  // namespace
 
-wxFont menu_title_font() { return font(30, wxFONTWEIGHT_BOLD); }
-wxFont menu_item_font() { return font(26, wxFONTWEIGHT_NORMAL); }
-wxFont menu_hint_font() { return font(16, wxFONTWEIGHT_NORMAL); }
+wxFont menu_title_font() { return look_font(30, wxFONTWEIGHT_BOLD); }
+wxFont menu_item_font() { return look_font(26); }
+wxFont menu_hint_font() { return look_font(16); }
 
 wxStaticText* create_menu_title(wxWindow* parent, const wxString& label) {
     auto* title = new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize,
@@ -227,13 +229,12 @@ SummaryDialog::SummaryDialog(wxWindow* parent, const wxString& summary,
 
     title_label = new wxStaticText(card, wxID_ANY, GetTitle(), wxDefaultPosition, wxDefaultSize,
                                    wxALIGN_CENTER);
-    title_label->SetFont(wxFont(32, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+    title_label->SetFont(look_font(32, wxFONTWEIGHT_BOLD));
     title_label->SetForegroundColour(MENU_TEXT);
 
     summary_text = new wxTextCtrl(card, wxID_ANY, summary, wxDefaultPosition, wxDefaultSize,
                                   wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_WORDWRAP);
-    summary_text->SetFont(
-        wxFont(24, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    summary_text->SetFont(look_font(24));
     summary_text->SetForegroundColour(MENU_TEXT);
     summary_text->SetBackgroundColour(SUMMARY_TEXT_BACKGROUND);
     summary_text->SetMinSize(wxSize(card_min.GetWidth() - 70, card_min.GetHeight() - 210));

@@ -49,6 +49,9 @@ int menu_content_width();
 int menu_list_height(wxSize display);
 int menu_list_height();
 
+// Every font of the program: the platform's interface face (Segoe UI on Windows, where the
+// face the toolkit picks by itself may lack Arabic) at `points`.
+wxFont look_font(int points, wxFontWeight weight = wxFONTWEIGHT_NORMAL);
 wxFont menu_title_font();
 wxFont menu_item_font();
 wxFont menu_hint_font();

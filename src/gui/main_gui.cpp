@@ -10,6 +10,7 @@
 #include "gui/challenges.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
+#include "platform/gui/toolkit.h"
 
 namespace zerbavo::gui {
 
@@ -95,10 +96,10 @@ void MainWindow::onAbout(wxCommandEvent&) {
 }
 
 void MainWindow::onEmail(wxCommandEvent&) {
-    wxLaunchDefaultApplication(wxString("mailto:") + CONTACT_EMAIL);
+    platform::open_link(std::string("mailto:") + CONTACT_EMAIL);
 }
 
-void MainWindow::onTwitter(wxCommandEvent&) { wxLaunchDefaultBrowser(TWITTER_URL); }
+void MainWindow::onTwitter(wxCommandEvent&) { platform::open_link(TWITTER_URL); }
 
 void MainWindow::onClose(wxCloseEvent&) { onClose(); }
 

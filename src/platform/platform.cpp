@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/wide.h"
 #else
 #include <dlfcn.h>
 #include <unistd.h>
@@ -26,14 +28,42 @@ std::filesystem::path executable_dir() {
 #endif
 }
 
+#ifdef _WIN32
+
+std::wstring widen(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    return wide;
+}
+
+std::string narrow(std::wstring_view wide) {
+    if (wide.empty()) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
+                        nullptr, nullptr);
+    return utf8;
+}
+
+#endif
+
 std::optional<std::string> environment(const char* name) {
+#ifdef _WIN32
+    // The narrow environment is in the ANSI code page, which cannot hold an Arabic user name.
+    if (const wchar_t* value = _wgetenv(widen(name).c_str())) return narrow(value);
+#else
     if (const char* value = std::getenv(name)) return std::string(value);
+#endif
     return std::nullopt;
 }
 
 void set_environment(const char* name, const std::optional<std::string>& value) {
 #ifdef _WIN32
-    _putenv_s(name, value ? value->c_str() : "");
+    _wputenv_s(widen(name).c_str(), value ? widen(*value).c_str() : L"");
 #else
     if (value)
         setenv(name, value->c_str(), 1);

@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/wide.h"
 #else
 #include <pthread.h>
 #include <chrono>
@@ -23,15 +25,6 @@ namespace {
 // NVDA's controller client, declared here rather than taken from its SDK.
 using TestIfRunning = int(__stdcall*)();
 using SpeakText = int(__stdcall*)(const wchar_t*);
-
-std::wstring widen(const std::string& text) {
-    if (text.empty()) return {};
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
 
 class NvdaClient : public SpeechClient {
 public:

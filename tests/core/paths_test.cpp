@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/config.h"
+#include "core/database/database.h"
 #include "support/environment.h"
 #include "support/temp_dir.h"
 
@@ -37,6 +39,24 @@ TEST(Paths, DataDirectoryFollowsInstalledOrPortable) {
         EXPECT_EQ(where.data_path, c.expected_base / "data");
         EXPECT_EQ(where.challenges_path, c.expected_base / "challenges");
     }
+}
+
+// An installed copy of a user whose profile folder has an Arabic name: the data directory comes
+// from APPDATA intact, and the settings file and the database are made there.
+TEST(Paths, InstalledCopyKeepsItsDataUnderAnArabicProfile) {
+    TempDir root, profile;
+    root.touch("unins000.exe");
+    const fs::path appdata = profile / u8"أحمد" / "AppData" / "Roaming";
+    fs::create_directories(appdata);
+    ScopedEnvironment env("APPDATA", paths::to_utf8(appdata));
+    paths::fix(root.path());
+    ASSERT_EQ(paths::settings_path(), appdata / "zerbavo" / "settings.ini");
+    config::initialize();
+    config::config_set("language", std::string("en"));
+    EXPECT_EQ(config::config_get("language"), config::Value(std::string("en")));
+    database::open_database(paths::data_path() / "zerbavo.db");
+    EXPECT_TRUE(fs::is_regular_file(appdata / "zerbavo" / "settings.ini"));
+    EXPECT_TRUE(fs::is_regular_file(appdata / "zerbavo" / "data" / "zerbavo.db"));
 }
 
 TEST(Paths, RootIsAbsoluteWithLinksResolved) {

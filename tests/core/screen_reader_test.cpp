@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "platform/platform.h"
 #include "support/environment.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -70,7 +71,42 @@ TEST(ScreenReader, LettersArriveInOrder) {
     screen_reader::set_backend(nullptr);
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+
+// The loader and the wide-character call, through a library of our own that records the texts.
+TEST(ScreenReader, NvdaLibraryFromTheResourceRootReceivesTheText) {
+    test::TempDir temp;
+    const fs::path root = temp / u8"نسخة البرنامج";
+    fs::create_directories(root);
+    paths::fix(root);
+    screen_reader::setup();
+    EXPECT_FALSE(screen_reader::speak("كتاب")) << "spoke without the library";
+
+    fs::copy_file(platform::executable_dir() / "fake_nvda.dll",
+                  root / "nvdaControllerClient64.dll");
+    screen_reader::setup();
+    const auto fake = platform::DynamicLibrary::open(root / "nvdaControllerClient64.dll");
+    ASSERT_TRUE(fake);
+    const auto reset = reinterpret_cast<void (*)(int)>(fake->symbol("fake_nvda_reset"));
+    const auto spoken = reinterpret_cast<const wchar_t* (*)()>(fake->symbol("fake_nvda_spoken"));
+    ASSERT_TRUE(reset && spoken);
+    struct Case {
+        int status;
+        bool result;
+        const wchar_t* heard;
+    };
+    for (const Case& c : {Case{0, true, L"\u0643\u062A\u0627\u0628\n\u0628\n"}, Case{1, false, L""},
+                          Case{1717, true, L"\u0643\u062A\u0627\u0628\n\u0628\n"}}) {
+        SCOPED_TRACE(c.status);
+        reset(c.status);
+        EXPECT_EQ(screen_reader::speak("كتاب"), c.result);
+        EXPECT_EQ(screen_reader::speak("ب"), c.result);
+        EXPECT_EQ(std::wstring(spoken()), c.heard);
+    }
+    screen_reader::set_backend(nullptr);
+}
+
+#else
 
 TEST(ScreenReader, WithoutTheServiceSpeechIsSilentAndQuick) {
     test::TempDir temp;

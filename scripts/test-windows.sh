@@ -100,10 +100,18 @@ others=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | t
   grep -Ev "$system_dlls" || true)
 [ -z "$others" ] || { echo "zerbavo.exe needs DLLs Windows lacks: $others"; exit 1; }
 
-(cd "$dist" && rm -f "zerbavo-$version-portable.zip" &&
-  cmake -E tar cf "zerbavo-$version-portable.zip" --format=zip zerbavo)
-files=$dist/files.nsh
-{
+# The packages are remade only when what goes into them changed: LZMA over the clips takes a minute.
+inputs=$({
+  tar -C "$stage" -cf - --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner . | sha256sum
+  sha256sum "$win/zerbavo.nsi" "$0"
+} | sha256sum | cut -c1-16)
+zip=$dist/zerbavo-$version-portable.zip
+setup=$dist/zerbavo-$version-setup.exe
+if [ ! -f "$zip" ] || [ ! -f "$setup" ] || [ "$(cat "$dist/inputs" 2>/dev/null)" != "$inputs" ]; then
+  rm -f "$zip" "$setup" "$dist/inputs"
+  (cd "$dist" && cmake -E tar cf "$zip" --format=zip zerbavo)
+  files=$dist/files.nsh
+  {
   echo '!ifdef INSTALL_PART'
   for entry in "$stage"/*; do
     if [ -d "$entry" ]; then echo "File /r \"$entry\""; else echo "File \"$entry\""; fi
@@ -115,9 +123,10 @@ files=$dist/files.nsh
     if [ -d "$entry" ]; then echo "RMDir /r \"\$INSTDIR\\$name\""; else echo "Delete \"\$INSTDIR\\$name\""; fi
   done
   echo '!endif'
-} >"$files"
-makensis -V2 -DVERSION="$version" -DFILES="$files" \
-  -DOUTFILE="$dist/zerbavo-$version-setup.exe" "$win/zerbavo.nsi"
-ls -l "$dist"/*.zip "$dist"/*.exe | awk '{print $9 ": " int($5 / 1024) " KiB"}'
+  } >"$files"
+  makensis -V2 -DVERSION="$version" -DFILES="$files" -DOUTFILE="$setup" "$win/zerbavo.nsi"
+  echo "$inputs" >"$dist/inputs"
+fi
+ls -l "$zip" "$setup" | awk '{print $9 ": " int($5 / 1024) " KiB"}'
 
 xvfb-run -a -s '-screen 0 1366x768x24 -nolisten tcp' "$0" --under-display

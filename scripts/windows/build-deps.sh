@@ -106,7 +106,13 @@ step_wx() {
 }
 
 step_sdl2() {
-  cmake_step sdl2 "$(fetch libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
+  local s
+  s=$(fetch libsdl2)
+  # SDL shares no file it writes, so nothing could read the disk audio driver's output while
+  # it plays, as the tests do; reading alongside is harmless to the writer.
+  sed -i 's/(w_right) ? 0 : FILE_SHARE_READ/FILE_SHARE_READ/' "$s/src/file/SDL_rwops.c"
+  grep -q '^ *FILE_SHARE_READ, NULL,' "$s/src/file/SDL_rwops.c"
+  cmake_step sdl2 "$s" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
 }
 
 step_sdl2_mixer() {
@@ -166,7 +172,7 @@ step_curl() {
 
 step_icu() {
   # The cross build needs a native ICU build tree for its data tools.
-  local s native=$build/icu-native dat all keep
+  local s native=$build/icu-native dat full all keep
   s=$(fetch icu)
   if [ ! -f "$native/.done" ]; then
     rm -rf "$native"
@@ -178,13 +184,19 @@ step_icu() {
   # Trim the prebuilt data archive to the items the program uses (the source tarball has no
   # data sources for ICU's own filter, so the archive is filtered with icupkg).
   dat=$(ls "$s"/source/data/in/icudt*l.dat)
-  [ -f "$dat.full" ] || cp "$dat" "$dat.full"
+  # icupkg wants the archive under its package name, hence a folder for the untrimmed copy.
+  full=$build/icu-full/$(basename "$dat")
+  mkdir -p "$build/icu-full"
+  [ -f "$full" ] || cp "$dat" "$full"
   all=$build/icu-items.txt
   keep=$build/icu-keep.txt
-  LD_LIBRARY_PATH=$native/lib "$native/bin/icupkg" -l "$dat.full" | sort >"$all"
+  local icupkg=(env LD_LIBRARY_PATH="$native/lib:$native/stubdata" "$native/bin/icupkg")
+  "${icupkg[@]}" -l "$full" | sort >"$all"
   grep -v '^#' "$icu_keep" | grep -Ev '^$' | grep -Ef - "$all" >"$keep"
   comm -23 "$all" "$keep" >"$build/icu-drop.txt"
-  LD_LIBRARY_PATH=$native/lib "$native/bin/icupkg" -r "$build/icu-drop.txt" "$dat.full" "$dat"
+  # The break rules name the dictionaries of other scripts; without them those scripts break
+  # at the rules' fallback.
+  "${icupkg[@]}" --ignore-deps -r "$build/icu-drop.txt" "$full" "$dat"
   echo "ICU data: kept $(wc -l <"$keep") of $(wc -l <"$all") items, $(stat -c %s "$dat") bytes"
 
   # ICU 72's mh-mingw64 leaves the static "s" prefix off these library names, so the cross

@@ -24,7 +24,10 @@ fs::path absolute_root(const fs::path& root) {
 
 fs::path from_utf8(std::string_view text) {
     std::string normal(text);
-#ifndef _WIN32
+#ifdef _WIN32
+    // Both separate folders here; one kind keeps paths shown in messages tidy.
+    std::replace(normal.begin(), normal.end(), '/', '\\');
+#else
     // Resource paths are written with the Windows separator; here it is an ordinary character.
     std::replace(normal.begin(), normal.end(), '\\', '/');
 #endif

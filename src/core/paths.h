@@ -37,7 +37,7 @@ inline std::filesystem::path resource_path(std::string_view part) { return resou
 std::string resource_string(std::initializer_list<std::string_view> parts);
 inline std::string resource_string(std::string_view part) { return resource_string({part}); }
 
-// UTF-8 text to a path and back; on POSIX `\` becomes `/` on the way in.
+// UTF-8 text to a path and back; on the way in each system gets its own separator.
 std::filesystem::path from_utf8(std::string_view text);
 std::string to_utf8(const std::filesystem::path& path);
 // A path for an Arabic message: isolated left to right, so its separators stay in place.

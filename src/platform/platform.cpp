@@ -72,6 +72,20 @@ void set_environment(const char* name, const std::optional<std::string>& value) 
 #endif
 }
 
+std::string narrow_path(const std::filesystem::path& path) {
+#ifdef _WIN32
+    std::wstring short_form(32768, L'\0');
+    const DWORD size =
+        GetShortPathNameW(path.c_str(), short_form.data(), static_cast<DWORD>(short_form.size()));
+    if (size > 0 && size < short_form.size()) {
+        short_form.resize(size);
+        return narrow(short_form);
+    }
+#endif
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path& file) {
     return open(file, false);
 }

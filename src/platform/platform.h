@@ -19,6 +19,11 @@ std::optional<std::string> environment(const char* name);
 // and the audio driver with it).
 void set_environment(const char* name, const std::optional<std::string>& value);
 
+// The path in the form the C runtime's narrow functions take, for libraries that read a path
+// from the environment (SDL): on Windows the short, ASCII form of an existing file, since the
+// narrow environment cannot carry other characters; elsewhere the path's own UTF-8.
+std::string narrow_path(const std::filesystem::path& path);
+
 // Plays a WAV file to its end through the operating system's own player. False where the system
 // has none (everywhere but Windows) or the file could not be played.
 bool play_file_synchronously(const std::filesystem::path& file);

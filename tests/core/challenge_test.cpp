@@ -40,7 +40,7 @@ protected:
     }
     void letters(const fs::path& folder, std::initializer_list<const char*> names) const {
         fs::create_directories(root / folder);
-        for (const char* name : names) root.touch(folder / name);
+        for (const char* name : names) root.touch(folder / paths::from_utf8(name));
     }
 
     test::TempDir root;
@@ -173,7 +173,8 @@ TEST_F(ChallengeContent, DrawsNeverRepeatTheCurrentItemUnlessThereIsNoOther) {
         fs::remove_all(root / "tutorials");
         write(ARABIC_WORDS, c.file);
         fs::create_directories(root / ARABIC_LETTERS);
-        for (const std::string& word : c.distinct) root.touch(ARABIC_LETTERS / (word + ".wav"));
+        for (const std::string& word : c.distinct)
+            root.touch(ARABIC_LETTERS / paths::from_utf8(word + ".wav"));
 
         WordsChallenge word_round(1, 0);
         ASSERT_TRUE(c.distinct.contains(word_round.word));
@@ -286,12 +287,13 @@ TEST_F(ChallengeContent, WordsRoundSpeaksTheWordAndRandomFeedback) {
 class LetterVoicing : public ChallengeContent {
 protected:
     LetterVoicing() {
-        test::write_wav(root / ARABIC_LETTERS / "ب.wav", test::frames_for_ms(80), LETTER);
+        test::write_wav(root / ARABIC_LETTERS / u8"ب.wav", test::frames_for_ms(80), LETTER);
         test::write_wav(root / "tutorials/challenges/true/yes.wav", test::frames_for_ms(60),
                         PRAISE);
-        test::write_wav(root / "tutorials/challenges/true/YES.WAV", test::frames_for_ms(60), 7000);
+        // Not named YES.WAV: Windows would take that for yes.wav itself.
+        test::write_wav(root / "tutorials/challenges/true/LOUD.WAV", test::frames_for_ms(60), 7000);
         fs::create_directories(root / "tutorials/challenges/false");
-        platform::set_environment("SDL_DISKAUDIOFILE", (root / "out.raw").string());
+        test::set_disk_audio_output(root / "out.raw");
     }
     ~LetterVoicing() override { sound::shutdown(); }
 

@@ -60,6 +60,9 @@ TEST(Paths, InstalledCopyKeepsItsDataUnderAnArabicProfile) {
 }
 
 TEST(Paths, RootIsAbsoluteWithLinksResolved) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows build's C++ library cannot make symbolic links";
+#endif
     TempDir temp;
     fs::create_directories(temp / "real" / "copy");
     fs::create_directory_symlink(temp / "real", temp / "link");
@@ -79,9 +82,11 @@ TEST(Paths, ResourcePathJoinsWithEitherSeparatorAndKeepsAbsoluteParts) {
     EXPECT_EQ(paths::resource_path("sounds/home.wav"), home);
     EXPECT_EQ(paths::resource_path({"sounds", "home.wav"}), home);
     EXPECT_EQ(paths::resource_path("tutorials\\characters/arabic\\ب.wav"),
-              root / "tutorials" / "characters" / "arabic" / "ب.wav");
-    EXPECT_EQ(paths::resource_path({"sounds", "/elsewhere/a.wav"}), fs::path("/elsewhere/a.wav"));
-    EXPECT_EQ(paths::resource_path("/elsewhere/a.wav"), fs::path("/elsewhere/a.wav"));
+              root / "tutorials" / "characters" / "arabic" / u8"ب.wav");
+    // Absolute where the test runs: on Windows "/elsewhere" still lacks its drive.
+    const fs::path elsewhere = fs::absolute("/elsewhere/a.wav");
+    EXPECT_EQ(paths::resource_path({"sounds", paths::to_utf8(elsewhere)}), elsewhere);
+    EXPECT_EQ(paths::resource_path(paths::to_utf8(elsewhere)), elsewhere);
     EXPECT_EQ(paths::resource_string({"sounds\\menus", "home", "2.wav"}),
               (root / "sounds" / "menus" / "home" / "2.wav").string());
     EXPECT_EQ(paths::resource_string("images/keyboard.jpeg"),

@@ -50,7 +50,7 @@ protected:
 
     void start_capture() {
         output = root / ("out" + std::to_string(captures++) + ".raw");
-        platform::set_environment("SDL_DISKAUDIOFILE", output.string());
+        test::set_disk_audio_output(output);
         ASSERT_TRUE(sound::setup());
     }
 

@@ -56,18 +56,21 @@ void World::add_clip(const std::string& relative, int ms) {
     const int value = next_value_;
     next_value_ += 500;
     names_[value] = relative;
-    write_wav(root / relative, frames_for_ms(ms), static_cast<std::int16_t>(value));
+    write_wav(root / paths::from_utf8(relative), frames_for_ms(ms),
+              static_cast<std::int16_t>(value));
 }
 
-void World::remove_clip(const std::string& relative) { fs::remove(root / relative); }
+void World::remove_clip(const std::string& relative) {
+    fs::remove(root / paths::from_utf8(relative));
+}
 
 void World::listen() { start_ = raw_frames(audio_output()); }
 
 namespace {
 // The mixer's format conversion can leave a clip's last frames a step off its value.
 const std::string* clip_named(const std::map<int, std::string>& names, int value) {
-    auto near = names.lower_bound(value - 8);
-    return near != names.end() && near->first <= value + 8 ? &near->second : nullptr;
+    auto nearest = names.lower_bound(value - 8);
+    return nearest != names.end() && nearest->first <= value + 8 ? &nearest->second : nullptr;
 }
 }  // namespace
 

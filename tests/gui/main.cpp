@@ -10,6 +10,7 @@
 #include "gui/app.h"
 #include "gui_world.h"
 #include "platform/platform.h"
+#include "support/environment.h"
 
 namespace zerbavo::test {
 namespace {
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     zerbavo::test::TempDir audio;
     zerbavo::test::output_file = audio / "output.raw";
     zerbavo::platform::set_environment("SDL_AUDIODRIVER", "disk");
-    zerbavo::platform::set_environment("SDL_DISKAUDIOFILE", zerbavo::test::output_file.string());
+    zerbavo::test::set_disk_audio_output(zerbavo::test::output_file);
     zerbavo::sound::setup();
 
     wxApp::SetInstance(new TestApp);

@@ -62,7 +62,12 @@ TEST_F(MainWindowTest, WindowIsRightToLeftWithTitleMenuBarAndMainMenu) {
     open(false);
     EXPECT_EQ(window->GetTitle(), "zerbavo");
     EXPECT_EQ(window->GetLayoutDirection(), wxLayout_RightToLeft);
+#ifdef __WXMSW__
+    // A maximised Windows frame reaches past the screen by its border.
+    EXPECT_TRUE(window->GetRect().Contains(wxRect(wxGetDisplaySize())));
+#else
     EXPECT_EQ(window->GetRect(), wxRect(wxGetDisplaySize()));
+#endif
 
     wxMenuBar* bar = window->GetMenuBar();
     ASSERT_EQ(bar->GetMenuCount(), 2u);
@@ -115,6 +120,7 @@ TEST_F(MainWindowTest, StartUpPlaysTheStartUpClipThenTheFirstOption) {
 }
 
 TEST_F(MainWindowTest, MovingDuringTheStartUpClipCutsItAndDropsTheQueuedOption) {
+    SKIP_UNDER_WINE(test::WINE_KEYS);
     open(false);
     test::pump(100);
     press(WXK_DOWN);
@@ -123,6 +129,7 @@ TEST_F(MainWindowTest, MovingDuringTheStartUpClipCutsItAndDropsTheQueuedOption) 
 }
 
 TEST_F(MainWindowTest, MovingToAnOptionWithoutClipLetsTheCurrentClipPlayOn) {
+    SKIP_UNDER_WINE(test::WINE_KEYS);
     world.remove_clip(voice("home", 1));
     open(false);
     test::pump(100);
@@ -141,6 +148,7 @@ TEST_F(MainWindowTest, EscapeOnTheMainMenuDoesNothing) {
 
 // GTK's list activates its row on Space as on Enter; a menu carries out a command on Enter only.
 TEST_F(MainWindowTest, SpaceChoosesNothing) {
+    SKIP_UNDER_WINE(test::WINE_KEYS);
     open();
     const struct {
         int key;
@@ -231,6 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SubMenuCase>& info) { return info.param.name; });
 
 TEST_F(MainWindowTest, WithoutTheHomeVoiceTheTutorialsMenuVoicesItsFirstOption) {
+    SKIP_UNDER_WINE(test::WINE_KEYS);
     world.remove_clip(voice("home", 0));
     open();
     press(WXK_RETURN);
@@ -238,6 +247,7 @@ TEST_F(MainWindowTest, WithoutTheHomeVoiceTheTutorialsMenuVoicesItsFirstOption) 
 }
 
 TEST_F(MainWindowTest, SubMenuOptionsAreVoicedAsTheSelectionMoves) {
+    SKIP_UNDER_WINE(test::WINE_KEYS);
     open();
     press(WXK_DOWN);
     press(WXK_RETURN);

@@ -8,8 +8,9 @@
 #include <gtk/gtk.h>
 #endif
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs the types of windows.h.
+#include <shellapi.h>
 
 #include "platform/wide.h"
 #endif

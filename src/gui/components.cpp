@@ -134,6 +134,8 @@ BasePanel::BasePanel(wxWindow* parent) : wxPanel(parent) {
 
 void BasePanel::layout() {
     if (wxSizer* pages = GetParent()->GetSizer()) pages->Add(this, 1, wxEXPAND);
+    // A screen reader that has read the window already learns of the new page.
+    platform::announce_new_window(this);
     Layout();
     GetParent()->Layout();
 }

@@ -4,7 +4,8 @@
 Started by the GUI tests with the program's process id. It follows the focus events a reader
 follows ("focus:" and the focused state) and answers each line on standard input with one
 line of JSON about the object that last took the focus: its role, name and description, and
-the texts of the objects that describe it. "texts" answers with every text in the showing
+the texts of the objects that describe it, its selected items (a list's current row), and the
+same of the window it sits in. "texts" answers with every text in the showing
 window of that object, as a reader's review commands walk it.
 """
 
@@ -34,6 +35,14 @@ def on_focus(event):
     if ours(event.source):
         focused["object"] = event.source
         focused["count"] += 1
+
+
+def selected(accessible):
+    try:
+        selection = accessible.querySelection()
+    except NotImplementedError:
+        return []
+    return [selection.getSelectedChild(i).name for i in range(selection.nSelectedChildren)]
 
 
 def described(accessible):
@@ -87,9 +96,11 @@ def answer(request):
         "name": accessible.name,
         "description": accessible.description,
         "described_by": described(accessible),
+        "selected": selected(accessible),
         "window_role": window.getRoleName() if window is not None else None,
         "window_name": window.name if window is not None else None,
         "window_description": window.description if window is not None else None,
+        "window_described_by": described(window) if window is not None else [],
         "count": focused["count"],
     }
 
@@ -108,6 +119,11 @@ def on_request(source, condition):
 
 
 pyatspi.Registry.registerEventListener(on_focus, "focus:", "object:state-changed:focused")
+# As a reader does: the program sends these only to listeners, and the client's cache of the
+# tree is kept by them.
+pyatspi.Registry.registerEventListener(
+    lambda event: None, "object:children-changed", "object:state-changed",
+    "object:property-change")
 GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, on_request)
 print("ready", flush=True)
 pyatspi.Registry.start()

@@ -39,12 +39,32 @@ wxWindow* window_with_handle(wxWindow* root, GtkWidget* widget) {
     return nullptr;
 }
 
+// Marks the accessibles whose texts we set, so that only those are lent.
+constexpr const char* OWN_TEXTS = "zerbavo-own-texts";
+
+// A combo box hands its focus to a toggle button inside it, which GTK makes only when the box
+// is shown and which a reader would meet without a name: it takes the control's texts.
+void lend_texts(wxWindow* owner, GtkWidget* focused) {
+    AtkObject* inner = gtk_widget_get_accessible(focused);
+    AtkObject* outer = accessible_of(owner);
+    if (!inner || !outer || inner == outer || !g_object_get_data(G_OBJECT(outer), OWN_TEXTS))
+        return;
+    const char* name = atk_object_get_name(outer);
+    const char* inner_name = atk_object_get_name(inner);
+    if (name && *name && !(inner_name && *inner_name)) atk_object_set_name(inner, name);
+    const char* description = atk_object_get_description(outer);
+    const char* inner_description = atk_object_get_description(inner);
+    if (description && *description && !(inner_description && *inner_description))
+        atk_object_set_description(inner, description);
+}
+
 void on_set_focus(GtkWindow*, GtkWidget* focused, gpointer data) {
     auto* top = static_cast<wxWindow*>(data);
     if (!focused || top->IsBeingDeleted()) return;
     // A combo box's focus sits on its inner button: the nearest widget up that wx owns.
     for (GtkWidget* widget = focused; widget; widget = gtk_widget_get_parent(widget)) {
         if (wxWindow* window = window_with_handle(top, widget)) {
+            lend_texts(window, focused);
             wxCommandEvent event(EVT_FOCUS_REACHED);
             event.SetEventObject(window);
             window->GetEventHandler()->ProcessEvent(event);
@@ -67,13 +87,19 @@ void watch_focus(wxWindow* top) {
 }  // namespace
 
 void set_accessible_name(wxWindow* control, const wxString& name) {
-    if (AtkObject* accessible = accessible_of(control); accessible && !name.empty())
+    if (AtkObject* accessible = accessible_of(control); accessible && !name.empty()) {
         atk_object_set_name(accessible, name.utf8_str());
+        g_object_set_data(G_OBJECT(accessible), OWN_TEXTS, accessible);
+    }
+    if (!control->IsTopLevel()) watch_focus(wxGetTopLevelParent(control));
 }
 
 void set_accessible_description(wxWindow* control, const wxString& description) {
-    if (AtkObject* accessible = accessible_of(control); accessible && !description.empty())
+    if (AtkObject* accessible = accessible_of(control); accessible && !description.empty()) {
         atk_object_set_description(accessible, description.utf8_str());
+        g_object_set_data(G_OBJECT(accessible), OWN_TEXTS, accessible);
+    }
+    if (!control->IsTopLevel()) watch_focus(wxGetTopLevelParent(control));
 }
 
 void set_dialog_role(wxWindow* top) {
@@ -87,6 +113,15 @@ void set_described_by(wxWindow* window, wxWindow* label) {
     if (!described || !describing) return;
     atk_object_add_relationship(described, ATK_RELATION_DESCRIBED_BY, describing);
     atk_object_add_relationship(describing, ATK_RELATION_DESCRIPTION_FOR, described);
+}
+
+void announce_new_window(wxWindow* child) {
+    GtkWidget* widget = child->GetHandle();
+    GtkWidget* parent = widget ? gtk_widget_get_parent(widget) : nullptr;
+    if (!parent) return;
+    AtkObject* accessible = gtk_widget_get_accessible(widget);
+    g_signal_emit_by_name(gtk_widget_get_accessible(parent), "children-changed::add",
+                          atk_object_get_index_in_parent(accessible), accessible);
 }
 
 void on_focus_reached(wxWindow* control, std::function<void()> reached) {
@@ -154,6 +189,8 @@ void set_accessible_description(wxWindow*, const wxString&) {}
 void set_dialog_role(wxWindow*) {}
 void set_described_by(wxWindow*, wxWindow*) {}
 #endif
+
+void announce_new_window(wxWindow*) {}
 
 void on_focus_reached(wxWindow* control, std::function<void()> reached) {
     control->Bind(wxEVT_SET_FOCUS, [reached = std::move(reached)](wxFocusEvent& event) {

@@ -21,6 +21,10 @@ void set_dialog_role(wxWindow* top);
 // description carries it where there are no relations).
 void set_described_by(wxWindow* window, wxWindow* label);
 
+// Tells readers that `child` has joined its parent, so a reader's copy of the tree shows it:
+// wx puts its windows into their GTK parent without the signal GTK's containers send.
+void announce_new_window(wxWindow* child);
+
 // Calls `reached` each time the keyboard focus reaches `control` or a window inside it: by
 // Tab, Shift+Tab, a click, the program or the first focus of its window. wxGTK never tells a
 // combo box (wxChoice) of its focus, so there the focus signal of the top-level window is

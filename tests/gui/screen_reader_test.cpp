@@ -129,7 +129,7 @@ protected:
 };
 
 TEST_F(ScreenReader, MenusNameTheirListByTitleAndHint) {
-    gui::MenuPage* main_menu = dynamic_cast<gui::MenuPage*>(arena.frame->panels.at(0));
+    gui::MenuPage* main_menu = arena.frame->main_menu();
     main_menu->optionsList->SetFocus();
     struct Step {
         int key;

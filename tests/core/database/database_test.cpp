@@ -1,5 +1,7 @@
 #include "core/database/database.h"
 
+#include "core/database/leaderboard.h"
+
 #include "support/temp_dir.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -411,7 +413,8 @@ TEST_F(ResultsFile, StoredIntegersAreReadAsTheyAreOrAsAbsentWhenUnusable) {
     other.exec(
         "INSERT INTO acheivements (id, name, correct, questions, scores, level, language, "
         "is_achievement) VALUES "
-        "(1, 'a', -2147483649, 4294967296, 9223372036854775807, 4294967297, 4294967297, 1),"
+        "(1, 'تحدي الكلمات', -2147483649, 4294967296, 9223372036854775807, 4294967297, "
+        "4294967297, 1),"
         "(2, 'b', 'many', 2.5, 1e30, x'01', NULL, 'yes');"
         "INSERT INTO goldpoints (points) VALUES (-9223372036854775808);"
         "INSERT INTO record_history (challenge_name, level, new_holder, new_record, "
@@ -423,6 +426,8 @@ TEST_F(ResultsFile, StoredIntegersAreReadAsTheyAreOrAsAbsentWhenUnusable) {
     EXPECT_EQ(rows[0].scores, INT64_MAX);
     EXPECT_EQ(rows[0].level, 4294967297LL);
     EXPECT_EQ(rows[0].language, 4294967297LL);
+    // Cut to 32 bits it would have been a level 1 champion in English.
+    EXPECT_TRUE(get_keyboard_champions(session).empty());
     EXPECT_EQ(rows[1], (Acheivment{.id = 2,
                                    .name = "b",
                                    .correct = std::nullopt,

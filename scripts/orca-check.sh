@@ -150,6 +150,16 @@ done
 step "F3"
 xdotool key F3
 sleep 1.5
+# Orca's flat review (desktop layout, keypad without Num Lock): the current line, then the
+# lines above and below it, as a user reviews the item and the status boxes.
+for key in KP_Up KP_Home KP_Home KP_Home KP_Page_Up KP_Page_Up KP_Page_Up KP_Page_Up; do
+  step "flat review: $key"
+  xdotool key $key
+  sleep 1.5
+done
+step "back to the field (Tab does nothing here, so F3)"
+xdotool key F3
+sleep 1.5
 step "the rest of the minute"
 for _ in $(seq 90); do
   xdotool search --onlyvisible --name "رقم قياسي جديد" >/dev/null 2>&1 && break

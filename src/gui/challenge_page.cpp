@@ -10,6 +10,7 @@
 #include "core/database/records.h"
 #include "core/database/vocabulary.h"
 #include "core/paths.h"
+#include "core/round.h"
 #include "core/round_summary.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
@@ -502,21 +503,7 @@ bool WordsChallengePage::has_available_prompt() const {
 
 std::string WordsChallengePage::current_answer() const {
     if (!challenge) return {};
-    // Fatha, damma and kasra (U+064E, U+064F, U+0650) are never typed.
-    std::string answer;
-    const std::string& word = challenge->word;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(word[i]);
-        if (lead == 0xD9 && i + 1 < word.size()) {
-            const auto trail = static_cast<unsigned char>(word[i + 1]);
-            if (trail == 0x8E || trail == 0x8F || trail == 0x90) {
-                ++i;
-                continue;
-            }
-        }
-        answer += word[i];
-    }
-    return answer;
+    return round::typed_form(challenge->word, round::Comparison::ignoring_marks);
 }
 
 void WordsChallengePage::spell() {

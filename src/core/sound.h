@@ -25,11 +25,9 @@ bool play_item(std::string_view menu, std::string_view item, bool wait = false);
 bool play_item(std::string_view menu, int item, bool wait = false);
 void stop_waiting();
 void stop_all();
-// Whether the clip exists and the mixer can decode it; false too when the mixer is not open.
-// For callers that must say aloud what a clip would have said.
-bool playable(std::string_view audio);
 
-// Whether a clip can be heard: not when its file is missing or cannot be decoded. A small file
+// Whether a clip can be heard: not when its file is missing or cannot be decoded, nor when the
+// mixer is not open. For callers that must say aloud what a clip would have said. A small file
 // not met before is decoded (and kept) to find out; a larger one counts as playable until a
 // play has failed on it, so that asking never holds up the caller.
 bool playable(std::string_view audio);

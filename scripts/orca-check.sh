@@ -71,8 +71,13 @@ steps=$out/steps.txt
 step() { echo "$(date +%H:%M:%S.%6N)	$1" >>"$steps"; }
 : >"$steps"
 
+# A copy of its own with no results yet, so the round sets a record and the user's data stays
+# untouched.
+cp -a "$program" "$work/program"
+rm -rf "$work/program/applicationData"
+
 step "the program starts: main menu"
-cd "$program"
+cd "$work/program"
 SDL_AUDIODRIVER=dummy ./zerbavo >"$work/zerbavo.log" 2>&1 &
 app=$!
 pids+=($app)

@@ -191,7 +191,14 @@ for key in Down Tab; do
 done
 step "back to the challenges menu (Escape)"
 xdotool key Escape
-sleep 3
+sleep 1.5
+focus_window zerbavo  # a window manager would give the window back its focus
+sleep 2
+for key in Down Up; do
+  step "challenges menu: $key"
+  xdotool key $key
+  sleep 1.5
+done
 step "end"
 sleep 2  # Orca writes its log a little late
 

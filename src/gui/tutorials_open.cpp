@@ -1,9 +1,18 @@
+#include "gui/main_gui.h"
 #include "gui/tutorials.h"
 
 namespace zerbavo::gui {
 
-// No lesson page or explorer yet: the menu stays as it is.
-void TutorialsPage::open_lessons() {}
-void TutorialsPage::open_explorer() {}
+void TutorialsPage::open_lessons() {
+    Hide();
+    auto* page = new Lesson(frame());
+    page->top = this;
+}
+
+void TutorialsPage::open_explorer() {
+    Hide();
+    auto* page = new KeyboardHelp(frame());
+    page->top = this;
+}
 
 }  // namespace zerbavo::gui

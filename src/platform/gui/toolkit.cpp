@@ -14,4 +14,15 @@ void set_toolkit_right_to_left() {
 #endif
 }
 
+void set_accessible_name(WXWidget widget, const char* name) {
+#ifdef __WXGTK__
+    if (!widget) return;
+    if (AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(widget)))
+        atk_object_set_name(accessible, name);
+#else
+    (void)widget;
+    (void)name;
+#endif
+}
+
 }  // namespace zerbavo::platform

@@ -15,6 +15,8 @@ packages=(
   # ImageMagick's Pango coder, which joins the Arabic caption of the keyboard picture.
   libmagickcore-6.q16-6-extra
   xvfb xauth xdotool locales fonts-dejavu-core
+  # setxkbmap: the GUI tests type on the Arabic keyboard layout.
+  x11-xkb-utils
 )
 
 as_root() {

@@ -12,24 +12,6 @@
 
 namespace zerbavo::test {
 
-namespace {
-
-class SpeechRecorder : public screen_reader::Backend {
-public:
-    explicit SpeechRecorder(std::shared_ptr<std::vector<std::string>> spoken)
-        : spoken_(std::move(spoken)) {}
-    std::optional<int> test_if_running() override { return 0; }
-    bool speak_text(const std::string& text) override {
-        spoken_->push_back(text);
-        return true;
-    }
-
-private:
-    std::shared_ptr<std::vector<std::string>> spoken_;
-};
-
-}  // namespace
-
 std::string slashed(std::string path) {
     for (char& c : path)
         if (c == '\\') c = '/';
@@ -81,34 +63,19 @@ gui::TutorialsPage* TutorialWorld::open_tutorials_menu() {
     return dynamic_cast<gui::TutorialsPage*>(frame->panels.at(1));
 }
 
-template <class Page>
-Page* TutorialWorld::shown() const {
-    for (wxWindow* child : frame->GetChildren()) {
-        auto* page = dynamic_cast<Page*>(child);
-        if (page && page->IsShown() && !wxTheApp->IsScheduledForDestruction(page)) return page;
-    }
-    return nullptr;
-}
-template gui::Lesson* TutorialWorld::shown<gui::Lesson>() const;
-template gui::KeyboardHelp* TutorialWorld::shown<gui::KeyboardHelp>() const;
-template gui::TutorialsPage* TutorialWorld::shown<gui::TutorialsPage>() const;
-
-gui::Lesson* TutorialWorld::open_guide() {
+gui::BasePanel* TutorialWorld::choose(int position) {
     gui::TutorialsPage* menu = shown<gui::TutorialsPage>();
     if (!menu) menu = open_tutorials_menu();
-    menu->optionsList->SetSelection(0);
+    menu->optionsList->SetSelection(position);
     menu->selected();
     pump(20);
-    return shown<gui::Lesson>();
+    return shown<gui::BasePanel>();
 }
+
+gui::Lesson* TutorialWorld::open_guide() { return dynamic_cast<gui::Lesson*>(choose(0)); }
 
 gui::KeyboardHelp* TutorialWorld::open_explorer() {
-    gui::TutorialsPage* menu = shown<gui::TutorialsPage>();
-    if (!menu) menu = open_tutorials_menu();
-    menu->optionsList->SetSelection(1);
-    menu->selected();
-    pump(20);
-    return shown<gui::KeyboardHelp>();
+    return dynamic_cast<gui::KeyboardHelp*>(choose(1));
 }
 
 void TutorialWorld::key(int key_code) {

@@ -8,6 +8,7 @@
 
 #include <wx/weakref.h>
 
+#include "arena_world.h"
 #include "gui/main_gui.h"
 #include "gui_world.h"
 
@@ -35,7 +36,9 @@ public:
     gui::KeyboardHelp* open_explorer();
     // The page shown now, of the given kind, if any.
     template <class Page>
-    Page* shown() const;
+    Page* shown() const {
+        return shown_page<Page>(frame);
+    }
 
     // A key to whichever control has the focus, and text typed there.
     static void key(int key_code);
@@ -44,6 +47,10 @@ public:
     World world;
     wxWeakRef<gui::MainWindow> frame;
     std::shared_ptr<std::vector<std::string>> spoken;
+
+private:
+    // Chooses an entry of the tutorials menu; the page it opened.
+    gui::BasePanel* choose(int position);
 };
 
 // A resource path as the test tree names it.

@@ -172,8 +172,10 @@ TEST_F(Explorer, AMissingOrBrokenKeyboardPictureShowsNothingAndSaysNothing) {
         c.make();
         auto* recorder = new LogRecorder;
         wxLog* previous = wxLog::SetActiveTarget(recorder);
-        for (gui::TutorialPage* opened : std::initializer_list<gui::TutorialPage*>{
-                 tutorial.open_explorer(), tutorial.open_guide()}) {
+        const std::function<gui::TutorialPage*()> openers[] = {
+            [&] { return tutorial.open_explorer(); }, [&] { return tutorial.open_guide(); }};
+        for (const auto& open_page : openers) {
+            gui::TutorialPage* opened = open_page();
             ASSERT_NE(opened, nullptr);
             EXPECT_EQ(opened->keyboard_image->IsShown(), c.shown);
             EXPECT_EQ(opened->keyboard_image->GetBitmap().IsOk(), c.shown);

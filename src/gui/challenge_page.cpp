@@ -98,7 +98,7 @@ std::string ask_student_name_for_new_record(
     wxWindow* parent, const std::string& challenge_name, int new_record,
     const std::optional<database::Acheivment>& previous_record, const std::string& initial_name) {
     std::optional<std::string> previous_holder;
-    std::optional<int> previous_value;
+    std::optional<std::int64_t> previous_value;
     if (previous_record) {
         previous_holder = previous_record->student_name;
         previous_value = previous_record->correct.value_or(0);
@@ -364,7 +364,7 @@ void BaseChallengePage::finish_challenge() {
         previous_record.reset();
         save_errors.push_back(error.what());
     }
-    const int previous_best = previous_record ? previous_record->correct.value_or(0) : -1;
+    const std::int64_t previous_best = previous_record ? previous_record->correct.value_or(0) : -1;
     if (correct > previous_best && correct > 0) {
         sound::play("tutorials\\challenges\\new score.wav");
         if (!student_name_specified) {

@@ -13,6 +13,8 @@
 
 namespace zerbavo::gui {
 
+class MainWindow;
+
 class TutorialsPage : public MenuPage {
 public:
     static constexpr MenuOption options[] = {

@@ -1,17 +1,16 @@
-#include "gui/main_gui.h"
 #include "gui/tutorials.h"
 
 namespace zerbavo::gui {
 
 void TutorialsPage::open_lessons() {
     Hide();
-    auto* page = new Lesson(frame());
+    auto* page = new Lesson(GetParent());
     page->top = this;
 }
 
 void TutorialsPage::open_explorer() {
     Hide();
-    auto* page = new KeyboardHelp(frame());
+    auto* page = new KeyboardHelp(GetParent());
     page->top = this;
 }
 

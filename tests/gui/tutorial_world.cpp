@@ -56,11 +56,11 @@ TutorialWorld::~TutorialWorld() {
 }
 
 gui::TutorialsPage* TutorialWorld::open_tutorials_menu() {
-    auto* main_menu = dynamic_cast<gui::MenuPage*>(frame->panels.at(0));
+    auto* main_menu = frame->main_menu();
     main_menu->optionsList->SetSelection(0);
     main_menu->selected();
     pump(20);
-    return dynamic_cast<gui::TutorialsPage*>(frame->panels.at(1));
+    return dynamic_cast<gui::TutorialsPage*>(frame->submenu());
 }
 
 gui::BasePanel* TutorialWorld::choose(int position) {

@@ -27,10 +27,6 @@ wxBitmap keyboard_picture() {
     return wxBitmap(image);
 }
 
-void name_for_screen_reader(wxWindow* window, const wxString& name) {
-    platform::set_accessible_name(window->GetHandle(), name.utf8_str().data());
-}
-
 }  // namespace
 
 TutorialPage::TutorialPage(wxWindow* parent, const wxString& title) : BasePanel(parent) {
@@ -66,7 +62,7 @@ void TutorialPage::focus_title() {
 
 void TutorialPage::set_title(const wxString& title) {
     title_text->SetLabel(title);
-    name_for_screen_reader(this, title);
+    platform::set_accessible_name(this, title);
     Layout();
 }
 
@@ -85,7 +81,7 @@ void TutorialPage::back() {
 Lesson::Lesson(wxWindow* parent, int start, int start_part)
     : TutorialPage(parent, to_wx("ترحيب")), position(start, start_part) {
     txt->Hide();
-    name_for_screen_reader(txt, to_wx("اكتب الحرف الذي تسمعه"));
+    platform::set_accessible_name(txt, to_wx("اكتب الحرف الذي تسمعه"));
     Layout();
     make_current();
     if (auto* unit = std::get_if<instruction::Lesson>(lesson)) {
@@ -171,7 +167,7 @@ void Lesson::onChar(wxCommandEvent&) {
 KeyboardHelp::KeyboardHelp(wxWindow* parent)
     : TutorialPage(parent, to_wx("استكشف لوحة المفاتيح")),
       letters(instruction::find_clips("tutorials/characters")) {
-    name_for_screen_reader(txt, title_text->GetLabel());
+    platform::set_accessible_name(txt, title_text->GetLabel());
     txt->SetFocus();
     txt->Bind(wxEVT_TEXT, &KeyboardHelp::onText, this);
     sound::play("tutorials\\help.wav");

@@ -1,6 +1,7 @@
 #include "platform/gui/toolkit.h"
 
 #include <wx/defs.h>
+#include <wx/window.h>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -14,14 +15,12 @@ void set_toolkit_right_to_left() {
 #endif
 }
 
-void set_accessible_name(WXWidget widget, const char* name) {
+void set_accessible_name(wxWindow* window, const wxString& name) {
 #ifdef __WXGTK__
-    if (!widget) return;
-    if (AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(widget)))
-        atk_object_set_name(accessible, name);
+    if (AtkObject* accessible = gtk_widget_get_accessible(window->GetHandle()))
+        atk_object_set_name(accessible, name.utf8_str());
 #else
-    (void)widget;
-    (void)name;
+    window->SetName(name);
 #endif
 }
 

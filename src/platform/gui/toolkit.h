@@ -1,16 +1,16 @@
 #pragma once
 // Toolkit-level calls that only one platform needs.
 
-#include <wx/defs.h>
+class wxWindow;
+class wxString;
 
 namespace zerbavo::platform {
+
+// The name a screen reader reads for a control that shows no label of its own (a gauge).
+void set_accessible_name(wxWindow* window, const wxString& name);
 
 // Makes the toolkit's native widgets (list items, message boxes) right to left as well; wx
 // keeps GTK from reading the direction from the locale. Call before the first window.
 void set_toolkit_right_to_left();
-
-// The name a screen reader reads for a native widget (UTF-8), where the toolkit gives it none
-// of its own: a text field with no label beside it, a page that holds the focus itself.
-void set_accessible_name(WXWidget widget, const char* name);
 
 }  // namespace zerbavo::platform

@@ -5,7 +5,6 @@
 #include "core/sound.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
-#include "platform/gui/toolkit.h"
 
 namespace zerbavo::gui {
 
@@ -62,7 +61,7 @@ void TutorialPage::focus_title() {
 
 void TutorialPage::set_title(const wxString& title) {
     title_text->SetLabel(title);
-    platform::set_accessible_name(this, title);
+    set_accessible(this, title);
     Layout();
 }
 
@@ -81,7 +80,7 @@ void TutorialPage::back() {
 Lesson::Lesson(wxWindow* parent, int start, int start_part)
     : TutorialPage(parent, to_wx("ترحيب")), position(start, start_part) {
     txt->Hide();
-    platform::set_accessible_name(txt, to_wx("اكتب الحرف الذي تسمعه"));
+    set_accessible(txt, to_wx("اكتب الحرف الذي تسمعه"));
     Layout();
     make_current();
     if (auto* unit = std::get_if<instruction::Lesson>(lesson)) {
@@ -167,7 +166,7 @@ void Lesson::onChar(wxCommandEvent&) {
 KeyboardHelp::KeyboardHelp(wxWindow* parent)
     : TutorialPage(parent, to_wx("استكشف لوحة المفاتيح")),
       letters(instruction::find_clips("tutorials/characters")) {
-    platform::set_accessible_name(txt, title_text->GetLabel());
+    set_accessible(txt, title_text->GetLabel());
     txt->SetFocus();
     txt->Bind(wxEVT_TEXT, &KeyboardHelp::onText, this);
     sound::play("tutorials\\help.wav");

@@ -443,6 +443,47 @@ TEST_F(ChallengeRound, FailedSaveRollsBackWarnsAndStillShowsTheSummary) {
     EXPECT_EQ(arena.shown_round(), nullptr);
 }
 
+TEST_F(ChallengeRound, ARecordThatCannotBeReadIsNoNewRecord) {
+    std::vector<std::string> errors;
+    gui::set_error_presenter(
+        [&](wxWindow*, const wxString& message) { errors.push_back(to_utf8(message)); });
+    // No name and no record yet: a readable file would make this the first record.
+    BaseChallengePage* page = open_round("chars", {.name = ""});
+    begin(page);
+    send_text(page->txt, page->current_answer());
+    bool name_asked = false;
+    auto name_dialog = when_modal<gui::StudentNameDialog>([&](gui::StudentNameDialog& dialog) {
+        name_asked = true;
+        dialog.EndModal(wxID_CANCEL);
+    });
+    std::string summary;
+    auto summary_dialog = when_modal<gui::SummaryDialog>([&](gui::SummaryDialog& dialog) {
+        summary = to_utf8(dialog.summary_text->GetValue());
+        dialog.EndModal(wxID_CANCEL);
+    });
+    pump(300);
+    arena.world.listen();
+    {
+        // Another program holds the file shut while the round ends.
+        SQLite::Database other(arena.database.string(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        run_out(page);
+    }
+
+    auto heard = arena.world.heard(300);
+    std::erase_if(heard, [](const std::string& clip) { return clip.starts_with("?"); });
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), CHALLENGES + "end.wav");
+    EXPECT_FALSE(name_asked);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], ::testing::StartsWith(std::string(round::RECORD_UNKNOWN) + "\n"));
+    EXPECT_THAT(summary, ::testing::HasSubstr("الرقم القياسي الحالي: غير معروف.\n"));
+    EXPECT_THAT(summary, Not(::testing::HasSubstr("كسرت الرقم القياسي")));
+    EXPECT_EQ(count("record_history"), 0);
+    EXPECT_EQ(count("goldpoints"), 0);
+    EXPECT_EQ(arena.shown_round(), nullptr);
+}
+
 // A word list may hold any character, the toolkit's mnemonic marker among them.
 class ChallengeRoundWithAmpersand : public ChallengeRound {
 protected:

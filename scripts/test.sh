@@ -14,7 +14,7 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/
 
 build() { # dir, cmake options...
   local dir=$1; shift
-  cmake -S "$here" -B "$here/build/$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$here" -B "$here/build/$dir" -G Ninja -DZERBAVO_WERROR=ON "$@" >/dev/null
   cmake --build "$here/build/$dir" -j "$jobs"
 }
 headless() { xvfb-run -a -s '-screen 0 1366x768x24 -nolisten tcp' "$@"; }

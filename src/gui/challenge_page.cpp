@@ -111,7 +111,7 @@ std::string ask_student_name_for_new_record(
     wxWindow* parent, const std::string& challenge_name, int new_record,
     const std::optional<database::Acheivment>& previous_record, const std::string& initial_name) {
     std::optional<std::string> previous_holder;
-    std::optional<int> previous_value;
+    std::optional<std::int64_t> previous_value;
     if (previous_record) {
         previous_holder = previous_record->student_name;
         previous_value = previous_record->correct.value_or(0);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -111,7 +112,8 @@ protected:
     static constexpr const char* WORD = "كَتَبَ";  // with fathas
     test::TempDir root;
     fs::path file = root / "zerbavo.db";
-    database::Session session = database::open_database(file);
+    // A file held by another program is given up on soon.
+    database::Session session = database::open_database(file, {}, std::chrono::milliseconds(200));
 };
 
 TEST_F(RoundTest, ReadyUntilStartedThenTheFirstItemIsAsked) {

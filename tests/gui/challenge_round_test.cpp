@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <wx/app.h>
@@ -464,10 +465,16 @@ TEST_F(ChallengeRound, ARecordThatCannotBeReadIsNoNewRecord) {
     pump(300);
     arena.world.listen();
     {
-        // Another program holds the file shut while the round ends.
+        // Another program holds the file shut while the record is looked up, and lets it go
+        // while the save still waits for it.
         SQLite::Database other(arena.database.string(), SQLite::OPEN_READWRITE);
         other.exec("BEGIN EXCLUSIVE");
+        std::thread release([&other] {
+            std::this_thread::sleep_for(database::LOCK_WAIT * 3 / 2);
+            other.exec("COMMIT");
+        });
         run_out(page);
+        release.join();
     }
 
     auto heard = arena.world.heard(300);
@@ -475,10 +482,11 @@ TEST_F(ChallengeRound, ARecordThatCannotBeReadIsNoNewRecord) {
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.front(), CHALLENGES + "end.wav");
     EXPECT_FALSE(name_asked);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_THAT(errors[0], ::testing::StartsWith(std::string(round::RECORD_UNKNOWN) + "\n"));
+    EXPECT_THAT(errors, ElementsAre(std::string(round::RECORD_UNKNOWN)));
     EXPECT_THAT(summary, ::testing::HasSubstr("الرقم القياسي الحالي: غير معروف.\n"));
     EXPECT_THAT(summary, Not(::testing::HasSubstr("كسرت الرقم القياسي")));
+    // The round is kept, as no first record.
+    EXPECT_EQ(count("acheivements"), 1);
     EXPECT_EQ(count("record_history"), 0);
     EXPECT_EQ(count("goldpoints"), 0);
     EXPECT_EQ(arena.shown_round(), nullptr);

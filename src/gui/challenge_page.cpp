@@ -23,9 +23,7 @@ namespace {
 const std::string UNNAMED{database::UNNAMED_STUDENT};
 constexpr const char* CLOCK_CLIP = "tutorials\\challenges\\clock.wav";
 
-wxFont bold_font(int points) {
-    return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT).Bold());
-}
+const wxFont& bold_font(int points) { return look_font(points, wxFONTWEIGHT_BOLD); }
 
 wxStaticText* label(wxWindow* parent, const wxString& text, int points, const wxColour& colour,
                     long style = wxALIGN_CENTER) {

@@ -354,7 +354,7 @@ TEST_F(LetterVoicing, ALetterWhoseClipCannotBeHeardIsSpokenInstead) {
         } else {
             test::write_wav(letter, test::frames_for_ms(80), LETTER);
         }
-        const LettersChallenge round(1, 0);
+        const LettersChallenge round(1, 0, random);
         ASSERT_EQ(round.character, "ت.wav");
         if (!c.broken) fs::remove(letter);
         spoken.clear();

@@ -8,13 +8,20 @@ packages=(
   libwxgtk3.2-dev libgtk-3-dev
   libsdl2-dev libsdl2-mixer-dev
   libsqlitecpp-dev libsqlite3-dev sqlite3
-  libcurl4-openssl-dev nlohmann-json3-dev libicu-dev
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libicu-dev
+  # The HTTPS server of the update tests; clang builds the fuzz targets.
+  libcpp-httplib-dev clang
   libgtest-dev libgmock-dev libbenchmark-dev
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
   espeak-ng sox libsox-fmt-all imagemagick
   # ImageMagick's Pango coder, which joins the Arabic caption of the keyboard picture.
   libmagickcore-6.q16-6-extra
   xvfb xauth xdotool locales fonts-dejavu-core
+  # setxkbmap: the GUI tests type on the Arabic keyboard layout.
+  x11-xkb-utils
+  # The screen-reader tests: the accessibility bus and registry on a private session bus, read
+  # through pyatspi; Orca itself for the scripted check of what it says.
+  dbus dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 orca
   # The Windows leg: the cross compiler, Wine to run the results, the installer maker, and what
   # building the libraries from Debian's source packages needs (scripts/windows/build-deps.sh).
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev

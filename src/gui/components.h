@@ -49,12 +49,12 @@ int menu_content_width();
 int menu_list_height(wxSize display);
 int menu_list_height();
 
-// Every font of the program: the platform's interface face (Segoe UI on Windows, where the
-// face the toolkit picks by itself may lack Arabic) at `points`.
-wxFont look_font(int points, wxFontWeight weight = wxFONTWEIGHT_NORMAL);
-wxFont menu_title_font();
-wxFont menu_item_font();
-wxFont menu_hint_font();
+// The look kit's fonts, each made once for the run (the toolkit must be up), in the
+// platform's interface face (Segoe UI on Windows, where the family default may lack Arabic).
+const wxFont& look_font(int points, wxFontWeight weight);
+const wxFont& menu_title_font();
+const wxFont& menu_item_font();
+const wxFont& menu_hint_font();
 // A dialog button in the item font, at least `min_size` where one is given.
 wxButton* create_dialog_button(wxWindow* parent, wxWindowID id, const wxString& label,
                                wxSize min_size = wxDefaultSize);
@@ -66,12 +66,45 @@ wxSizer* build_centered_menu_sizer(wxWindow* panel, wxWindow* title, wxWindow* l
 
 inline const wxString MENU_HINT = wxString::FromUTF8("استخدم الأسهم للتنقل ثم Enter للاختيار");
 
-// Every dialog of the program: centred over its parent as soon as it exists.
+// What a screen reader reads when a control takes the focus: its name and, where the page has
+// a hint, a description. Every focusable control of a page or dialog gets one.
+void set_accessible(wxWindow* control, const wxString& name, const wxString& description = {});
+// Exposes a dialog to screen readers as a dialog whose description is its message (`message`
+// as plain text, `message_label` the label that shows it), read when the dialog opens.
+void describe_dialog(wxDialog* dialog, const wxString& message, wxWindow* message_label = nullptr);
+
+// Calls `voice` each time the keyboard focus reaches the control (Tab, Shift+Tab, a click, the
+// program, the first focus of its window), on every platform: wxGTK gives a wxChoice no focus
+// event of its own, so a handler bound to wxEVT_SET_FOCUS would stay silent there.
+void voice_on_focus(wxWindow* control, std::function<void()> voice);
+// Hands a text field's whole value to the screen reader when it takes the focus: GTK reports
+// a cut attribute run for Arabic text in an entry, and readers read a pre-filled name short.
+void speak_value_on_focus(wxTextCtrl* field);
+
+// Every dialog of the program: centred over its parent as soon as it exists, and exposed to
+// screen readers as a dialog.
 class BaseDialog : public wxDialog {
 public:
     BaseDialog(wxWindow* parent, wxWindowID id, const wxString& title,
                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                long style = wxDEFAULT_DIALOG_STYLE, const wxString& name = wxDialogNameStr);
+};
+
+class BasePanel;
+class MenuPage;
+
+// The window that shows the pages and keeps which of them is open: the main menu for the whole
+// run and at most one sub-menu over it. Pages ask it to move instead of editing it.
+class PageHost {
+public:
+    virtual MenuPage* main_menu() const = 0;
+    // The open sub-menu, if any.
+    virtual BasePanel* submenu() const = 0;
+    // `page`, the open sub-menu, is leaving: the main menu comes back with the focus.
+    virtual void close_submenu(BasePanel& page) = 0;
+
+protected:
+    ~PageHost() = default;
 };
 
 // A page of the main window. The frame shows one page at a time; hidden pages stay in its page
@@ -87,6 +120,8 @@ public:
     virtual void onHook(wxKeyEvent& event);
     // Leaves a sub-menu for the main menu.
     virtual void back();
+    // The window showing the page, when it is the program's main window.
+    PageHost* host() const;
 
     bool has_back = false;
     // The sub-menu that opened an activity page; set by the opener.
@@ -104,8 +139,6 @@ struct MenuOption {
     const char* command;
 };
 
-class MainWindow;
-
 // The family of list menus: a title, a hint line and a list whose every move is voiced with
 // the clip sounds/menus/<folder>/<position>.wav.
 class MenuPage : public BasePanel {
@@ -122,7 +155,6 @@ public:
     void back() override;
 
     std::string selected_command() const;
-    MainWindow* frame() const;
 
     wxListBox* optionsList = nullptr;
     const std::string folder;

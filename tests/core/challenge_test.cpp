@@ -44,6 +44,7 @@ protected:
     }
 
     test::TempDir root;
+    challenge::Generator random{7};
 };
 
 // The .wav names of a folder in the order the file system lists them.
@@ -89,21 +90,21 @@ TEST_F(ChallengeContent, LanguageCodeChoosesTheFolders) {
           Case{5, "arabic", "ب.wav", "a.wav", "كتاب"},
           Case{-1, "arabic", "ب.wav", "a.wav", "كتاب"}}) {
         SCOPED_TRACE(c.language);
-        const LettersChallenge content(1, c.language);
+        const LettersChallenge content(1, c.language, random);
         EXPECT_EQ(content.language, c.language);
         EXPECT_EQ(content.path, c.path);
         EXPECT_EQ(content.letters, std::vector<std::string>{c.letter});
         EXPECT_EQ(content.other_letters, std::vector<std::string>{c.other});
         EXPECT_EQ(content.character, c.letter);
         EXPECT_EQ(challenge::load_words(c.language), std::vector<std::string>{c.word});
-        EXPECT_EQ(WordsChallenge(1, c.language).word, c.word);
+        EXPECT_EQ(WordsChallenge(1, c.language, random).word, c.word);
     }
 }
 
 TEST_F(ChallengeContent, LetterTestsCompareWholeNamesExactly) {
     letters(ARABIC_LETTERS, {"ب.wav", "ة.wav"});
     letters(ENGLISH_LETTERS, {"a.wav", "b.wav", "ab.wav"});
-    const LettersChallenge arabic(1, 0);
+    const LettersChallenge arabic(1, 0, random);
     struct Case {
         const char* text;
         bool available;
@@ -123,13 +124,13 @@ TEST_F(ChallengeContent, LetterTestsCompareWholeNamesExactly) {
 
 TEST_F(ChallengeContent, EmptyPoolsGiveNoItem) {
     fs::create_directories(root / ARABIC_LETTERS);
-    LettersChallenge letters_round(1, 0);
+    LettersChallenge letters_round(1, 0, random);
     EXPECT_FALSE(letters_round.character);
     EXPECT_FALSE(letters_round.next());
     EXPECT_FALSE(letters_round.character);
     letters_round.play();  // nothing to voice
 
-    WordsChallenge words_round(1, 0);  // no word file at all
+    WordsChallenge words_round(1, 0, random);  // no word file at all
     EXPECT_TRUE(words_round.words.empty());
     EXPECT_EQ(words_round.word, "");
     EXPECT_EQ(words_round.next(), "");
@@ -176,14 +177,14 @@ TEST_F(ChallengeContent, DrawsNeverRepeatTheCurrentItemUnlessThereIsNoOther) {
         for (const std::string& word : c.distinct)
             root.touch(ARABIC_LETTERS / paths::from_utf8(word + ".wav"));
 
-        WordsChallenge word_round(1, 0);
+        WordsChallenge word_round(1, 0, random);
         ASSERT_TRUE(c.distinct.contains(word_round.word));
         const auto word_counts = draw_many(
             word_round.word, [&] { return word_round.next(); }, c.distinct);
 
         std::set<std::string> clips;
         for (const std::string& word : c.distinct) clips.insert(word + ".wav");
-        LettersChallenge letter_round(1, 0);
+        LettersChallenge letter_round(1, 0, random);
         ASSERT_TRUE(letter_round.character);
         const auto letter_counts = draw_many(
             *letter_round.character, [&] { return letter_round.next().value_or(""); }, clips);
@@ -238,7 +239,7 @@ TEST_F(ChallengeContent, UnreadableWordFilesGiveNoWords) {
     fs::create_directories(root / ARABIC_WORDS);    // a folder where the file should be
     EXPECT_TRUE(challenge::load_words(0).empty());
     write(ENGLISH_WORDS, "fine \xC3( broken");
-    const WordsChallenge round(1, 1);
+    const WordsChallenge round(1, 1, random);
     EXPECT_TRUE(round.words.empty());
     EXPECT_EQ(round.word, "");
 }
@@ -264,7 +265,7 @@ TEST_F(ChallengeContent, WordsRoundSpeaksTheWordAndRandomFeedback) {
         ~Unset() { screen_reader::set_backend(nullptr); }
     } unset;
     write(ARABIC_WORDS, "مَدْرَسَة");
-    const WordsChallenge round(1, 0);
+    const WordsChallenge round(1, 0, random);
     round.play();
     ASSERT_EQ(spoken, std::vector<std::string>{"مَدْرَسَة"});
 
@@ -321,13 +322,48 @@ protected:
 
 TEST_F(LetterVoicing, LetterThenQueuedPraiseAndASilentEmptyErrorFolder) {
     ASSERT_TRUE(sound::setup());
-    const LettersChallenge round(1, 0);
+    const LettersChallenge round(1, 0, random);
     round.play();
     round.correct(true);  // queued behind the letter
     round.incorrect();    // no clip: must not cut what plays
     const std::vector<std::pair<std::int16_t, long long>> expected{
         {LETTER, test::frames_for_ms(80)}, {PRAISE, test::frames_for_ms(60)}};
     EXPECT_EQ(heard(), expected);
+}
+
+TEST_F(LetterVoicing, ALetterWhoseClipCannotBeHeardIsSpokenInstead) {
+    std::vector<std::string> spoken;
+    screen_reader::set_backend(std::make_unique<RecordingReader>(&spoken));
+    struct Unset {
+        ~Unset() { screen_reader::set_backend(nullptr); }
+    } unset;
+    ASSERT_TRUE(sound::setup());
+    const fs::path letter = root / ARABIC_LETTERS / "ت.wav";
+    struct Case {
+        const char* name;
+        bool broken;  // else removed once the round has listed it
+        bool wait;
+    };
+    for (const Case& c : {Case{"broken, at once (F2)", true, false},
+                          {"broken, queued", true, true},
+                          {"gone, at once (F2)", false, false},
+                          {"gone, queued", false, true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / ARABIC_LETTERS);
+        if (c.broken) {
+            fs::create_directories(letter.parent_path());
+            std::ofstream(letter) << "not a wave file";
+        } else {
+            test::write_wav(letter, test::frames_for_ms(80), LETTER);
+        }
+        const LettersChallenge round(1, 0, random);
+        ASSERT_EQ(round.character, "ت.wav");
+        if (!c.broken) fs::remove(letter);
+        spoken.clear();
+        round.play(c.wait);
+        EXPECT_EQ(spoken, std::vector<std::string>{"ت"});
+    }
+    EXPECT_TRUE(heard().empty());
 }
 
 }  // namespace

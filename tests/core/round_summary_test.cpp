@@ -235,14 +235,31 @@ protected:
     std::filesystem::path file = folder / "zerbavo.db";
     database::Session session = database::open_database(file);
 
-    round_summary::RoundSummary build(int level, int language, const std::vector<int>& history,
-                                      const std::string& student,
-                                      const std::optional<database::Acheivment>& previous) {
-        const int questions = static_cast<int>(history.size());
-        const int correct = static_cast<int>(std::count(history.begin(), history.end(), 1));
-        return round_summary::build_round_summary(session, LETTERS_TITLE, LETTERS_RECORD, LETTERS,
-                                                  level, language, questions, correct, history,
-                                                  student, previous);
+    struct Built {
+        std::string text;
+        std::optional<std::string> error;
+    };
+
+    // The summary of a letters round, then the round stored, as the round page does it.
+    Built build(int level, int language, const std::vector<int>& history,
+                const std::string& student, const std::optional<database::Acheivment>& previous) {
+        round::RoundResult result{
+            .challenge_title = LETTERS_TITLE,
+            .record_name = LETTERS_RECORD,
+            .item_label = LETTERS,
+            .level = level,
+            .language = language,
+            .student_name = student,
+            .questions = static_cast<int>(history.size()),
+            .correct = static_cast<int>(std::count(history.begin(), history.end(), 1)),
+            .attempt_history = history,
+            .record = {},
+        };
+        result.record = round::decide_record(result.correct, previous);
+        Built built{round_summary::describe(result), std::nullopt};
+        const std::vector<std::string> errors = round::store_round(session, result);
+        if (!errors.empty()) built.error = errors.front();
+        return built;
     }
 
     // The stored type of a column of the newest round, as SQLite holds it.
@@ -256,7 +273,7 @@ protected:
 };
 
 TEST_F(RoundSummary, WorkedExampleComesOutByteForByteAndIsStored) {
-    const round_summary::RoundSummary summary = build(3, 0, {1, 3, 1, 1}, UNNAMED, std::nullopt);
+    const Built summary = build(3, 0, {1, 3, 1, 1}, UNNAMED, std::nullopt);
     EXPECT_EQ(summary.text, R"text(ملخص الجولة:
 
 نوع التحدي: تحدي الحروف.

@@ -1,0 +1,269 @@
+#include "core/stats.h"
+
+#include "core/database/vocabulary.h"
+
+#include <cctype>
+#include <cstddef>
+#include <functional>
+
+namespace zerbavo::stats {
+
+using namespace database;
+
+namespace {
+
+constexpr std::string_view NO_HISTORY = "لا يوجد سجل موثق حتى الآن.";
+constexpr std::string_view NO_CELL_HISTORY = "لا يوجد سجل موثق.";
+constexpr std::string_view NO_DATE = "بدون تاريخ";
+
+// The index of the alias set holding `name`, if any.
+std::optional<std::size_t> challenge_index(std::string_view name) {
+    for (std::size_t i = 0; i < CHALLENGE_NAME_ALIASES.size(); ++i) {
+        for (std::string_view alias : CHALLENGE_NAME_ALIASES[i].aliases)
+            if (alias == name) return i;
+    }
+    return std::nullopt;
+}
+
+bool known_level(std::int64_t level) {
+    return level >= 1 && level <= static_cast<std::int64_t>(LEVELS.size());
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i != 0) text += '\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+// The grid's outline shared by the records and the history: a line per challenge, under it a
+// line per level, under each level what `cell_lines` writes for each language.
+using CellLines = std::function<void(std::vector<std::string>& lines, std::size_t challenge,
+                                     int level, int language)>;
+std::string outline(const CellLines& cell_lines) {
+    std::vector<std::string> lines;
+    for (std::size_t c = 0; c < CHALLENGE_NAME_ALIASES.size(); ++c) {
+        lines.push_back(std::string(CHALLENGE_NAME_ALIASES[c].canonical) + ":");
+        for (int level : LEVELS) {
+            lines.push_back(level_label(level) + ":");
+            for (int language : LANGUAGES) cell_lines(lines, c, level, language);
+        }
+    }
+    return join_lines(lines);
+}
+
+// "YYYY-MM-DD HH:MM" from the stored "YYYY-MM-DD HH:MM:SS.ffffff"; a text of another form is
+// printed as stored rather than cut at a guess.
+std::string history_date(const std::optional<std::string>& broken_at) {
+    if (!broken_at || broken_at->empty()) return std::string(NO_DATE);
+    const std::string& text = *broken_at;
+    constexpr std::string_view shape = "dddd-dd-dd dd:dd";
+    if (text.size() < shape.size()) return text;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (shape[i] == 'd' ? !digit : text[i] != shape[i]) return text;
+    }
+    return text.substr(0, shape.size());
+}
+
+std::string history_line(const RecordHistory& row) {
+    const std::string previous_record =
+        row.previous_record ? std::to_string(*row.previous_record) : std::string(NONE_LABEL);
+    return history_date(row.broken_at) + ": كسر " + row.new_holder + " الرقم السابق " +
+           previous_record + " لصاحبه " + holder_name(row.previous_holder) + " وسجل " +
+           std::to_string(row.new_record) + ".";
+}
+
+}  // namespace
+
+std::size_t RecordGrid::cell_index(std::size_t challenge, int level, int language) {
+    return (challenge * LEVELS + static_cast<std::size_t>(level - 1)) * LANGUAGES +
+           static_cast<std::size_t>(language);
+}
+
+std::string holder_name(const std::optional<std::string>& student_name) {
+    return student_name && !student_name->empty() ? *student_name
+                                                  : std::string(UNDOCUMENTED_HOLDER);
+}
+
+RecordGrid best_records(const std::vector<Acheivment>& rows) {
+    RecordGrid grid;
+    for (const auto& row : rows) {
+        const auto challenge = challenge_index(row.name);
+        const std::int64_t level = row.level.value_or(0);
+        if (!challenge || !known_level(level) || row.is_achievement != true) continue;
+        auto& cell = grid.at(*challenge, static_cast<int>(level),
+                             normalized_language(row.language.value_or(0)));
+        if (!cell || row.correct.value_or(0) > cell->correct.value_or(0)) cell = row;
+    }
+    return grid;
+}
+
+std::string format_best_records(const RecordGrid& best_records) {
+    return outline(
+        [&](std::vector<std::string>& lines, std::size_t challenge, int level, int language) {
+            const auto& cell = best_records.at(challenge, level, language);
+            const std::string record = cell ? std::to_string(cell->correct.value_or(0)) +
+                                                  " لصاحبه: " + holder_name(cell->student_name)
+                                            : std::string(NONE_LABEL);
+            lines.push_back(language_label(language) + ": " + record);
+        });
+}
+
+std::string format_record_history(Session& session) {
+    const auto rows = session.select_history({.newest_first = true});
+    if (rows.empty()) return std::string(NO_HISTORY);
+    // One pass sorts the rows into their cells, keeping the newest-first order within each.
+    std::array<std::vector<const RecordHistory*>, RecordGrid::CELLS> cells;
+    const auto cell_index = RecordGrid::cell_index;
+    for (const auto& row : rows) {
+        const auto challenge = challenge_index(row.challenge_name);
+        if (!challenge || !known_level(row.level)) continue;
+        cells[cell_index(*challenge, static_cast<int>(row.level),
+                         normalized_language(row.language.value_or(0)))]
+            .push_back(&row);
+    }
+    return outline(
+        [&](std::vector<std::string>& lines, std::size_t challenge, int level, int language) {
+            lines.push_back(language_label(language) + ":");
+            const auto& cell = cells[cell_index(challenge, level, language)];
+            if (cell.empty()) lines.emplace_back(NO_CELL_HISTORY);
+            for (const RecordHistory* row : cell) lines.push_back(history_line(*row));
+        });
+}
+
+std::string build_stats_summary(Session& session) {
+    const auto rows = session.select();
+    std::int64_t points = 0;
+    for (const auto& award : session.select_goldpoints()) points += award.points.value_or(0);
+
+    const auto words = challenge_name_aliases(WORDS_CHALLENGE);
+    std::int64_t total_words = 0, questions = 0, scores = 0;
+    for (const auto& row : rows) {
+        if (words.contains(row.name)) ++total_words;
+        questions += row.questions.value_or(0);
+        scores += row.scores.value_or(0);
+    }
+    const auto total = static_cast<std::int64_t>(rows.size());
+    const auto average = [total](std::int64_t sum) { return total == 0 ? 0 : sum / total; };
+    const std::string date = local_timestamp(session.now()).substr(0, 10);
+
+    const std::vector<std::string> lines{
+        "مؤشرات الأداء في زيربافو.",
+        "بتاريخ: " + date,
+        "",
+        "إجمالي عدد الجولات في ساحة التحدي: " + std::to_string(total) + " جولة",
+        "إجمالي جولات تحدي الأحرف: " + std::to_string(total - total_words) + " جولة",
+        "إجمالي جولات تحدي الكلمات: " + std::to_string(total_words) + " جولة",
+        "متوسط عدد العناصر المجمعة لجميع الجولات: " + std::to_string(average(questions)) +
+            " سؤال مجاب",
+        "متوسط الأداء في جميع الجولات: " + std::to_string(average(scores)) + "%",
+        "نقاطك الذهبية: " + std::to_string(points),
+        "",
+        "الأرقام القياسية:",
+        format_best_records(best_records(rows)),
+        "",
+        "السجل الكامل لكسر الأرقام القياسية:",
+        format_record_history(session),
+    };
+    return join_lines(lines) + "\n";
+}
+
+void reset_all(Session& session) {
+    run_unit_of_work(session, RESET_FAILED, [&] {
+        session.delete_all(Table::acheivements);
+        session.delete_all(Table::goldpoints);
+        session.delete_all(Table::record_history);
+    });
+}
+
+std::string filter_description(std::string_view prefix,
+                               const std::optional<std::string>& challenge_name,
+                               std::optional<int> level, std::optional<int> language) {
+    std::string text(prefix);
+    if (challenge_name) text += " في " + *challenge_name;
+    if (level && *level != 0) text += " " + level_label(*level);
+    if (language) text += " لغة " + language_label(*language);
+    return text + ".";
+}
+
+ChampionList champion_rows(Session& session, int view, const ChampionFilters& filters) {
+    const auto& [challenge, level, language] = filters;
+    if (view == CHAMPION_VIEW_STUDENTS)
+        return {filter_description("يعرض أفضل 10 طلاب", challenge, level, language),
+                get_best_students(session, challenge, level, language)};
+    if (!filters.any())
+        return {"يعرض أبطال كل تحدي حسب المستوى واللغة.", get_keyboard_champions(session)};
+    ChampionList list{filter_description("يعرض أقوى المتنافسين", challenge, level, language), {}};
+    for (const auto& row : get_filtered_competitors(session, challenge, level, language))
+        list.rows.push_back(challenge_row_from_record(row));
+    return list;
+}
+
+std::array<std::string, 6> champion_columns(const ChampionRow& row, int position) {
+    return {std::to_string(position),
+            holder_name(row.record.student_name),
+            std::to_string(row.record.correct.value_or(0)),
+            row.challenge_name,
+            level_column_label(row.level),
+            language_label(row.language)};
+}
+
+std::vector<RecordHistory> matching_history(Session& session, const Acheivment& record,
+                                            const std::optional<std::string>& holder) {
+    if (!holder) return {};
+    return session.select_history({.challenge_names = challenge_name_aliases(record.name),
+                                   .level = record.level.value_or(0),
+                                   .language = record.language.value_or(0),
+                                   .new_record = record.correct.value_or(0),
+                                   .new_holder = *holder});
+}
+
+void rename_matching_history(Session& session, const Acheivment& record,
+                             const std::optional<std::string>& old_name,
+                             const std::string& new_name) {
+    for (auto row : matching_history(session, record, old_name)) {
+        row.new_holder = new_name;
+        session.update(row);
+    }
+}
+
+void delete_matching_history(Session& session, const Acheivment& record) {
+    for (const auto& row : matching_history(session, record, record.student_name))
+        session.remove(row);
+}
+
+std::string corrected_name(std::string_view entered) {
+    std::string name = trimmed_name(entered);
+    return name.empty() ? std::string(UNNAMED_STUDENT) : name;
+}
+
+bool rename_champion(Session& session, std::int64_t id, std::string_view entered_name) {
+    bool found = false;
+    run_unit_of_work(session, RENAME_FAILED, [&] {
+        auto row = session.find_acheivment(id);
+        if (!row) return;
+        found = true;
+        const auto old_name = row->student_name;
+        row->student_name = corrected_name(entered_name);
+        session.update(*row);
+        rename_matching_history(session, *row, old_name, *row->student_name);
+    });
+    return found;
+}
+
+bool delete_champion(Session& session, std::int64_t id) {
+    bool found = false;
+    run_unit_of_work(session, DELETE_FAILED, [&] {
+        auto row = session.find_acheivment(id);
+        if (!row) return;
+        found = true;
+        delete_matching_history(session, *row);
+        session.remove(*row);
+    });
+    return found;
+}
+
+}  // namespace zerbavo::stats

@@ -22,6 +22,7 @@ struct engine_st;
 using EVP_MD_CTX = evp_md_ctx_st;
 using EVP_MD = evp_md_st;
 using ENGINE = engine_st;
+constexpr unsigned EVP_MAX_MD_SIZE = 64;
 #endif
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -148,7 +148,12 @@ std::pair<Clip, std::uint64_t> decode(const fs::path& file) {
     State& s = state();
     std::shared_lock lock(s.format_mutex);
     if (s.format == 0) return {};
-    Mix_Chunk* chunk = Mix_LoadWAV(paths::to_utf8(file).c_str());
+    // The file is closed here: SDL_mixer leaves it open when no decoder of its knows the kind,
+    // and Windows keeps an open file from being changed or removed.
+    SDL_RWops* source = SDL_RWFromFile(paths::to_utf8(file).c_str(), "rb");
+    if (!source) return {nullptr, s.format};
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(source, 0);
+    SDL_RWclose(source);
     if (!chunk) return {nullptr, s.format};
     return {Clip(chunk, free_chunk), s.format};
 }

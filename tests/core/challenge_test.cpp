@@ -338,7 +338,7 @@ TEST_F(LetterVoicing, ALetterWhoseClipCannotBeHeardIsSpokenInstead) {
         ~Unset() { screen_reader::set_backend(nullptr); }
     } unset;
     ASSERT_TRUE(sound::setup());
-    const fs::path letter = root / ARABIC_LETTERS / "ت.wav";
+    const fs::path letter = root / ARABIC_LETTERS / u8"ت.wav";
     struct Case {
         const char* name;
         bool broken;  // else removed once the round has listed it

@@ -79,7 +79,7 @@ protected:
         for (const char* clip :
              {"tutorials/characters/arabic/ب.wav", "tutorials/characters/arabic/ت.wav",
               "tutorials/characters/english/a.wav"})
-            root.touch(clip);
+            root.touch(paths::from_utf8(clip));
         fs::create_directories(root / "tutorials/words/arabic");
         std::ofstream(root / "tutorials/words/arabic/words.txt") << WORD;
     }

@@ -22,7 +22,7 @@ using Heard = std::vector<std::string>;
 
 const std::string TUTORIALS = "sounds/tutorials.wav";
 const std::string CORRECT = "sounds/correct.wav";
-const std::string ERROR = "sounds/error.wav";
+const std::string ERROR_CLIP = "sounds/error.wav";
 const std::string ASK = "اكتب الحرف الذي تسمعه";
 constexpr int AFTER_CLIP = 3 * TUTORIAL_CLIP_MS;
 
@@ -125,7 +125,7 @@ TEST_F(Guide, AnAssessmentAsksEachLetterUntilItIsTypedAndThenTeachesOn) {
     pump(AFTER_CLIP + TUTORIAL_CLIP_MS);
     page->txt->WriteText(to_wx("بب"));
     EXPECT_EQ(world.heard(AFTER_CLIP + TUTORIAL_CLIP_MS),
-              (Heard{ERROR, letter("ب"), ERROR, letter("ب")}));
+              (Heard{ERROR_CLIP, letter("ب"), ERROR_CLIP, letter("ب")}));
     EXPECT_TRUE(page->txt->IsEmpty());
 
     world.listen();

@@ -78,7 +78,7 @@ protected:
 
     CurriculumSound() {
         paths::fix(root.path());
-        platform::set_environment("SDL_DISKAUDIOFILE", (root / "out.raw").string());
+        test::set_disk_audio_output(root / "out.raw");
         screen_reader::set_backend(std::make_unique<Recorder>(&spoken));
     }
     ~CurriculumSound() override {
@@ -89,7 +89,8 @@ protected:
     void clip(const std::string& relative, int ms) {
         const int value = 1000 + 500 * static_cast<int>(names.size());
         names[value] = relative;
-        test::write_wav(root / relative, test::frames_for_ms(ms), static_cast<std::int16_t>(value));
+        test::write_wav(root / paths::from_utf8(relative), test::frames_for_ms(ms),
+                        static_cast<std::int16_t>(value));
     }
 
     // The clips heard once the channel has stayed silent long enough for a queued clip to
@@ -117,7 +118,7 @@ protected:
     }
 
     long long frames_of(const std::string& relative) {
-        return (static_cast<long long>(fs::file_size(root / relative)) - 44) / 2;
+        return (static_cast<long long>(fs::file_size(root / paths::from_utf8(relative))) - 44) / 2;
     }
 
     test::TempDir root;
@@ -210,7 +211,7 @@ TEST_F(CurriculumSound, AnAnswerDuringTheQuestionDropsTheQueuedLetter) {
 TEST_F(CurriculumSound, ALetterWhoseClipCannotSoundIsSpoken) {
     clip(QUESTION, 100);
     clip(CORRECT, 60);
-    std::ofstream(root / YA) << "not a wave file";  // ب has no clip at all
+    std::ofstream(root / paths::from_utf8(YA)) << "not a wave file";  // ب has no clip at all
     ASSERT_TRUE(sound::setup());
     Assessment test("t", "question1.wav", {{"ب.wav", "ب"}, {"ي.wav", "ي"}}, 2);
     test.ask_main();

@@ -450,6 +450,7 @@ TEST_F(ChallengeRound, FailedSaveRollsBackWarnsAndStillShowsTheSummary) {
 }
 
 TEST_F(ChallengeRound, ARecordThatCannotBeReadIsNoNewRecord) {
+    SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
     std::vector<std::string> errors;
     gui::set_error_presenter(
         [&](wxWindow*, const wxString& message) { errors.push_back(to_utf8(message)); });

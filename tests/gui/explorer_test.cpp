@@ -12,6 +12,7 @@
 #include <wx/weakref.h>
 
 #include "arena_world.h"
+#include "core/paths.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
 #include "tutorial_world.h"
@@ -163,7 +164,7 @@ TEST_F(Explorer, AMissingOrBrokenKeyboardPictureShowsNothingAndSaysNothing) {
          [&] {
              if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
              wxImage image(40, 20);
-             ASSERT_TRUE(image.SaveFile(picture.string(), wxBITMAP_TYPE_JPEG));
+             ASSERT_TRUE(image.SaveFile(gui::to_wx(paths::to_utf8(picture)), wxBITMAP_TYPE_JPEG));
          },
          true},
     };

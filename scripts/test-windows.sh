@@ -46,7 +46,8 @@ if [ "${1:-}" = --under-display ]; then
     /v UninstallString >/dev/null 2>&1 || fail "no uninstall entry"
 
   # The installed copy keeps its data under %APPDATA%\zerbavo, made at its start.
-  wine 'C:\Program Files\zerbavo\zerbavo.exe' &
+  # Sound goes nowhere: the disk driver would leave its file in the installed folder.
+  SDL_AUDIODRIVER=dummy wine 'C:\Program Files\zerbavo\zerbavo.exe' &
   app=$!
   for _ in $(seq 120); do
     [ -f "$appdata/data/zerbavo.db" ] && break

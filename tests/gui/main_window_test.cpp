@@ -188,6 +188,7 @@ void PrintTo(const SubMenuCase& c, std::ostream* out) { *out << c.name; }
 class SubMenuTest : public MainWindowTest, public testing::WithParamInterface<SubMenuCase> {};
 
 TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
+    SKIP_UNDER_WINE(test::WINE_KEYS);
     const SubMenuCase& c = GetParam();
     open();
     for (int i = 0; i < c.main_position; ++i) press(WXK_DOWN);

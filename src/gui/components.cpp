@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
+#include <wx/control.h>
 #include <wx/dataobj.h>
 #include <wx/display.h>
 #include <wx/log.h>
@@ -41,6 +42,15 @@ wxFont font(int points, wxFontWeight weight) {
 }
 }  // namespace
 
+void at_least(wxWindow* control, wxSize size) {
+    // A minimum alone would replace the best size and cut a longer label. Under GTK a new font
+    // reaches the best size only later, so the label is also measured in the control's font.
+    size.IncTo(control->GetBestSize());
+    size.IncTo(control->GetTextExtent(wxControl::RemoveMnemonics(control->GetLabel())) +
+               wxSize(40, 16));
+    control->SetMinSize(size);
+}
+
 wxFont menu_title_font() { return font(30, wxFONTWEIGHT_BOLD); }
 wxFont menu_item_font() { return font(26, wxFONTWEIGHT_NORMAL); }
 wxFont menu_hint_font() { return font(16, wxFONTWEIGHT_NORMAL); }
@@ -58,7 +68,7 @@ wxButton* create_dialog_button(wxWindow* parent, wxWindowID id, const wxString& 
                                wxSize min_size) {
     auto* button = new wxButton(parent, id, label);
     button->SetFont(menu_item_font());
-    if (min_size != wxDefaultSize) button->SetMinSize(min_size);
+    if (min_size != wxDefaultSize) at_least(button, min_size);
     return button;
 }
 
@@ -287,7 +297,21 @@ ErrorPresenter& error_presenter() {
     return presenter;
 }
 
+QuestionPresenter& question_presenter() {
+    static QuestionPresenter presenter;
+    return presenter;
+}
+
 }  // namespace
+
+void set_question_presenter(QuestionPresenter presenter) {
+    question_presenter() = std::move(presenter);
+}
+
+bool ask_yes_no(wxWindow* parent, const wxString& message, const wxString& title) {
+    if (question_presenter()) return question_presenter()(parent, message, title);
+    return wxMessageBox(message, title, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, parent) == wxYES;
+}
 
 void set_error_presenter(ErrorPresenter presenter) { error_presenter() = std::move(presenter); }
 

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include <wx/busyinfo.h>
 #include <wx/frame.h>
@@ -11,6 +12,8 @@
 #include "gui/components.h"
 
 namespace zerbavo::gui {
+
+class StatsDialog;
 
 // The contact endpoints of the Help menu.
 inline constexpr const char* CONTACT_EMAIL = "zerbavo@example.org";
@@ -32,8 +35,11 @@ public:
     explicit MainPanel(MainWindow* parent);
     void selected() override;
 
-    // Shows the statistics dialog; the statistics work plugs in here.
+    // The statistics dialog, modal over the main window.
     void get_stats();
+    // The dialog's report builder and reset handler.
+    static std::string build_stats_summary();
+    static void reset_stats(StatsDialog& dialog);
 };
 
 class MainWindow : public wxFrame {

@@ -8,7 +8,9 @@ packages=(
   libwxgtk3.2-dev libgtk-3-dev
   libsdl2-dev libsdl2-mixer-dev
   libsqlitecpp-dev libsqlite3-dev sqlite3
-  libcurl4-openssl-dev nlohmann-json3-dev libicu-dev
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libicu-dev
+  # The HTTPS server of the update tests; clang builds the fuzz targets.
+  libcpp-httplib-dev clang
   libgtest-dev libgmock-dev libbenchmark-dev
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
   espeak-ng sox libsox-fmt-all imagemagick

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite headless: a plain build, the same suites under
-# AddressSanitizer with UndefinedBehaviorSanitizer, and the sound player under ThreadSanitizer.
+# AddressSanitizer with UndefinedBehaviorSanitizer, and the sound player and the update service
+# under ThreadSanitizer.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -14,7 +15,7 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/
 
 build() { # dir, cmake options...
   local dir=$1; shift
-  cmake -S "$here" -B "$here/build/$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$here" -B "$here/build/$dir" -G Ninja -DZERBAVO_WERROR=ON "$@" >/dev/null
   cmake --build "$here/build/$dir" -j "$jobs"
 }
 headless() { xvfb-run -a -s '-screen 0 1366x768x24 -nolisten tcp' "$@"; }
@@ -29,9 +30,9 @@ build asan -DCMAKE_BUILD_TYPE=Debug -DZERBAVO_SANITIZE=address,undefined \
   -DZERBAVO_BUILD_RESOURCES=OFF -DZERBAVO_BUILD_BENCHMARKS=OFF
 headless ctest --test-dir "$here/build/asan" -j "$jobs" --output-on-failure || status=1
 
-echo "== ThreadSanitizer (sound player)"
+echo "== ThreadSanitizer (sound player, update service)"
 build tsan -DCMAKE_BUILD_TYPE=Debug -DZERBAVO_SANITIZE=thread -DZERBAVO_BUILD_GUI=OFF \
   -DZERBAVO_BUILD_RESOURCES=OFF -DZERBAVO_BUILD_BENCHMARKS=OFF
-ctest --test-dir "$here/build/tsan" -j "$jobs" -R '^Sound' --output-on-failure || status=1
+ctest --test-dir "$here/build/tsan" -j "$jobs" -R '^(Sound|AppUpdate)' --output-on-failure || status=1
 
 exit $status

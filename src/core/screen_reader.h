@@ -3,23 +3,14 @@
 // Speech Dispatcher on Linux. Missing library or service: silence.
 
 #include <memory>
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace zerbavo::screen_reader {
 
-// What a screen reader library offers; the real ones live in the platform layer, tests use a
-// double.
-class Backend {
-public:
-    virtual ~Backend() = default;
-    // The library's status; std::nullopt when the call failed at the operating-system level.
-    virtual std::optional<int> test_if_running() = 0;
-    // The text in UTF-8 (a Windows backend widens it); false when the call failed at the
-    // operating-system level.
-    virtual bool speak_text(const std::string& text) = 0;
-};
+// What a screen reader library offers: the platform layer's client; tests use a double.
+using Backend = platform::SpeechClient;
 
 // Loads the platform's library once (start-up step 4).
 void setup();

@@ -260,6 +260,14 @@ bool play_item(std::string_view menu, int item, bool wait) {
     return play_item(menu, std::to_string(item), wait);
 }
 
+bool playable(std::string_view audio) {
+    State& s = state();
+    const fs::path file = paths::resource_path(audio);
+    if (!is_file(file)) return false;
+    std::lock_guard lock(s.mutex);
+    return s.open && static_cast<bool>(load(file));
+}
+
 void stop_waiting() {
     State& s = state();
     std::lock_guard lock(s.mutex);

@@ -24,6 +24,9 @@ bool play_item(std::string_view menu, std::string_view item, bool wait = false);
 bool play_item(std::string_view menu, int item, bool wait = false);
 void stop_waiting();
 void stop_all();
+// Whether the clip exists and the mixer can decode it; false too when the mixer is not open.
+// For callers that must say aloud what a clip would have said.
+bool playable(std::string_view audio);
 
 void loop_music(const std::filesystem::path& path);
 bool music_busy();

@@ -7,6 +7,8 @@
 
 namespace zerbavo::gui {
 
+class MainWindow;
+
 class ChallengesPage : public MenuPage {
 public:
     static constexpr MenuOption options[] = {

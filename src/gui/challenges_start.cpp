@@ -4,13 +4,12 @@
 
 #include "gui/challenge_page.h"
 #include "gui/dialogs.h"
-#include "gui/main_gui.h"
 #include "gui/text.h"
 
 namespace zerbavo::gui {
 
 void ChallengesPage::start_challenge(const std::string& command, const wxString& label) {
-    MainWindow* window = frame();
+    wxWindow* window = GetParent();
     int level = 1;
     int language = 0;
     std::string student_name;

@@ -11,7 +11,6 @@
 #include <wx/msgdlg.h>
 
 #include "core/sound.h"
-#include "gui/main_gui.h"
 #include "gui/text.h"
 
 namespace zerbavo::gui {
@@ -133,16 +132,11 @@ void BasePanel::onHook(wxKeyEvent& event) {
 
 void BasePanel::back() {
     Hide();
-    if (auto* frame = dynamic_cast<MainWindow*>(GetParent())) {
-        frame->panels.erase(1);
-        if (auto main = frame->panels.find(0); main != frame->panels.end()) {
-            main->second->Show();
-            frame->Layout();
-            main->second->SetFocus();
-        }
-    }
+    if (PageHost* window = host()) window->close_submenu(*this);
     dispose();
 }
+
+PageHost* BasePanel::host() const { return dynamic_cast<PageHost*>(GetParent()); }
 
 void BasePanel::dispose() {
     Hide();
@@ -197,13 +191,10 @@ std::string MenuPage::selected_command() const {
     return to_utf8(command->GetData());
 }
 
-MainWindow* MenuPage::frame() const { return dynamic_cast<MainWindow*>(GetParent()); }
-
 void MenuPage::back() {
     int home_position = 0;
-    if (MainWindow* window = frame(); window && window->panels.count(0))
-        if (auto* main = dynamic_cast<MenuPage*>(window->panels.at(0)))
-            home_position = main->optionsList->GetSelection();
+    if (PageHost* window = host(); window && window->main_menu())
+        home_position = window->main_menu()->optionsList->GetSelection();
     BasePanel::back();
     sound::play("sounds/home.wav");
     sound::play_item("home", home_position, true);

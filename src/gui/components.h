@@ -80,6 +80,23 @@ public:
                long style = wxDEFAULT_DIALOG_STYLE, const wxString& name = wxDialogNameStr);
 };
 
+class BasePanel;
+class MenuPage;
+
+// The window that shows the pages and keeps which of them is open: the main menu for the whole
+// run and at most one sub-menu over it. Pages ask it to move instead of editing it.
+class PageHost {
+public:
+    virtual MenuPage* main_menu() const = 0;
+    // The open sub-menu, if any.
+    virtual BasePanel* submenu() const = 0;
+    // `page`, the open sub-menu, is leaving: the main menu comes back with the focus.
+    virtual void close_submenu(BasePanel& page) = 0;
+
+protected:
+    ~PageHost() = default;
+};
+
 // A page of the main window. The frame shows one page at a time; hidden pages stay in its page
 // sizer and take no room.
 class BasePanel : public wxPanel {
@@ -93,6 +110,8 @@ public:
     virtual void onHook(wxKeyEvent& event);
     // Leaves a sub-menu for the main menu.
     virtual void back();
+    // The window showing the page, when it is the program's main window.
+    PageHost* host() const;
 
     bool has_back = false;
     // The sub-menu that opened an activity page; set by the opener.
@@ -110,8 +129,6 @@ struct MenuOption {
     const char* command;
 };
 
-class MainWindow;
-
 // The family of list menus: a title, a hint line and a list whose every move is voiced with
 // the clip sounds/menus/<folder>/<position>.wav.
 class MenuPage : public BasePanel {
@@ -128,7 +145,6 @@ public:
     void back() override;
 
     std::string selected_command() const;
-    MainWindow* frame() const;
 
     wxListBox* optionsList = nullptr;
     const std::string folder;

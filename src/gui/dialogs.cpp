@@ -99,9 +99,8 @@ StartChallengeDialog::StartChallengeDialog(wxWindow* parent, const std::string& 
     auto* heading = menu_label(panel, challenge_name, menu_title_font(), wxALIGN_CENTER);
     auto* level_label = menu_label(panel, "مستوى الصعوبة: ", item_font);
     level_choice = new wxChoice(panel, wxID_ANY);
-    for (const char* item :
-         {"المستوى المبتدئ (3 دقائق)", "المستوى المتوسط (دقيقتين)", "مستوى المحترفين (دقيقة)"})
-        level_choice->Append(to_wx(item));
+    for (const auto& choice : database::LEVEL_CHOICE_LABELS)
+        level_choice->Append(to_wx(choice.second));
     level_choice->SetFont(item_font);
     level_choice->SetMinSize(wxSize(540, 58));
     level_choice->SetSelection(0);
@@ -110,7 +109,8 @@ StartChallengeDialog::StartChallengeDialog(wxWindow* parent, const std::string& 
     if (languages) {
         language_label = menu_label(panel, "اللغة", item_font);
         language_box = new wxChoice(panel, wxID_ANY);
-        for (const char* item : {"العربية", "الإنجليزية"}) language_box->Append(to_wx(item));
+        for (const auto& choice : database::LANGUAGE_LABELS)
+            language_box->Append(to_wx(choice.second));
         language_box->SetFont(item_font);
         language_box->SetMinSize(wxSize(540, 58));
         language_box->SetSelection(0);
@@ -180,8 +180,8 @@ void StartChallengeDialog::onChoiceKey(wxKeyEvent& event) {
 }
 
 void StartChallengeDialog::onStart() {
-    level = level_choice->GetSelection() + 1;
-    if (language_box) language = language_box->GetSelection();
+    level = database::LEVEL_CHOICE_LABELS.at(level_choice->GetSelection()).first;
+    if (language_box) language = database::LANGUAGE_LABELS.at(language_box->GetSelection()).first;
     const std::string name = typed_name(student_name_text);
     student_name_specified = !name.empty();
     if (student_name_specified) last_name = name;

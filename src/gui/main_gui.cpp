@@ -22,31 +22,35 @@ wxString about_text() {
            "\t\t";
 }
 
+template <class Page>
+Page* MainWindow::open_submenu() {
+    // Hidden first, so that the new page is laid out over the whole window.
+    main_menu_->Hide();
+    auto* page = new Page(this);
+    submenu_ = page;
+    page->SetFocus();
+    return page;
+}
+
 MainPanel::MainPanel(MainWindow* parent)
-    : MenuPage(parent, wxString::FromUTF8("القائمة الرئيسية"), "home", options, false) {
+    : MenuPage(parent, wxString::FromUTF8("القائمة الرئيسية"), "home", options, false),
+      window_(*parent) {
     sound::play("sounds/startup.wav");
     sound::play_item("home", 0, true);
 }
 
 void MainPanel::selected() {
     const std::string command = selected_command();
-    MainWindow* window = frame();
     if (command == "tutorial") {
-        Hide();
-        auto* page = new TutorialsPage(window);
-        window->panels[1] = page;
+        window_.open_submenu<TutorialsPage>();
         sound::play_item("home", 0);
-        page->SetFocus();
     } else if (command == "challenges") {
-        Hide();
-        auto* page = new ChallengesPage(window);
+        window_.open_submenu<ChallengesPage>();
         sound::play_item("home", 1);
-        window->panels[1] = page;
-        page->SetFocus();
     } else if (command == "stats") {
         get_stats();
     } else if (command == "exit") {
-        window->onClose();
+        window_.onClose();
     }
 }
 
@@ -85,9 +89,18 @@ MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, to_wx(application::name)) 
     Bind(wxEVT_MENU, &MainWindow::onAbout, this, about->GetId());
 
     SetSizer(new wxBoxSizer(wxVERTICAL));
-    panels[0] = new MainPanel(this);
+    main_menu_ = new MainPanel(this);
     Show();
     CallAfter([this] { check_for_updates(false); });
+}
+
+MenuPage* MainWindow::main_menu() const { return main_menu_; }
+
+void MainWindow::close_submenu(BasePanel& page) {
+    if (submenu_ == &page) submenu_ = nullptr;
+    main_menu_->Show();
+    Layout();
+    main_menu_->SetFocus();
 }
 
 void MainWindow::onAbout(wxCommandEvent&) {

@@ -1,7 +1,6 @@
 #pragma once
 // The main window and the main menu page.
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -23,6 +22,8 @@ inline constexpr const char* TWITTER_URL = "https://twitter.com/zerbavo";
 wxString about_text();
 
 // The main menu: built once by the window and kept for the whole run.
+class MainWindow;
+
 class MainPanel : public MenuPage {
 public:
     static constexpr MenuOption options[] = {
@@ -40,9 +41,12 @@ public:
     // The dialog's report builder and reset handler.
     static std::string build_stats_summary();
     static void reset_stats(StatsDialog& dialog);
+
+private:
+    MainWindow& window_;
 };
 
-class MainWindow : public wxFrame {
+class MainWindow : public wxFrame, public PageHost {
 public:
     MainWindow();
 
@@ -57,10 +61,19 @@ public:
     void onCheckForUpdate(wxCommandEvent& event);
     void check_for_updates(bool manual);
 
-    // Key 0: the main menu for the whole run; key 1: the open sub-menu, if any.
-    std::map<int, BasePanel*> panels;
+    MenuPage* main_menu() const override;
+    BasePanel* submenu() const override { return submenu_; }
+    // Hides the main menu and opens the sub-menu `Page` over it, with the focus.
+    template <class Page>
+    Page* open_submenu();
+    void close_submenu(BasePanel& page) override;
+
     bool update_check_running = false;
     std::unique_ptr<wxBusyInfo> update_busy;
+
+private:
+    MainPanel* main_menu_ = nullptr;
+    BasePanel* submenu_ = nullptr;
 };
 
 }  // namespace zerbavo::gui

@@ -5,6 +5,8 @@
 
 namespace zerbavo::gui {
 
+class MainWindow;
+
 class TutorialsPage : public MenuPage {
 public:
     static constexpr MenuOption options[] = {

@@ -90,11 +90,11 @@ ArenaWorld::~ArenaWorld() {
 }
 
 gui::BasePanel* ArenaWorld::open_challenges_menu() {
-    auto* main_menu = dynamic_cast<gui::MenuPage*>(frame->panels.at(0));
+    auto* main_menu = frame->main_menu();
     main_menu->optionsList->SetSelection(1);
     main_menu->selected();
     pump(20);
-    return frame->panels.at(1);
+    return frame->submenu();
 }
 
 gui::BaseChallengePage* ArenaWorld::shown_round() const {

@@ -145,7 +145,7 @@ TEST_F(ChallengeRound, LettersRoundSoundsAsTheUserHearsIt) {
     EXPECT_THAT(arena.world.heard(300), ElementsAre(PRAISE, "sounds/challenges.wav"));
     EXPECT_EQ(arena.shown_round(), nullptr);
     EXPECT_TRUE(menu->IsShown());
-    EXPECT_EQ(arena.frame->panels.at(1), menu);
+    EXPECT_EQ(arena.frame->submenu(), menu);
     EXPECT_EQ(count("acheivements"), 0);
 }
 

@@ -44,7 +44,9 @@ protected:
             world.listen();
         }
     }
-    MenuPage* page(int key) { return dynamic_cast<MenuPage*>(window->panels.at(key)); }
+    MenuPage* page(int key) {
+        return dynamic_cast<MenuPage*>(key == 0 ? window->main_menu() : window->submenu());
+    }
     MenuPage* main_menu() { return page(0); }
     void press(int key) { test::press(window, key); }
     // The window and the page that has the keyboard.
@@ -86,8 +88,8 @@ TEST_F(MainWindowTest, WindowIsRightToLeftWithTitleMenuBarAndMainMenu) {
     EXPECT_EQ(to_utf8(help[1]->GetItemLabelText()), "البحث عن تحديث");
     EXPECT_EQ(to_utf8(help[2]->GetItemLabelText()), "حول البرنامج");
 
-    ASSERT_EQ(window->panels.size(), 1u);
-    auto* menu = dynamic_cast<MainPanel*>(window->panels.at(0));
+    ASSERT_EQ(window->submenu(), nullptr);
+    auto* menu = dynamic_cast<MainPanel*>(window->main_menu());
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->IsShown());
     EXPECT_EQ(menu->optionsList->GetCount(), 4u);
@@ -134,7 +136,7 @@ TEST_F(MainWindowTest, MovingToAnOptionWithoutClipLetsTheCurrentClipPlayOn) {
 TEST_F(MainWindowTest, EscapeOnTheMainMenuDoesNothing) {
     open();
     press(WXK_ESCAPE);
-    EXPECT_EQ(window->panels.size(), 1u);
+    EXPECT_EQ(window->submenu(), nullptr);
     EXPECT_TRUE(main_menu()->IsShown());
     EXPECT_EQ(world.heard(300), Clips{});
 }
@@ -155,13 +157,13 @@ TEST_F(MainWindowTest, SpaceChoosesNothing) {
         test::pump(20);
         wxUIActionSimulator().Char(k.key, k.modifiers);
         test::pump(50);
-        EXPECT_EQ(window->panels.size(), 1u);
+        EXPECT_EQ(window->submenu(), nullptr);
         EXPECT_TRUE(main_menu()->IsShown());
         EXPECT_EQ(main_menu()->optionsList->GetSelection(), 0);
     }
     EXPECT_EQ(world.heard(300), Clips{});
     press(WXK_RETURN);
-    EXPECT_EQ(window->panels.size(), 2u) << "Enter still chooses";
+    EXPECT_NE(window->submenu(), nullptr) << "Enter still chooses";
 }
 
 // Opening a sub-menu and leaving it again, by each way there is.
@@ -185,7 +187,7 @@ TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
     world.listen();
     press(WXK_RETURN);
 
-    ASSERT_EQ(window->panels.count(1), 1u);
+    ASSERT_NE(window->submenu(), nullptr);
     wxWeakRef<MenuPage> sub = page(1);
     EXPECT_EQ(sub->folder, c.folder);
     EXPECT_FALSE(main_menu()->IsShown());
@@ -198,7 +200,7 @@ TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
     for (int key : c.leave_keys) press(key);
     test::pump(100);
     EXPECT_EQ(sub.get(), nullptr) << "the page is destroyed once it has been left";
-    EXPECT_EQ(window->panels.count(1), 0u);
+    EXPECT_EQ(window->submenu(), nullptr);
     EXPECT_TRUE(main_menu()->IsShown());
     EXPECT_EQ(focused_page(), main_menu());
     EXPECT_EQ(main_menu()->optionsList->GetSelection(), c.main_position);
@@ -209,7 +211,7 @@ TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
 
     // Opened again, it is a new page at its first option.
     press(WXK_RETURN);
-    ASSERT_EQ(window->panels.count(1), 1u);
+    ASSERT_NE(window->submenu(), nullptr);
     EXPECT_EQ(page(1)->optionsList->GetSelection(), 0);
 }
 
@@ -259,8 +261,8 @@ TEST_F(MainWindowTest, DoubleClickChoosesLikeEnter) {
     click.SetEventObject(main_menu()->optionsList);
     click.SetInt(0);
     main_menu()->optionsList->ProcessWindowEvent(click);
-    ASSERT_EQ(window->panels.count(1), 1u);
-    EXPECT_NE(dynamic_cast<TutorialsPage*>(window->panels.at(1)), nullptr);
+    ASSERT_NE(window->submenu(), nullptr);
+    EXPECT_NE(dynamic_cast<TutorialsPage*>(window->submenu()), nullptr);
 }
 
 // Every way out ends the main loop after the exit clip; the window itself stays for the

@@ -149,7 +149,7 @@ protected:
 
 TEST_F(StatsDialogTest, OpensFromTheMainMenuAndClosesWithEscape) {
     round(LETTERS, "علي", 1, 0, 12);
-    auto* main_menu = dynamic_cast<gui::MenuPage*>(arena.frame->panels.at(0));
+    auto* main_menu = dynamic_cast<gui::MenuPage*>(arena.frame->main_menu());
     main_menu->optionsList->SetSelection(2);
     bool checked = false;
     auto driver = when_modal<StatsDialog>([&](StatsDialog& dialog) {

@@ -37,6 +37,13 @@ inline constexpr std::array<std::pair<int, std::string_view>, 3> LEVEL_DURATION_
     {2, "دقيقتان"},
     {3, "دقيقة واحدة"},
 }};
+// The start dialog's own level choices, in its order; not built from the tables above (level 2
+// says "دقيقتين" there).
+inline constexpr std::array<std::pair<int, std::string_view>, 3> LEVEL_CHOICE_LABELS{{
+    {1, "المستوى المبتدئ (3 دقائق)"},
+    {2, "المستوى المتوسط (دقيقتين)"},
+    {3, "مستوى المحترفين (دقيقة)"},
+}};
 inline constexpr std::array<std::pair<int, std::string_view>, 2> LANGUAGE_LABELS{{
     {0, "العربية"},
     {1, "الإنجليزية"},

@@ -1,0 +1,537 @@
+#include "core/app_update.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <openssl/evp.h>
+
+#include "core/paths.h"
+#include "support/https_server.h"
+#include "support/temp_dir.h"
+
+namespace zerbavo::app_update {
+namespace {
+namespace fs = std::filesystem;
+using test::HttpsServer;
+using test::TempDir;
+
+TEST(AppUpdateVersions, ComparesDigitRunsAsNumbers) {
+    const std::string long_run(40, '9');
+    struct Case {
+        const char* remote;
+        std::string current;
+        bool newer;
+    };
+    const Case cases[] = {
+        {"1.8", "1.7", true},
+        {"1.10", "1.7", true},
+        {"2", "1.7", true},
+        {"1.7", "1.7", false},
+        {"1.7.0", "1.7", false},
+        {"1.07", "1.7", false},
+        {"1.6.9", "1.7", false},
+        {"beta", "1.7", false},
+        {"version 1.7.1 (beta)", "1.7", true},
+        {"\u0661.\u0668", "1.7", true},   // Arabic-Indic 1.8
+        {"\u06F1.\u06F6", "1.7", false},  // Extended Arabic-Indic 1.6
+        {"1.9999999999999999999999999999999999999999", "1." + long_run.substr(1) + "8", true},
+        {"1.0000000000000000000000000000000000000000008", "1.8", false},
+        {"1.100000000000000000000000000000000000000", "1." + long_run, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.remote) + " against " + c.current);
+        EXPECT_EQ(is_newer_version(c.remote, c.current), c.newer);
+    }
+    EXPECT_TRUE(is_newer_version("1.8"));  // against the running version
+    EXPECT_FALSE(is_newer_version("1.7"));
+}
+
+TEST(AppUpdateVersions, PartsAreTheDigitRuns) {
+    using Parts = std::vector<std::string>;
+    EXPECT_EQ(version_parts("1.7"), (Parts{"1", "7"}));
+    EXPECT_EQ(version_parts("2.0.1 beta 3"), (Parts{"2", "0", "1", "3"}));
+    EXPECT_EQ(version_parts(""), (Parts{"0"}));
+    EXPECT_EQ(version_parts("v007.00"), (Parts{"7", "0"}));
+    EXPECT_EQ(version_parts("\u0661\u0662-1\u0663"), (Parts{"12", "13"}));
+    EXPECT_EQ(version_parts("\xFF"
+                            "1\xC3"
+                            "2"),
+              (Parts{"1", "2"}));  // ill-formed bytes separate
+}
+
+struct DocumentCase {
+    const char* name;
+    std::string body;
+    const char* error;  // null: accepted
+    const char* version = "";
+    bool available = false;
+};
+
+TEST(AppUpdateDocument, AcceptsOnlyCompleteObjects) {
+    const std::string deep = "{\"version\":" + std::string(100000, '[') + "}";
+    const DocumentCase cases[] = {
+        {"plain", R"({"version":"1.8","url":"https://h/z.exe"})", nullptr, "1.8", true},
+        {"trimmed", "{\"version\":\" \\u00a01.10\\n\",\"url\":\"\\thttps://h/z.exe \"}", nullptr,
+         "1.10", true},
+        {"other keys ignored", R"({"notes":[1,2],"version":"1.7","url":"u"})", nullptr, "1.7"},
+        {"number version", R"({"version":1.8,"url":"u"})", nullptr, "1.8", true},
+        {"true version", R"({"version":true,"url":"u"})", nullptr, "true"},
+        {"null version", R"({"version":null,"url":"u"})", nullptr, "null"},
+        {"object version", R"({"version":{"major":2},"url":"u"})", nullptr, R"({"major":2})", true},
+        {"blank version", R"({"version":"  ","url":"u"})", "Incomplete update information."},
+        {"missing url", R"({"version":"1.8"})", "Incomplete update information."},
+        {"empty object", "{}", "Incomplete update information."},
+        {"array", R"(["1.8","u"])", "Invalid update information."},
+        {"string", R"("1.8")", "Invalid update information."},
+        {"number", "18", "Invalid update information."},
+        {"not JSON", "<html>", "Invalid update information."},
+        {"empty body", "", "Invalid update information."},
+        {"two values", R"({"version":"1.8","url":"u"} {})", "Invalid update information."},
+        {"byte-order mark", "\xEF\xBB\xBF{\"version\":\"1.8\",\"url\":\"u\"}",
+         "Invalid update information."},
+        {"deep nesting", deep, "Invalid update information."},
+        {"short digest", R"({"version":"1.8","url":"u","sha256":"abc"})",
+         "Invalid update information."},
+        {"digest not text", R"({"version":"1.8","url":"u","sha256":12})",
+         "Invalid update information."},
+        {"invalid UTF-8", "{\"version\":\"1.8\xC0\xAF\",\"url\":\"u\"}",
+         "The update information is not valid UTF-8 (byte 15)."},
+        {"surrogate", "{\"version\":\"\xED\xA0\x80\",\"url\":\"u\"}",
+         "The update information is not valid UTF-8 (byte 12)."},
+    };
+    for (const DocumentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const UpdateInfo info = parse_update_info(c.body);
+            EXPECT_EQ(c.error, nullptr);
+            EXPECT_EQ(info.version, c.version);
+            EXPECT_EQ(info.available, c.available);
+            EXPECT_FALSE(info.url.empty());
+        } catch (const UpdateError& error) {
+            ASSERT_NE(c.error, nullptr) << error.what();
+            EXPECT_STREQ(error.what(), c.error);
+        }
+    }
+}
+
+TEST(AppUpdateDocument, KeepsThePublishedDigestInLowerCase) {
+    const std::string digest(64, 'A');
+    const UpdateInfo info = parse_update_info(R"({"version":"1.8","url":"https://h/z.exe",)"
+                                              R"("sha256":")" +
+                                              digest + "\"}");
+    EXPECT_EQ(info.sha256, std::string(64, 'a'));
+    EXPECT_EQ(parse_update_info(R"({"version":"1.8","url":"u"})").sha256, "");
+}
+
+TEST(AppUpdateFileName, NamesThatCannotLeaveTheFolderOrTripWindowsFallBack) {
+    const std::string fallback = "zerbavo_update_1.8.exe";
+    struct Case {
+        std::string url;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"https://h/files/zerbavo-1.8.exe", "zerbavo-1.8.exe"},
+        {"https://h/files/setup.exe?token=a/b#part/x", "setup.exe"},
+        {"https://h/files/latest/", "latest"},
+        {"https://h/files//", "files"},
+        {"https://h", fallback},
+        {"https://h/", fallback},
+        {"https://h?x=/y.exe", fallback},
+        {"https://h/a%2F..%2Fb.exe", "a%2F..%2Fb.exe"},  // escapes stay literal
+        {"https://h/a/..", fallback},
+        {"https://h/a/.", fallback},
+        {"https://h/..\\..\\evil.exe", fallback},
+        {"https://h/c:evil.exe", fallback},
+        {"https://h/a|b.exe", fallback},
+        {"https://h/a*.exe", fallback},
+        {"https://h/a\"b.exe", fallback},
+        {"https://h/a<b>.exe", fallback},
+        {std::string("https://h/a\0b.exe", 18), fallback},
+        {"https://h/a\x01.exe", fallback},
+        {"https://h/a\x7F.exe", fallback},
+        {"https://h/CON", fallback},
+        {"https://h/con.exe", fallback},
+        {"https://h/Lpt1.txt", fallback},
+        {"https://h/nul .exe", fallback},
+        {"https://h/COM10.exe", "COM10.exe"},
+        {"https://h/setup.exe.", fallback},
+        {"https://h/setup.exe ", fallback},
+        {"https://h/" + std::string(256, 'a'), fallback},
+        {"https://h/\xD8\xB2\xD9\x8A\xD8\xB1.exe", "\xD8\xB2\xD9\x8A\xD8\xB1.exe"},
+        {"https://h/\xFF.exe", fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(update_file_name(c.url, "1.8"), c.name);
+    }
+    EXPECT_EQ(update_file_name("https://h/", "../1.8\\x:y"), "zerbavo_update_.._1.8_x_y.exe");
+    EXPECT_EQ(update_file_name("https://h/", "1.8\x01\xFF"), "zerbavo_update_1.8__.exe");
+}
+
+TEST(AppUpdateFileName, PathLiesInTheUpdatesFolderWhichItCreates) {
+    TempDir root;
+    paths::fix(root.path());
+    const fs::path path = update_download_path("https://h/a/..", "1.8");
+    EXPECT_EQ(path, paths::data_path() / "updates" / "zerbavo_update_1.8.exe");
+    EXPECT_TRUE(fs::is_directory(path.parent_path()));
+    EXPECT_EQ(update_download_path("https://h/z.exe", "1.8").parent_path(), path.parent_path());
+}
+
+// Lets a stalled handler go when the test is over.
+class Gate {
+public:
+    void wait_for(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, limit, [this] { return open_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+std::string pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string sha256_of(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string text;
+    char pair[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        text += pair;
+    }
+    return text;
+}
+
+struct Report {
+    std::uint64_t downloaded;
+    std::uint64_t total;
+};
+
+// A data directory in a fresh folder and a local HTTPS server that tests give routes to.
+class AppUpdateServer : public testing::Test {
+protected:
+    AppUpdateServer() { paths::fix(root.path()); }
+    ~AppUpdateServer() override {
+        gate.open();
+        server.stop();
+    }
+
+    fs::path updates() const { return paths::data_path() / "updates"; }
+    UpdateInfo fetch(const std::string& path, int timeout = 10) {
+        return fetch_update_info(timeout, server.url(path), server.ca_file());
+    }
+    DownloadOptions options() {
+        DownloadOptions o;
+        o.ca_bundle = server.ca_file();
+        o.progress_callback = [this](std::uint64_t downloaded, std::uint64_t total) {
+            reports.push_back({downloaded, total});
+            if (on_progress) on_progress(downloaded, total);
+        };
+        return o;
+    }
+    // Serves `body` at `path` with its length announced.
+    void serve(const std::string& path, std::string body) {
+        server.routes().Get(path, [body](const httplib::Request&, httplib::Response& response) {
+            response.set_content(body, "application/octet-stream");
+        });
+    }
+    // Serves `body` in pieces without a length (chunked).
+    void serve_chunked(const std::string& path, std::string body) {
+        server.routes().Get(path, [body](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider(
+                "application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const std::size_t n = std::min<std::size_t>(40000, body.size() - offset);
+                    return sink.write(body.data() + offset, n);
+                });
+        });
+    }
+
+    TempDir root;
+    HttpsServer server;
+    Gate gate;
+    std::vector<Report> reports;
+    std::function<void(std::uint64_t, std::uint64_t)> on_progress;
+};
+
+TEST_F(AppUpdateServer, FetchReadsTheDocumentAndFollowsRedirects) {
+    serve("/media/versions/zerbavo_version_info.json",
+          R"({"version":" 1.10 ","url":"https://example.org/zerbavo-1.10.exe"})");
+    server.routes().Get("/moved", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(server.url("/media/versions/zerbavo_version_info.json"));
+    });
+    server.start();
+    for (const char* path : {"/media/versions/zerbavo_version_info.json", "/moved"}) {
+        SCOPED_TRACE(path);
+        const UpdateInfo info = fetch(path);
+        EXPECT_EQ(info.version, "1.10");
+        EXPECT_EQ(info.url, "https://example.org/zerbavo-1.10.exe");
+        EXPECT_TRUE(info.available);
+    }
+}
+
+TEST_F(AppUpdateServer, FetchFailuresCarryTheClientsOwnText) {
+    server.routes().Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+    });
+    server.routes().Get("/broken", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 500;
+        response.set_content(R"({"version":"9","url":"u"})", "application/json");
+    });
+    server.routes().Get("/to-http", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(server.plain_url("/doc"));
+    });
+    server.routes().Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
+        gate.wait_for(std::chrono::seconds(5));
+        response.set_content("{}", "application/json");
+    });
+    serve("/doc", R"({"version":"1.8","url":"u"})");
+    serve("/latin1", "{\"version\":\"1.8\xE9\",\"url\":\"u\"}");
+    server.start();
+
+    struct Case {
+        const char* name;
+        std::function<UpdateInfo()> call;
+        const char* message_part;
+    };
+    const Case cases[] = {
+        {"404", [&] { return fetch("/missing"); }, "404"},
+        {"500", [&] { return fetch("/broken"); }, "500"},
+        {"redirect to http", [&] { return fetch("/to-http"); }, "not HTTPS"},
+        {"http address",
+         [&] { return fetch_update_info(10, server.plain_url("/doc"), server.ca_file()); },
+         "not an HTTPS address"},
+        {"unknown CA", [&] { return fetch_update_info(10, server.url("/doc")); }, "certificate"},
+        {"refused", [&] { return fetch_update_info(2, "https://127.0.0.1:1/", server.ca_file()); },
+         "127.0.0.1"},
+        {"invalid UTF-8", [&] { return fetch("/latin1"); }, "not valid UTF-8"},
+        {"stalled past the time-out", [&] { return fetch("/stall", 1); }, "too slow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const UpdateError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message_part), std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_FALSE(fs::exists(updates()));
+}
+
+TEST_F(AppUpdateServer, DownloadStreamsInChunksWithProgress) {
+    const std::string body = pattern(300000);
+    serve("/files/zerbavo-1.8.exe", body);
+    serve_chunked("/chunked/zerbavo-1.8.exe", body);
+    server.start();
+
+    struct Case {
+        const char* path;
+        std::uint64_t total;
+    };
+    for (const Case& c :
+         {Case{"/files/zerbavo-1.8.exe", body.size()}, Case{"/chunked/zerbavo-1.8.exe", 0}}) {
+        SCOPED_TRACE(c.path);
+        reports.clear();
+        DownloadOptions o = options();
+        o.sha256 = sha256_of(body);
+        const fs::path file = download_update(server.url(c.path), "1.8", o);
+        EXPECT_EQ(file, updates() / "zerbavo-1.8.exe");
+        const std::string stored = read_file(file);
+        EXPECT_EQ(stored.size(), body.size());
+        EXPECT_TRUE(stored == body);  // a second download replaces the first
+        ASSERT_GE(reports.size(), 5u);
+        std::uint64_t previous = 0;
+        for (const Report& r : reports) {
+            EXPECT_GT(r.downloaded, previous);
+            EXPECT_LE(r.downloaded - previous, DOWNLOAD_CHUNK_SIZE);
+            EXPECT_EQ(r.total, c.total);
+            previous = r.downloaded;
+        }
+        EXPECT_EQ(previous, body.size());
+    }
+}
+
+TEST_F(AppUpdateServer, ContentLengthCountsOnlyWhenAllDigits) {
+    server.routes().Get("/odd.exe", [](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Content-Length", "+12");
+        response.set_content_provider("application/octet-stream",
+                                      [](std::size_t offset, httplib::DataSink& sink) {
+                                          if (offset == 0) sink.write("twelve bytes", 12);
+                                          sink.done();
+                                          return true;
+                                      });
+    });
+    server.start();
+    try {
+        download_update(server.url("/odd.exe"), "1.8", options());
+        for (const Report& r : reports) EXPECT_EQ(r.total, 0u);
+    } catch (const UpdateError& error) {
+        // The HTTP client may refuse such a header outright; then nothing counts as downloaded.
+        EXPECT_TRUE(reports.empty()) << error.what();
+    }
+}
+
+TEST_F(AppUpdateServer, FailedDownloadKeepsThePartialFile) {
+    const std::string body = pattern(200000);
+    server.routes().Get("/short.exe", [body](const httplib::Request&, httplib::Response& response) {
+        // Announces the whole body, sends half of it and hangs up.
+        response.set_content_provider(
+            body.size(), "application/octet-stream",
+            [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset >= body.size() / 2) return false;
+                return sink.write(body.data() + offset, body.size() / 2);
+            });
+    });
+    server.routes().Get("/gone.exe", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+    });
+    server.start();
+
+    EXPECT_THROW(download_update(server.url("/short.exe"), "1.8", options()), UpdateError);
+    EXPECT_EQ(read_file(updates() / "short.exe"), body.substr(0, body.size() / 2));
+    try {
+        download_update(server.url("/gone.exe"), "1.8", options());
+        ADD_FAILURE() << "no error";
+    } catch (const UpdateError& error) {
+        EXPECT_NE(std::string(error.what()).find("404"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(fs::exists(updates() / "gone.exe"));
+}
+
+TEST_F(AppUpdateServer, RefusesWhatIsNotAnAuthenticatedInstaller) {
+    const std::string body = pattern(100000);
+    serve("/files/setup.exe", body);
+    server.routes().Get("/to-http.exe", [this](const httplib::Request&, httplib::Response& r) {
+        r.set_redirect(server.plain_url("/files/setup.exe"));
+    });
+    server.start();
+
+    DownloadOptions wrong = options();
+    wrong.sha256 = sha256_of(body + "x");
+    EXPECT_THROW(download_update(server.url("/files/setup.exe"), "1.8", wrong), UpdateError);
+    EXPECT_FALSE(fs::exists(updates() / "setup.exe"));  // the mismatched file is deleted
+
+    EXPECT_THROW(download_update(server.plain_url("/files/setup.exe"), "1.8", options()),
+                 UpdateError);
+    EXPECT_THROW(download_update(server.url("/to-http.exe"), "1.8", options()), UpdateError);
+    DownloadOptions untrusted = options();
+    untrusted.ca_bundle.clear();
+    EXPECT_THROW(download_update(server.url("/files/setup.exe"), "1.8", untrusted), UpdateError);
+    EXPECT_FALSE(fs::exists(updates() / "setup.exe"));
+    EXPECT_FALSE(fs::exists(updates() / "to-http.exe"));
+}
+
+TEST_F(AppUpdateServer, CancellationDeletesTheFile) {
+    const std::string body = pattern(3 * DOWNLOAD_CHUNK_SIZE);
+    serve("/setup.exe", body);
+    server.start();
+    CancelEvent before;
+    before.set();
+    DownloadOptions o = options();
+    o.cancel_event = &before;
+    EXPECT_THROW(download_update(server.url("/setup.exe"), "1.8", o), UpdateCancelled);
+    EXPECT_FALSE(fs::exists(updates() / "setup.exe"));  // not even an empty one
+    EXPECT_TRUE(reports.empty());
+
+    // Asked for while the last chunk is written: the complete file goes too.
+    CancelEvent late;
+    o = options();
+    o.cancel_event = &late;
+    on_progress = [&](std::uint64_t downloaded, std::uint64_t total) {
+        if (downloaded == total) late.set();
+    };
+    try {
+        download_update(server.url("/setup.exe"), "1.8", o);
+        ADD_FAILURE() << "not cancelled";
+    } catch (const UpdateCancelled& cancelled) {
+        EXPECT_STREQ(cancelled.what(), "Download cancelled.");
+    }
+    EXPECT_EQ(reports.back().downloaded, body.size());
+    EXPECT_FALSE(fs::exists(updates() / "setup.exe"));
+}
+
+TEST_F(AppUpdateServer, CancellationFromAnotherThreadEndsAStalledDownload) {
+    server.routes().Get("/slow.exe", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(
+            1 << 20, "application/octet-stream",
+            [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset > 0) {
+                    gate.wait_for(std::chrono::seconds(10));
+                    return false;
+                }
+                const std::string first(1000, 'z');
+                return sink.write(first.data(), first.size());
+            });
+    });
+    server.start();
+    CancelEvent cancel;
+    DownloadOptions o = options();
+    o.cancel_event = &cancel;
+    std::atomic<bool> started{false};
+    on_progress = [&](std::uint64_t, std::uint64_t) { started = true; };
+    std::thread canceller([&] {
+        while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        cancel.set();
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_THROW(download_update(server.url("/slow.exe"), "1.8", o), UpdateCancelled);
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_FALSE(fs::exists(updates() / "slow.exe"));
+}
+
+TEST_F(AppUpdateServer, FilesystemFailuresAreUpdateErrors) {
+    serve("/setup.exe", pattern(300000));
+    server.start();
+    fs::create_directories(paths::data_path());
+    std::ofstream(updates()) << "a file where the folder should be";
+    EXPECT_THROW(download_update(server.url("/setup.exe"), "1.8", options()), UpdateError);
+    fs::remove(updates());
+
+#ifndef _WIN32
+    // A full disk: the partial file (here a link to /dev/full) stays.
+    fs::create_directories(updates());
+    fs::create_symlink("/dev/full", updates() / "setup.exe");
+    try {
+        download_update(server.url("/setup.exe"), "1.8", options());
+        ADD_FAILURE() << "no error";
+    } catch (const UpdateError& error) {
+        EXPECT_NE(std::string(error.what()).find("setup.exe"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(fs::is_symlink(updates() / "setup.exe"));
+#endif
+}
+
+}  // namespace
+}  // namespace zerbavo::app_update

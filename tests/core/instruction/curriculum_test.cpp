@@ -1,0 +1,228 @@
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "core/instruction/assessment.h"
+#include "core/instruction/lessons.h"
+#include "core/paths.h"
+#include "core/screen_reader.h"
+#include "core/sound.h"
+#include "support/environment.h"
+#include "support/temp_dir.h"
+#include "support/wav.h"
+
+namespace zerbavo {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using instruction::Assessment;
+using instruction::Lesson;
+using Heard = std::vector<std::string>;
+
+TEST(Curriculum, TheGuideWalksTwentyUnitsAsThePageExpects) {
+    auto& units = instruction::lessons();
+    ASSERT_EQ(units.size(), 20u);
+    EXPECT_EQ(&units, &instruction::lessons()) << "made once for the run";
+    // The page starts on a lesson, and after an assessment there is always a lesson to go to.
+    EXPECT_TRUE(std::holds_alternative<Lesson>(units.front()));
+    EXPECT_TRUE(std::holds_alternative<Lesson>(units.back()));
+    for (std::size_t i = 0; i + 1 < units.size(); ++i) {
+        if (std::holds_alternative<Assessment>(units[i])) {
+            EXPECT_TRUE(std::holds_alternative<Lesson>(units[i + 1])) << "unit " << i + 1;
+        }
+    }
+
+    EXPECT_EQ(instruction::title_of(units[0]), "الترحيب");
+    EXPECT_EQ(instruction::title_of(units[19]), "النهاية");
+    EXPECT_EQ(std::get<Lesson>(units[0]).material,
+              (std::vector<std::string>{"tutorials\\level_0\\introduction.wav",
+                                        "tutorials\\level_0\\description.wav"}));
+    EXPECT_EQ(std::get<Lesson>(units[8]).material.at(1), "tutorials\\level_2\\center row.wav");
+    EXPECT_EQ(std::get<Assessment>(units[18]).question, "tutorials\\level_3\\question1.wav");
+
+    std::map<int, std::string> letters;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const auto* assessment = std::get_if<Assessment>(&units[i]);
+        if (!assessment) continue;
+        EXPECT_EQ(assessment->title, "اكتب الحرف الذي تسمعه");
+        for (const auto& item : assessment->items) {
+            EXPECT_EQ(item.item, "tutorials\\characters\\arabic\\" + item.answer + ".wav");
+            letters[static_cast<int>(i) + 1] += item.answer;
+        }
+    }
+    const std::map<int, std::string> expected{
+        {11, "بيسششسيب"}, {13, "تنمككمنت"}, {15, "الط"}, {17, "عق"}, {19, "ور"}};
+    EXPECT_EQ(letters, expected);
+}
+
+// A resource root of clips, each a constant sample value, with the mixer writing to a file and
+// speech caught by a double.
+class CurriculumSound : public ::testing::Test {
+protected:
+    class Recorder : public screen_reader::Backend {
+    public:
+        explicit Recorder(std::vector<std::string>* spoken) : spoken_(spoken) {}
+        std::optional<int> test_if_running() override { return 0; }
+        bool speak_text(const std::string& text) override {
+            spoken_->push_back(text);
+            return true;
+        }
+
+    private:
+        std::vector<std::string>* spoken_;
+    };
+
+    CurriculumSound() {
+        paths::fix(root.path());
+        platform::set_environment("SDL_DISKAUDIOFILE", (root / "out.raw").string());
+        screen_reader::set_backend(std::make_unique<Recorder>(&spoken));
+    }
+    ~CurriculumSound() override {
+        sound::shutdown();
+        screen_reader::set_backend(nullptr);
+    }
+
+    void clip(const std::string& relative, int ms) {
+        const int value = 1000 + 500 * static_cast<int>(names.size());
+        names[value] = relative;
+        test::write_wav(root / relative, test::frames_for_ms(ms), static_cast<std::int16_t>(value));
+    }
+
+    // The clips heard once the channel has stayed silent long enough for a queued clip to
+    // start; a clip cut short is marked with "~".
+    Heard heard() {
+        auto quiet_since = std::chrono::steady_clock::now();
+        const auto give_up = quiet_since + 5s;
+        while (std::chrono::steady_clock::now() < give_up &&
+               std::chrono::steady_clock::now() - quiet_since < 200ms) {
+            if (Mix_Playing(0)) quiet_since = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(5ms);
+        }
+        sound::shutdown();
+        Heard clips;
+        for (const auto& segment : test::sounding(test::read_segments(root / "out.raw"))) {
+            auto near = names.lower_bound(segment.value - 8);
+            if (near == names.end() || near->first > segment.value + 8) {
+                clips.push_back("?");
+                continue;
+            }
+            const bool whole = segment.frames + 64 >= frames_of(near->second);
+            clips.push_back((whole ? "" : "~") + near->second);
+        }
+        return clips;
+    }
+
+    long long frames_of(const std::string& relative) {
+        return (static_cast<long long>(fs::file_size(root / relative)) - 44) / 2;
+    }
+
+    test::TempDir root;
+    test::ScopedEnvironment driver{"SDL_AUDIODRIVER", "disk"};
+    test::ScopedEnvironment disk_file{"SDL_DISKAUDIOFILE", std::nullopt};
+    std::map<int, std::string> names;
+    std::vector<std::string> spoken;
+};
+
+TEST_F(CurriculumSound, LessonPlaysItsPartsInOrderAndIsDonePastTheLast) {
+    clip("tutorials/level_2/a.wav", 300);
+    clip("tutorials/level_2/b.wav", 60);
+    clip("tutorials/level_2/c d.wav", 60);
+    ASSERT_TRUE(sound::setup());
+    Lesson lesson("t", {"a.wav", "b.wav", "c d.wav"}, 2);
+    lesson.teach();
+    std::this_thread::sleep_for(50ms);
+    lesson.next();  // cuts the first part
+    std::this_thread::sleep_for(150ms);
+    lesson.next();
+    std::this_thread::sleep_for(150ms);
+    EXPECT_FALSE(lesson.done);
+    lesson.next();  // past the last part: silent
+    EXPECT_TRUE(lesson.done);
+    EXPECT_EQ(lesson.part, 0);
+    EXPECT_EQ(heard(), (Heard{"~tutorials/level_2/a.wav", "tutorials/level_2/b.wav",
+                              "tutorials/level_2/c d.wav"}));
+}
+
+TEST_F(CurriculumSound, OneClipLessonIsDoneAtOnceAndTeachCanWaitItsTurn) {
+    clip("sounds/correct.wav", 80);
+    clip("tutorials/level_4/end.wav", 60);
+    ASSERT_TRUE(sound::setup());
+    Lesson lesson("t", "end.wav", 4);
+    lesson.next();
+    EXPECT_TRUE(lesson.done);
+    sound::play("sounds/correct.wav");
+    lesson.teach(true, true);  // behind the sound, not cutting it
+    EXPECT_EQ(heard(), (Heard{"sounds/correct.wav", "tutorials/level_4/end.wav"}));
+}
+
+const std::string QUESTION = "tutorials/level_2/question1.wav";
+const std::string CORRECT = "sounds/correct.wav";
+const std::string ERROR = "sounds/error.wav";
+const std::string BA = "tutorials/characters/arabic/ب.wav";
+const std::string YA = "tutorials/characters/arabic/ي.wav";
+
+TEST_F(CurriculumSound, AssessmentRepeatsALetterUntilItIsTypedExactly) {
+    clip(QUESTION, 200);
+    clip(CORRECT, 60);
+    clip(ERROR, 60);
+    clip(BA, 60);
+    clip(YA, 60);
+    ASSERT_TRUE(sound::setup());
+    Assessment test("t", "question1.wav", {{"ب.wav", "ب"}, {"ي.wav", "ي"}}, 2);
+    test.ask_main();
+    test.ask_item(true);
+    std::this_thread::sleep_for(500ms);
+    // Wrong: another letter, the letter twice, the letter with a space.
+    for (const char* wrong : {"ي", "بب", "ب "}) {
+        test.answer(wrong);
+        std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_EQ(test.item, 0);
+    test.answer("ب");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(test.item, 1);
+    test.answer("ي");  // the last: the correct sound and nothing after it
+    EXPECT_TRUE(test.done);
+    EXPECT_EQ(test.item, 0);
+    EXPECT_EQ(heard(),
+              (Heard{QUESTION, BA, ERROR, BA, ERROR, BA, ERROR, BA, CORRECT, YA, CORRECT}));
+    EXPECT_TRUE(spoken.empty());
+}
+
+TEST_F(CurriculumSound, AnAnswerDuringTheQuestionDropsTheQueuedLetter) {
+    clip(QUESTION, 400);
+    clip(CORRECT, 60);
+    clip(BA, 60);
+    clip(YA, 60);
+    ASSERT_TRUE(sound::setup());
+    Assessment test("t", "question1.wav", {{"ب.wav", "ب"}, {"ي.wav", "ي"}}, 2);
+    test.ask_main();
+    test.ask_item(true);
+    std::this_thread::sleep_for(50ms);
+    test.answer("ب");
+    EXPECT_EQ(heard(), (Heard{"~" + QUESTION, CORRECT, YA}));
+}
+
+TEST_F(CurriculumSound, ALetterWhoseClipCannotSoundIsSpoken) {
+    clip(QUESTION, 100);
+    clip(CORRECT, 60);
+    std::ofstream(root / YA) << "not a wave file";  // ب has no clip at all
+    ASSERT_TRUE(sound::setup());
+    Assessment test("t", "question1.wav", {{"ب.wav", "ب"}, {"ي.wav", "ي"}}, 2);
+    test.ask_main();
+    test.ask_item(true);
+    EXPECT_EQ(spoken, (std::vector<std::string>{"ب"}));
+    std::this_thread::sleep_for(200ms);
+    test.answer("ب");
+    EXPECT_EQ(spoken, (std::vector<std::string>{"ب", "ي"}));
+    test.answer("ب");  // wrong: the same letter again
+    EXPECT_EQ(spoken, (std::vector<std::string>{"ب", "ي", "ي"}));
+    EXPECT_EQ(heard(), (Heard{QUESTION, CORRECT}));
+}
+
+}  // namespace
+}  // namespace zerbavo

@@ -17,6 +17,8 @@ packages=(
   # ImageMagick's Pango coder, which joins the Arabic caption of the keyboard picture.
   libmagickcore-6.q16-6-extra
   xvfb xauth xdotool locales fonts-dejavu-core
+  # The accessibility check reads the windows as a screen reader does, on a private session bus.
+  dbus-daemon at-spi2-core libatk-adaptor python3-pyatspi
 )
 
 as_root() {

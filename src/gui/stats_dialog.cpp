@@ -9,6 +9,7 @@
 #include "core/database/vocabulary.h"
 #include "gui/components.h"
 #include "gui/text.h"
+#include "platform/gui/toolkit.h"
 
 namespace zerbavo::gui {
 
@@ -18,6 +19,11 @@ constexpr int LIST_COLUMN_WIDTHS[] = {90, 260, 110, 190, 220, 150};
 
 wxFont plain(int points) { return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT)); }
 
+// A choice reads as its current entry.
+void name_after_entry(wxChoice* choice) {
+    platform::set_accessible_name(choice, choice->GetStringSelection());
+}
+
 wxChoice* create_filter_choice(wxWindow* parent, const std::vector<std::string>& entries) {
     wxArrayString labels;
     for (const auto& entry : entries) labels.Add(to_wx(entry));
@@ -25,6 +31,12 @@ wxChoice* create_filter_choice(wxWindow* parent, const std::vector<std::string>&
     choice->SetFont(plain(16));
     at_least(choice, wxSize(160, 48));
     choice->SetSelection(0);
+    name_after_entry(choice);
+    // A filter waits for its apply, but the screen reader hears the new entry at once.
+    choice->Bind(wxEVT_CHOICE, [choice](wxCommandEvent& event) {
+        name_after_entry(choice);
+        event.Skip();
+    });
     return choice;
 }
 
@@ -73,6 +85,7 @@ StatsDialog::StatsDialog(wxWindow* parent, StatsBuilder stats_builder_, ResetHan
     notebook->AddPage(details_page, wxString::FromUTF8("الإحصائيات التفصيلية"));
     notebook->AddPage(champions_page, wxString::FromUTF8("أبطال الكيبورد"));
     notebook->SetSelection(1);
+    platform::set_accessible_name(notebook, heading->GetLabel());
 
     reset_button =
         create_dialog_button(panel, wxID_ANY, wxString::FromUTF8("تصفير الإحصائيات"), {190, 60});
@@ -107,6 +120,7 @@ wxPanel* StatsDialog::build_details_page() {
     summary_text->SetFont(plain(24));
     summary_text->SetForegroundColour(MENU_TEXT);
     summary_text->SetBackgroundColour(SUMMARY_TEXT_BACKGROUND);
+    platform::set_accessible_name(summary_text, wxString::FromUTF8("الإحصائيات التفصيلية"));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(summary_text, 1, wxEXPAND | wxALL, 16);
     page->SetSizer(sizer);
@@ -116,7 +130,10 @@ wxPanel* StatsDialog::build_details_page() {
 wxPanel* StatsDialog::build_champions_page() {
     auto* page = new wxPanel(notebook);
     champion_view = create_filter_choice(page, {"أفضل الأبطال", "أبطال كل مستوى"});
-    champion_view->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { apply_filter(); });
+    champion_view->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) {
+        apply_filter();
+        event.Skip();
+    });
     std::vector<std::string> challenges{"كل التحديات"};
     for (const auto& challenge : database::CHALLENGE_NAME_ALIASES)
         challenges.emplace_back(challenge.canonical);
@@ -203,6 +220,8 @@ std::vector<database::ChampionRow> StatsDialog::champion_rows() {
     auto list = stats::champion_rows(database::session(), champion_view->GetSelection(),
                                      current_champion_filters());
     champions_filter_label->SetLabel(to_wx(list.label));
+    // The list is read under what it shows.
+    platform::set_accessible_name(champions_list, champions_filter_label->GetLabel());
     champions_filter_label->GetParent()->Layout();
     return std::move(list.rows);
 }
@@ -244,8 +263,10 @@ void StatsDialog::apply_filter() {
 void StatsDialog::onApplyChampionFilter(wxCommandEvent&) { apply_filter(); }
 
 void StatsDialog::onClearChampionFilter(wxCommandEvent&) {
-    for (wxChoice* filter : {challenge_filter, level_filter, language_filter})
+    for (wxChoice* filter : {challenge_filter, level_filter, language_filter}) {
         filter->SetSelection(0);
+        name_after_entry(filter);
+    }
     apply_filter();
 }
 

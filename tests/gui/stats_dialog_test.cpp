@@ -1,7 +1,15 @@
 // The statistics dialog in a real window, driven by the keys a user presses.
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include <unistd.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -15,6 +23,7 @@
 #include "gui/main_gui.h"
 #include "gui/stats_dialog.h"
 #include "gui/text.h"
+#include "support/process.h"
 
 namespace zerbavo::test {
 namespace {
@@ -412,6 +421,152 @@ TEST_F(StatsDialogTest, ResetWithNoAndWithYes) {
     EXPECT_EQ(rows(dialog)[0].rfind("لا يوجد |", 0), 0u);
     EXPECT_EQ(dialog->notebook->GetSelection(), 0) << "the page stays";
     EXPECT_EQ(wxWindow::FindFocus(), dialog->summary_text);
+    close(dialog);
+}
+
+}  // namespace
+}  // namespace zerbavo::test
+
+namespace zerbavo::test {
+namespace {
+
+// What a screen reader finds in the dialog, read through at-spi by a helper beside this
+// program. Runs where the suite provides the helper and a session bus (the accessibility entry
+// of ctest); elsewhere there is no accessibility bus to read from.
+class StatsDialogAccessibility : public StatsDialogTest {
+protected:
+    using Control = std::pair<std::string, std::string>;  // role, name
+    struct Reading {
+        std::vector<Control> controls;
+        std::vector<std::string> rows;
+        std::vector<Control> focus;
+        std::string error;
+    };
+
+    // The reader's lines in `output`, once `finished` holds for them.
+    static Reading parse(const std::string& text) {
+        Reading reading;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            const auto tab = line.find('\t');
+            const std::string kind = line.substr(0, tab);
+            const std::string rest = tab == std::string::npos ? "" : line.substr(tab + 1);
+            const auto second = rest.find('\t');
+            const Control control{rest.substr(0, second),
+                                  second == std::string::npos ? "" : rest.substr(second + 1)};
+            if (kind == "control")
+                reading.controls.push_back(control);
+            else if (kind == "focus")
+                reading.focus.push_back(control);
+            else if (kind == "row")
+                reading.rows.push_back(rest);
+            else if (kind == "error")
+                reading.error = rest;
+        }
+        return reading;
+    }
+
+    std::unique_ptr<ChildProcess> reader(wxTopLevelWindow* window,
+                                         const std::filesystem::path& output, bool listen) {
+        std::vector<std::string> argv{"/usr/bin/python3", std::getenv("ZERBAVO_READ_TREE"),
+                                      std::to_string(getpid()), to_utf8(window->GetTitle()),
+                                      output.string()};
+        if (listen) argv.emplace_back("listen");
+        return std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{},
+                                              output.string() + ".log");
+    }
+
+    static Reading failed(const std::string& error) {
+        Reading reading;
+        reading.error = error;
+        return reading;
+    }
+
+    static bool ends_with(const std::string& text, const std::string& end) {
+        return text.size() >= end.size() &&
+               text.compare(text.size() - end.size(), end.size(), end) == 0;
+    }
+
+    // The shown controls and the rows of the list.
+    Reading read(wxTopLevelWindow* window) {
+        TempDir folder;
+        const auto output = folder / "tree.txt";
+        auto child = reader(window, output, false);
+        if (!pump_until([&] { return ends_with(file_bytes(output), "end\n"); }, 30000))
+            return failed("no reading: " + file_bytes(output.string() + ".log"));
+        return parse(file_bytes(output));
+    }
+
+    // Where the focus goes, as the screen reader hears it, on each of `tabs` presses of Tab.
+    Reading walk_with_tab(StatsDialog* dialog, int tabs) {
+        TempDir folder;
+        const auto output = folder / "focus.txt";
+        auto child = reader(dialog, output, true);
+        if (!pump_until([&] { return file_bytes(output).rfind("ready\n", 0) == 0; }, 30000))
+            return failed("no listener: " + file_bytes(output.string() + ".log"));
+        for (int tab = 0; tab < tabs; ++tab) key(dialog, WXK_TAB);
+        pump(500);
+        child.reset();
+        return parse(file_bytes(output));
+    }
+};
+
+TEST_F(StatsDialogAccessibility, EveryControlIsNamedAndTheRowsReadAsTheirText) {
+    if (!std::getenv("ZERBAVO_READ_TREE") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no accessibility bus here";
+    round(LETTERS, "علي", 1, 0, 12);
+    round(WORDS, "منى", 2, 1, 9);
+    round(WORDS, std::nullopt, 3, 1, 5);
+    StatsDialog* dialog = open();
+
+    const Reading champions = read(dialog);
+    ASSERT_EQ(champions.error, "");
+    EXPECT_EQ(champions.rows, (std::vector<std::string>{
+                                  "1 | علي | 12 | تحدي الحروف | المستوى المبتدئ | العربية",
+                                  "2 | منى | 9 | تحدي الكلمات | المستوى المتوسط | الإنجليزية"}));
+    const std::vector<Control> expected{
+        {"page tab list", "الإحصائيات"}, {"combo box", "أفضل الأبطال"},
+        {"combo box", "كل التحديات"},    {"combo box", "كل المستويات"},
+        {"combo box", "كل اللغات"},      {"push button", "تطبيق الفلتر"},
+        {"push button", "عرض الكل"},     {"scroll pane", "يعرض أفضل 10 طلاب."},
+        {"table", "يعرض أفضل 10 طلاب."}, {"push button", "تصفير الإحصائيات"},
+        {"push button", "إغلاق"}};
+    EXPECT_EQ(champions.controls, expected);
+
+    // Round the dialog with Tab from the list, as a user finds it: every stop says what it is.
+    const Reading stops = walk_with_tab(dialog, 10);
+    ASSERT_EQ(stops.error, "");
+    std::vector<std::string> heard;
+    for (const auto& [role, name] : stops.focus) {
+        EXPECT_NE(name, "") << "the focus on a " << role << " that says nothing";
+        if (heard.empty() || heard.back() != name) heard.push_back(name);
+    }
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"تصفير الإحصائيات", "إغلاق", "الإحصائيات", "أبطال الكيبورد",
+                                        "أفضل الأبطال", "كل التحديات", "كل المستويات", "كل اللغات",
+                                        "تطبيق الفلتر", "عرض الكل", "يعرض أفضل 10 طلاب."}));
+
+    // A new entry is heard at once; the list is read under what it shows once applied.
+    dialog->level_filter->SetSelection(3);
+    wxCommandEvent choice(wxEVT_CHOICE, dialog->level_filter->GetId());
+    choice.SetEventObject(dialog->level_filter);
+    dialog->level_filter->GetEventHandler()->ProcessEvent(choice);
+    dialog->onApplyChampionFilter(choice);
+    pump(100);
+    const Reading filtered = read(dialog);
+    EXPECT_NE(std::find(filtered.controls.begin(), filtered.controls.end(),
+                        Control{"combo box", "مستوى المحترفين"}),
+              filtered.controls.end());
+    EXPECT_NE(std::find(filtered.controls.begin(), filtered.controls.end(),
+                        Control{"table", "يعرض أفضل 10 طلاب مستوى المحترفين."}),
+              filtered.controls.end());
+
+    dialog->notebook->SetSelection(0);
+    pump(200);
+    const Reading report = read(dialog);
+    EXPECT_NE(std::find(report.controls.begin(), report.controls.end(),
+                        Control{"text", "الإحصائيات التفصيلية"}),
+              report.controls.end());
     close(dialog);
 }
 

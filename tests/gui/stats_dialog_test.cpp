@@ -334,6 +334,27 @@ TEST_F(StatsDialogTest, DeleteAsksFirstAndTakesTheRecordsHistory) {
     close(dialog);
 }
 
+TEST_F(StatsDialogTest, RightClickOpensTheMenuForTheClickedRow) {
+    round(LETTERS, "علي", 1, 0, 12);
+    round(LETTERS, "منى", 1, 0, 10);
+    answer_yes = false;
+    StatsDialog* dialog = open();
+    auto* list = dialog->champions_list;
+    const wxRect row = list->GetItemRect(list->RowToItem(1));
+    // The rectangle is in the coordinates of the rows' own window, below the header.
+    const wxPoint point = list->GetMainWindow()->ClientToScreen(
+        row.GetPosition() + wxPoint(row.width / 2, row.height / 2));
+    MenuChooser menu(dialog, 1);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(point);
+    pump(50);
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(pump_until([&] { return !questions.empty(); }));
+    EXPECT_EQ(questions[0], "هل تريد حذف إنجاز منى من قائمة الأبطال؟");
+    EXPECT_EQ(list->GetSelectedRow(), 1);
+    close(dialog);
+}
+
 TEST_F(StatsDialogTest, AFailedChangeShowsTheErrorAndLeavesTheFile) {
     round(LETTERS, "علي", 1, 0, 12);
     record_broken("علي", 12);

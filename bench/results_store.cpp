@@ -95,6 +95,21 @@ void BM_save_challenge_result(benchmark::State& state) {
     }
 }
 
+// The end of a round that breaks a record: gold point, round, history row and retirement.
+void BM_save_round_breaking_a_record(benchmark::State& state) {
+    auto& session = store().session;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string student = "طالب " + std::to_string(round++ % STUDENTS);
+        const auto previous = get_best_record_entry(session, LETTERS_RECORD_NAME, 3, 0);
+        const int correct = static_cast<int>(previous->correct.value_or(0)) + 1;
+        state.ResumeTiming();
+        save_challenge_result(session, LETTERS_RECORD_NAME, 3, 0, student, correct + 5, 90, 1.25,
+                              correct, previous, true, GOLD_POINT_AWARD);
+    }
+}
+
 void BM_get_best_record_entry(benchmark::State& state) {
     auto& session = store().session;
     for (auto _ : state)
@@ -145,6 +160,7 @@ void BM_champion_list(benchmark::State& state) {
 }
 
 BENCHMARK(BM_save_challenge_result)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_save_round_breaking_a_record)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_get_best_record_entry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_get_best_students)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_get_keyboard_champions)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/application.h"
+#include "core/database/leaderboard.h"
 #include "core/paths.h"
 
 #ifndef ZERBAVO_UPDATE_HOST
@@ -61,34 +62,12 @@ std::optional<std::size_t> invalid_utf8_at(std::string_view text) {
     return std::nullopt;
 }
 
-// Trims Unicode white space at both ends (the text is valid UTF-8).
-std::string trimmed(std::string_view text) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(s, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = next;
-    }
-    int32_t end = length;
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(s, 0, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = previous;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
-
 std::string value_text(const nlohmann::json& document, const char* key) {
     const auto found = document.find(key);
     if (found == document.end()) return {};
-    if (found->is_string()) return trimmed(found->get_ref<const std::string&>());
-    return trimmed(found->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    if (found->is_string()) return database::trimmed_name(found->get_ref<const std::string&>());
+    return database::trimmed_name(
+        found->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 bool is_hex_digest(std::string_view text) {

@@ -25,7 +25,9 @@ std::optional<std::size_t> challenge_index(std::string_view name) {
     return std::nullopt;
 }
 
-bool known_level(int level) { return level >= 1 && level <= static_cast<int>(LEVELS.size()); }
+bool known_level(std::int64_t level) {
+    return level >= 1 && level <= static_cast<std::int64_t>(LEVELS.size());
+}
 
 std::string join_lines(const std::vector<std::string>& lines) {
     std::string text;
@@ -90,9 +92,10 @@ RecordGrid best_records(const std::vector<Acheivment>& rows) {
     RecordGrid grid;
     for (const auto& row : rows) {
         const auto challenge = challenge_index(row.name);
-        const int level = row.level.value_or(0);
+        const std::int64_t level = row.level.value_or(0);
         if (!challenge || !known_level(level) || row.is_achievement != true) continue;
-        auto& cell = grid.at(*challenge, level, normalized_language(row.language.value_or(0)));
+        auto& cell = grid.at(*challenge, static_cast<int>(level),
+                             normalized_language(row.language.value_or(0)));
         if (!cell || row.correct.value_or(0) > cell->correct.value_or(0)) cell = row;
     }
     return grid;
@@ -118,7 +121,8 @@ std::string format_record_history(Session& session) {
     for (const auto& row : rows) {
         const auto challenge = challenge_index(row.challenge_name);
         if (!challenge || !known_level(row.level)) continue;
-        cells[cell_index(*challenge, row.level, normalized_language(row.language.value_or(0)))]
+        cells[cell_index(*challenge, static_cast<int>(row.level),
+                         normalized_language(row.language.value_or(0)))]
             .push_back(&row);
     }
     return outline(

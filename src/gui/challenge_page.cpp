@@ -24,9 +24,7 @@ namespace {
 const std::string UNNAMED{database::UNNAMED_STUDENT};
 constexpr const char* CLOCK_CLIP = "tutorials\\challenges\\clock.wav";
 
-wxFont bold_font(int points) {
-    return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT).Bold());
-}
+const wxFont& bold_font(int points) { return look_font(points, wxFONTWEIGHT_BOLD); }
 
 wxStaticText* label(wxWindow* parent, const wxString& text, int points, const wxColour& colour,
                     long style = wxALIGN_CENTER) {
@@ -98,7 +96,7 @@ std::string ask_student_name_for_new_record(
     wxWindow* parent, const std::string& challenge_name, int new_record,
     const std::optional<database::Acheivment>& previous_record, const std::string& initial_name) {
     std::optional<std::string> previous_holder;
-    std::optional<int> previous_value;
+    std::optional<std::int64_t> previous_value;
     if (previous_record) {
         previous_holder = previous_record->student_name;
         previous_value = previous_record->correct.value_or(0);
@@ -364,7 +362,7 @@ void BaseChallengePage::finish_challenge() {
         previous_record.reset();
         save_errors.push_back(error.what());
     }
-    const int previous_best = previous_record ? previous_record->correct.value_or(0) : -1;
+    const std::int64_t previous_best = previous_record ? previous_record->correct.value_or(0) : -1;
     if (correct > previous_best && correct > 0) {
         sound::play("tutorials\\challenges\\new score.wav");
         if (!student_name_specified) {

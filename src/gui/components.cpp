@@ -1,6 +1,8 @@
 #include "gui/components.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -35,11 +37,19 @@ int menu_list_height(wxSize display) {
 }
 int menu_list_height() { return menu_list_height(wxGetDisplaySize()); }
 
-namespace {
-wxFont font(int points, wxFontWeight weight) {
-    return wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, weight);
+const wxFont& look_font(int points, wxFontWeight weight) {
+    // Made once for the whole run: every new font object leaves its trace in the toolkit's
+    // caches, and pages are made afresh at every visit. Never destroyed, so that no font
+    // outlives the toolkit it belongs to.
+    static auto* const fonts = new std::map<std::pair<int, wxFontWeight>, wxFont>;
+    auto found = fonts->find({points, weight});
+    if (found == fonts->end())
+        found = fonts
+                    ->emplace(std::pair{points, weight},
+                              wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, weight))
+                    .first;
+    return found->second;
 }
-}  // namespace
 
 void at_least(wxWindow* control, wxSize size) {
     // A minimum alone would replace the best size and cut a longer label. Under GTK a new font
@@ -50,9 +60,9 @@ void at_least(wxWindow* control, wxSize size) {
     control->SetMinSize(size);
 }
 
-wxFont menu_title_font() { return font(30, wxFONTWEIGHT_BOLD); }
-wxFont menu_item_font() { return font(26, wxFONTWEIGHT_NORMAL); }
-wxFont menu_hint_font() { return font(16, wxFONTWEIGHT_NORMAL); }
+const wxFont& menu_title_font() { return look_font(30, wxFONTWEIGHT_BOLD); }
+const wxFont& menu_item_font() { return look_font(26, wxFONTWEIGHT_NORMAL); }
+const wxFont& menu_hint_font() { return look_font(16, wxFONTWEIGHT_NORMAL); }
 
 wxStaticText* create_menu_title(wxWindow* parent, const wxString& label) {
     auto* title = new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize,
@@ -228,13 +238,12 @@ SummaryDialog::SummaryDialog(wxWindow* parent, const wxString& summary,
 
     title_label = new wxStaticText(card, wxID_ANY, GetTitle(), wxDefaultPosition, wxDefaultSize,
                                    wxALIGN_CENTER);
-    title_label->SetFont(wxFont(32, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+    title_label->SetFont(look_font(32, wxFONTWEIGHT_BOLD));
     title_label->SetForegroundColour(MENU_TEXT);
 
     summary_text = new wxTextCtrl(card, wxID_ANY, summary, wxDefaultPosition, wxDefaultSize,
                                   wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_WORDWRAP);
-    summary_text->SetFont(
-        wxFont(24, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    summary_text->SetFont(look_font(24, wxFONTWEIGHT_NORMAL));
     summary_text->SetForegroundColour(MENU_TEXT);
     summary_text->SetBackgroundColour(SUMMARY_TEXT_BACKGROUND);
     summary_text->SetMinSize(wxSize(card_min.GetWidth() - 70, card_min.GetHeight() - 210));

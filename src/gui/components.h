@@ -56,9 +56,11 @@ int menu_content_width();
 int menu_list_height(wxSize display);
 int menu_list_height();
 
-wxFont menu_title_font();
-wxFont menu_item_font();
-wxFont menu_hint_font();
+// The look kit's fonts, each made once for the run (the toolkit must be up).
+const wxFont& look_font(int points, wxFontWeight weight);
+const wxFont& menu_title_font();
+const wxFont& menu_item_font();
+const wxFont& menu_hint_font();
 // Gives the control a minimum size that still lets its whole label show.
 void at_least(wxWindow* control, wxSize size);
 // A dialog button in the item font, at least `min_size` where one is given.

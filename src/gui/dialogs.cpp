@@ -191,7 +191,7 @@ void StartChallengeDialog::onStart() {
 
 std::string new_record_message(const std::string& challenge_name, int new_record,
                                const std::optional<std::string>& previous_holder,
-                               std::optional<int> previous_record) {
+                               std::optional<std::int64_t> previous_record) {
     if (!previous_record)
         return "حققت رقمًا قياسيًا جديدًا في " + challenge_name + ": " + std::to_string(new_record) +
                ".";
@@ -204,7 +204,7 @@ std::string new_record_message(const std::string& challenge_name, int new_record
 
 StudentNameDialog::StudentNameDialog(wxWindow* parent, const std::string& challenge_name,
                                      int new_record, std::optional<std::string> previous_holder,
-                                     std::optional<int> previous_record,
+                                     std::optional<std::int64_t> previous_record,
                                      const std::string& initial_name)
     : BaseDialog(parent, wxID_ANY, to_wx("رقم قياسي جديد")),
       student_name(database::trimmed_name(initial_name)) {

@@ -2,6 +2,7 @@
 // The dialogs that frame a challenge round: the start dialog (level, language, name) and the
 // new-record dialog that asks who set a record.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -43,7 +44,7 @@ class StudentNameDialog : public BaseDialog {
 public:
     StudentNameDialog(wxWindow* parent, const std::string& challenge_name, int new_record,
                       std::optional<std::string> previous_holder = std::nullopt,
-                      std::optional<int> previous_record = std::nullopt,
+                      std::optional<std::int64_t> previous_record = std::nullopt,
                       const std::string& initial_name = {});
 
     std::string student_name;
@@ -55,6 +56,6 @@ public:
 // The message of the new-record dialog.
 std::string new_record_message(const std::string& challenge_name, int new_record,
                                const std::optional<std::string>& previous_holder,
-                               std::optional<int> previous_record);
+                               std::optional<std::int64_t> previous_record);
 
 }  // namespace zerbavo::gui

@@ -32,7 +32,9 @@ class Stats : public ::testing::Test {
 protected:
     test::TempDir folder;
     std::filesystem::path file = folder / "zerbavo.db";
-    Session session = open_database(file, [] { return NOW; });
+    // Tests that hold the file from another connection need not wait the program's 5 s.
+    Session session = open_database(
+        file, [] { return NOW; }, std::chrono::milliseconds(200));
     // Another program on the same file: writes what the session would fill in (null times).
     SQLite::Database raw{file, SQLite::OPEN_READWRITE};
 
@@ -369,7 +371,10 @@ TEST_F(Stats, AFailedChangeIsRolledBackAndLeavesTheFileAsItWas) {
             c.change();
             ADD_FAILURE() << "changed";
         } catch (const StoreError& error) {
-            EXPECT_EQ(error.what(), c.message);
+            // A lock held by another program is named as such.
+            const std::string in_use =
+                c.refusal.empty() ? "\nملف النتائج مستخدم الآن من برنامج آخر." : "";
+            EXPECT_EQ(error.what(), std::string(c.message) + in_use);
         }
         EXPECT_FALSE(session.in_transaction());
         EXPECT_EQ(file_bytes(file), before);

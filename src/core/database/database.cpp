@@ -15,14 +15,23 @@ namespace zerbavo::database {
 
 namespace {
 
-constexpr int BUSY_TIMEOUT_MS = 1000;
-
 const std::string ACCESS_FAILED = "تعذر الوصول إلى ملف النتائج.";
+const std::string FILE_IN_USE = "ملف النتائج مستخدم الآن من برنامج آخر.";
+const std::string IN_USE_AT_START =
+    "ملف النتائج مستخدم الآن من برنامج آخر، فلم يمكن فتحه. أغلق البرنامج الآخر ثم شغّل البرنامج "
+    "من جديد:\n";
+const std::string FOREIGN_FILE =
+    "ملف النتائج ليس بالصيغة التي يعرفها البرنامج، فلم يُفتح ولم يُغيَّر فيه شيء:\n";
 const std::string OPEN_FAILED =
     "تعذر فتح ملف النتائج. قد يكون تالفًا أو ليس ملف قاعدة بيانات أو لا يمكن الوصول إليه:\n";
 const std::string MIGRATION_FAILED = "تعذر تحديث ملف النتائج إلى الصيغة الحالية:\n";
 
 std::string path_text(const std::filesystem::path& file) { return paths::shown(file); }
+
+bool is_lock_failure(const SQLite::Exception& error) {
+    const int code = error.getErrorCode() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
 
 // The one place SQLite's exceptions become ours.
 template <typename Action>
@@ -30,9 +39,11 @@ auto checked(const std::string& message, Action&& action) -> decltype(action()) 
     try {
         return action();
     } catch (const SQLite::Exception& error) {
-        throw StoreError(message, error.what());
+        throw StoreError(message, error.what(), is_lock_failure(error));
     }
 }
+
+int wait_ms(std::chrono::milliseconds wait) { return static_cast<int>(wait.count()); }
 
 // Tables as a new file holds them: no defaults, checks, foreign keys or indexes.
 constexpr const char* CREATE_ACHEIVEMENTS =
@@ -72,11 +83,19 @@ constexpr const char* CREATE_RECORD_HISTORY =
 struct TableDefinition {
     const char* name;
     const char* create;
+    // Every column any version of the table has had; a table with another one is not ours.
+    std::set<std::string> columns;
 };
-constexpr TableDefinition TABLES[] = {
-    {"acheivements", CREATE_ACHEIVEMENTS},
-    {"goldpoints", CREATE_GOLDPOINTS},
-    {"record_history", CREATE_RECORD_HISTORY},
+const TableDefinition TABLES[] = {
+    {"acheivements",
+     CREATE_ACHEIVEMENTS,
+     {"id", "name", "student_name", "questions", "scores", "avrage", "correct", "level", "language",
+      "is_achievement"}},
+    {"goldpoints", CREATE_GOLDPOINTS, {"id", "points"}},
+    {"record_history",
+     CREATE_RECORD_HISTORY,
+     {"id", "challenge_name", "level", "language", "previous_holder", "previous_record",
+      "new_holder", "new_record", "broken_at"}},
 };
 
 struct Migration {
@@ -100,7 +119,7 @@ constexpr const char* RECORD_HISTORY_COLUMNS =
 // Values bound to a statement, in placeholder order.
 using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 
-Value value_of(const std::optional<int>& v) { return v ? Value(std::int64_t{*v}) : Value(); }
+Value value_of(const std::optional<std::int64_t>& v) { return v ? Value(*v) : Value(); }
 Value value_of(const std::optional<bool>& v) {
     return v ? Value(std::int64_t{*v ? 1 : 0}) : Value();
 }
@@ -155,7 +174,6 @@ public:
     const std::vector<Value>& values() const { return values_; }
 
 private:
-    static std::int64_t to_value(int v) { return v; }
     static std::int64_t to_value(std::int64_t v) { return v; }
     static std::int64_t to_value(bool v) { return v ? 1 : 0; }
     static std::string to_value(const std::string& v) { return v; }
@@ -168,12 +186,15 @@ private:
     std::vector<Value> values_;
 };
 
-std::optional<int> optional_int(const SQLite::Column& column) {
-    if (column.isNull()) return std::nullopt;
-    return static_cast<int>(column.getInt64());
+// Integer affinity stores every whole number that fits as an integer, so anything else in an
+// integer column (text, a fraction, a number past 64 bits) is a value we cannot use.
+std::optional<std::int64_t> optional_int(const SQLite::Column& column) {
+    if (!column.isInteger()) return std::nullopt;
+    return column.getInt64();
 }
+std::int64_t required_int(const SQLite::Column& column) { return optional_int(column).value_or(0); }
 std::optional<double> optional_double(const SQLite::Column& column) {
-    if (column.isNull()) return std::nullopt;
+    if (!column.isInteger() && !column.isFloat()) return std::nullopt;
     return column.getDouble();
 }
 std::optional<std::string> optional_text(const SQLite::Column& column) {
@@ -181,8 +202,9 @@ std::optional<std::string> optional_text(const SQLite::Column& column) {
     return column.getString();
 }
 std::optional<bool> optional_bool(const SQLite::Column& column) {
-    if (column.isNull()) return std::nullopt;
-    return column.getInt64() != 0;
+    const auto value = optional_int(column);
+    if (!value) return std::nullopt;
+    return *value != 0;
 }
 
 Acheivment read_acheivment(SQLite::Statement& row) {
@@ -204,12 +226,12 @@ RecordHistory read_record_history(SQLite::Statement& row) {
     RecordHistory h;
     h.id = row.getColumn(0).getInt64();
     h.challenge_name = row.getColumn(1).getString();
-    h.level = static_cast<int>(row.getColumn(2).getInt64());
+    h.level = required_int(row.getColumn(2));
     h.language = optional_int(row.getColumn(3));
     h.previous_holder = optional_text(row.getColumn(4));
     h.previous_record = optional_int(row.getColumn(5));
     h.new_holder = row.getColumn(6).getString();
-    h.new_record = static_cast<int>(row.getColumn(7).getInt64());
+    h.new_record = required_int(row.getColumn(7));
     h.broken_at = optional_text(row.getColumn(8));
     return h;
 }
@@ -228,12 +250,12 @@ std::vector<Value> acheivment_values(const Acheivment& a) {
 
 std::vector<Value> record_history_values(const RecordHistory& h) {
     return {h.challenge_name,
-            std::int64_t{h.level},
+            h.level,
             value_of(h.language),
             value_of(h.previous_holder),
             value_of(h.previous_record),
             h.new_holder,
-            std::int64_t{h.new_record},
+            h.new_record,
             value_of(h.broken_at)};
 }
 
@@ -274,10 +296,11 @@ std::string local_timestamp(std::chrono::system_clock::time_point when) {
 }
 
 struct Session::Impl {
-    Impl(const std::filesystem::path& f, Clock c)
+    Impl(const std::filesystem::path& f, Clock c, std::chrono::milliseconds wait)
         : file(f),
-          db(f, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS),
-          clock(std::move(c)) {
+          db(f, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, wait_ms(wait)),
+          clock(std::move(c)),
+          lock_wait(wait) {
         // Room for the whole table of years of rounds, so repeated scans stay in memory. A
         // setting of this connection only; nothing is written to the file.
         db.exec("PRAGMA cache_size = -16384");
@@ -312,12 +335,14 @@ struct Session::Impl {
     std::filesystem::path file;
     SQLite::Database db;
     Clock clock;
+    std::chrono::milliseconds lock_wait;
 };
 
-Session::Session(const std::filesystem::path& file, Clock clock) {
+Session::Session(const std::filesystem::path& file, Clock clock,
+                 std::chrono::milliseconds lock_wait) {
     if (!clock) clock = [] { return std::chrono::system_clock::now(); };
     impl_ = checked(OPEN_FAILED + path_text(file),
-                    [&] { return std::make_unique<Impl>(file, std::move(clock)); });
+                    [&] { return std::make_unique<Impl>(file, std::move(clock), lock_wait); });
 }
 
 Session::~Session() { rollback(); }
@@ -450,6 +475,12 @@ std::optional<Acheivment> Session::find_acheivment(std::int64_t id) {
     return std::move(rows.front());
 }
 
+void Session::begin() {
+    checked(ACCESS_FAILED, [&] {
+        if (!impl_->in_transaction()) impl_->db.exec("BEGIN IMMEDIATE");
+    });
+}
+
 void Session::commit() {
     checked(ACCESS_FAILED, [&] {
         if (impl_->in_transaction()) impl_->db.exec("COMMIT");
@@ -468,25 +499,33 @@ std::chrono::system_clock::time_point Session::now() const { return impl_->clock
 void run_unit_of_work(Session& session, std::string_view failure_message,
                       const std::function<void()>& work) {
     try {
+        // Taking the write lock first: a deferred transaction that has read cannot wait for a
+        // writer (SQLite reports a deadlock at once), and what we read could go stale.
+        session.begin();
         work();
         session.commit();
     } catch (const StoreError& error) {
         session.rollback();
-        throw StoreError(std::string(failure_message), error.detail());
+        std::string message(failure_message);
+        if (error.file_in_use()) message += "\n" + FILE_IN_USE;
+        throw StoreError(message, error.detail(), error.file_in_use());
     } catch (const std::exception& error) {
         session.rollback();
         throw StoreError(std::string(failure_message), error.what());
     }
 }
 
-void add_column_if_missing(const std::filesystem::path& file, std::string_view table_name,
-                           std::string_view column_name, std::string_view column_definition) {
+namespace {
+
+void add_column(const std::filesystem::path& file, std::string_view table_name,
+                std::string_view column_name, std::string_view column_definition,
+                std::chrono::milliseconds lock_wait) {
     // Names cannot be bound as parameters; only plain identifiers may reach the SQL text.
     if (!is_identifier(table_name) || !is_identifier(column_name) ||
         !is_column_definition(column_definition))
         throw std::invalid_argument("add_column_if_missing: not a plain name or definition");
     checked(MIGRATION_FAILED + path_text(file), [&] {
-        SQLite::Database db(file, SQLite::OPEN_READWRITE, BUSY_TIMEOUT_MS);
+        SQLite::Database db(file, SQLite::OPEN_READWRITE, wait_ms(lock_wait));
         SQLite::Statement columns(db, "PRAGMA table_info(" + std::string(table_name) + ")");
         while (columns.executeStep()) {
             if (columns.getColumn(1).getString() == column_name) return;
@@ -498,28 +537,60 @@ void add_column_if_missing(const std::filesystem::path& file, std::string_view t
     });
 }
 
-Session open_database(const std::filesystem::path& file, Session::Clock clock) {
+// A table of one of our names that another program made: a column no version of ours had, or
+// no id. Migrating it would change a file that is not ours and leave every save failing.
+bool is_foreign(SQLite::Database& db, const TableDefinition& table) {
+    SQLite::Statement info(db, std::string("PRAGMA table_info(") + table.name + ")");
+    bool has_id = false;
+    while (info.executeStep()) {
+        const std::string column = info.getColumn(1).getString();
+        if (!table.columns.contains(column)) return true;
+        has_id = has_id || column == "id";
+    }
+    return !has_id;
+}
+
+}  // namespace
+
+void add_column_if_missing(const std::filesystem::path& file, std::string_view table_name,
+                           std::string_view column_name, std::string_view column_definition) {
+    add_column(file, table_name, column_name, column_definition, LOCK_WAIT);
+}
+
+Session open_database(const std::filesystem::path& file, Session::Clock clock,
+                      std::chrono::milliseconds lock_wait) {
     const std::string open_failed = OPEN_FAILED + path_text(file);
     std::error_code ignored;
     if (std::filesystem::exists(file, ignored) && !std::filesystem::is_regular_file(file, ignored))
         throw StoreError(open_failed, "not a regular file");
-    Session session(file, std::move(clock));
-    auto& db = session.impl_->db;
-    // Reading first proves the file is a database before anything is written to it.
-    std::set<std::string> present;
-    checked(open_failed, [&] {
-        SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
-        while (tables.executeStep()) present.insert(tables.getColumn(0).getString());
-    });
-    checked(MIGRATION_FAILED + path_text(file), [&] {
-        SQLite::Transaction transaction(db);
-        for (const auto& table : TABLES) {
-            if (!present.contains(table.name)) db.exec(table.create);
-        }
-        transaction.commit();
-    });
-    for (const auto& m : MIGRATIONS) add_column_if_missing(file, m.table, m.column, m.definition);
-    return session;
+    try {
+        Session session(file, std::move(clock), lock_wait);
+        auto& db = session.impl_->db;
+        // Reading first proves the file is a database, and ours, before anything is written.
+        std::set<std::string> present;
+        bool foreign = false;
+        checked(open_failed, [&] {
+            SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+            while (tables.executeStep()) present.insert(tables.getColumn(0).getString());
+            for (const auto& table : TABLES)
+                foreign = foreign || (present.contains(table.name) && is_foreign(db, table));
+        });
+        if (foreign) throw StoreError(FOREIGN_FILE + path_text(file), "unknown table shape");
+        checked(MIGRATION_FAILED + path_text(file), [&] {
+            SQLite::Transaction transaction(db);
+            for (const auto& table : TABLES) {
+                if (!present.contains(table.name)) db.exec(table.create);
+            }
+            transaction.commit();
+        });
+        for (const auto& m : MIGRATIONS)
+            add_column(file, m.table, m.column, m.definition, lock_wait);
+        return session;
+    } catch (const StoreError& error) {
+        // Busy is not broken: say so, since starting again later will do.
+        if (!error.file_in_use()) throw;
+        throw StoreError(IN_USE_AT_START + path_text(file), error.detail(), true);
+    }
 }
 
 Session& setup(const std::filesystem::path& file) {

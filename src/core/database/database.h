@@ -4,7 +4,10 @@
 // Errors: every operation that touches the file throws StoreError on failure. Its what() is an
 // Arabic sentence fit for an error box titled "خطأ"; detail() keeps SQLite's own text. A failed
 // unit of work (run_unit_of_work) has already been rolled back when the error arrives, so the
-// session stays usable and nothing committed before is lost.
+// session stays usable, nothing committed before is lost, and the same work can be tried again.
+//
+// Another program may hold the file (a backup, a sync tool, a second copy of this one): every
+// connection waits up to LOCK_WAIT for its lock before it gives up with file_in_use() set.
 
 #include <chrono>
 #include <cstdint>
@@ -22,26 +25,34 @@ namespace zerbavo::database {
 
 class StoreError : public std::runtime_error {
 public:
-    StoreError(const std::string& message, std::string detail)
-        : std::runtime_error(message), detail_(std::move(detail)) {}
+    StoreError(const std::string& message, std::string detail, bool file_in_use = false)
+        : std::runtime_error(message), detail_(std::move(detail)), file_in_use_(file_in_use) {}
     const std::string& detail() const noexcept { return detail_; }
+    // Another connection held the file past the wait; trying again later may well succeed.
+    bool file_in_use() const noexcept { return file_in_use_; }
 
 private:
     std::string detail_;
+    bool file_in_use_;
 };
+
+// How long a connection waits for a lock that another one holds.
+inline constexpr std::chrono::milliseconds LOCK_WAIT{5000};
 
 // One finished round. The defaults are the ones the program fills in for a field left unset.
 struct Acheivment {
     std::int64_t id = 0;  // 0 until stored
     std::string name{};   // the stored challenge name
     std::optional<std::string> student_name{};
-    std::optional<int> questions{};
-    std::optional<int> scores{};
+    // Whole numbers are read as the 64-bit values SQLite stores; a value that is no whole number
+    // (text, a fraction) reads as absent.
+    std::optional<std::int64_t> questions{};
+    std::optional<std::int64_t> scores{};
     // Declared INTEGER: a whole value is stored as an integer, a fractional one as a real.
     std::optional<double> avrage{};
-    std::optional<int> correct = 0;
-    std::optional<int> level{};
-    std::optional<int> language = 0;
+    std::optional<std::int64_t> correct = 0;
+    std::optional<std::int64_t> level{};
+    std::optional<std::int64_t> language = 0;
     std::optional<bool> is_achievement = true;
 
     bool operator==(const Acheivment&) const = default;
@@ -50,7 +61,7 @@ struct Acheivment {
 // One gold-point award.
 struct GoldPoint {
     std::int64_t id = 0;
-    std::optional<int> points = 0;
+    std::optional<std::int64_t> points = 0;
 
     bool operator==(const GoldPoint&) const = default;
 };
@@ -59,12 +70,12 @@ struct GoldPoint {
 struct RecordHistory {
     std::int64_t id = 0;
     std::string challenge_name{};  // canonical
-    int level = 0;
-    std::optional<int> language = 0;
+    std::int64_t level = 0;        // NOT NULL columns: a value that is no whole number reads as 0
+    std::optional<std::int64_t> language = 0;
     std::optional<std::string> previous_holder{};
-    std::optional<int> previous_record{};
+    std::optional<std::int64_t> previous_record{};
     std::string new_holder{};
-    int new_record = 0;
+    std::int64_t new_record = 0;
     // Local time "YYYY-MM-DD HH:MM:SS.ffffff"; left unset, the session's clock fills it in on
     // insert.
     std::optional<std::string> broken_at{};
@@ -78,8 +89,8 @@ enum class Table { acheivements, goldpoints, record_history };
 // value that is one of its members (an empty set matches nothing).
 struct AcheivmentQuery {
     std::optional<std::set<std::string>> names{};
-    std::optional<int> level{};
-    std::optional<int> language{};
+    std::optional<std::int64_t> level{};
+    std::optional<std::int64_t> language{};
     std::optional<std::string> student_name{};
     std::optional<bool> is_achievement{};
     std::optional<std::int64_t> id_other_than{};
@@ -87,9 +98,9 @@ struct AcheivmentQuery {
 
 struct RecordHistoryQuery {
     std::optional<std::set<std::string>> challenge_names{};
-    std::optional<int> level{};
-    std::optional<int> language{};
-    std::optional<int> new_record{};
+    std::optional<std::int64_t> level{};
+    std::optional<std::int64_t> language{};
+    std::optional<std::int64_t> new_record{};
     std::optional<std::string> new_holder{};
     // Newest broken_at first, rows without a time last; otherwise ascending id.
     bool newest_first = false;
@@ -107,8 +118,9 @@ public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     // Opens the file, creating it when missing, and touches nothing in it. `clock` (default:
-    // the system clock) stamps new history rows.
-    explicit Session(const std::filesystem::path& file, Clock clock = {});
+    // the system clock) stamps new history rows; `lock_wait` bounds every wait for a lock.
+    explicit Session(const std::filesystem::path& file, Clock clock = {},
+                     std::chrono::milliseconds lock_wait = LOCK_WAIT);
     // Discards what was not committed.
     ~Session();
     Session(Session&&) noexcept;
@@ -139,6 +151,9 @@ public:
     // Changes reach the file as they are made, so there is nothing to flush; kept so callers
     // can say where they need the ids.
     void flush() {}
+    // Opens a write transaction now, waiting for the lock, so that what a unit of work reads is
+    // still true when it writes. Nothing happens when one is open already.
+    void begin();
     void commit();
     // Never throws: a failed rollback leaves SQLite's own recovery to the next statement.
     void rollback() noexcept;
@@ -147,13 +162,15 @@ public:
     std::chrono::system_clock::time_point now() const;
 
 private:
-    friend Session open_database(const std::filesystem::path& file, Clock clock);
+    friend Session open_database(const std::filesystem::path& file, Clock clock,
+                                 std::chrono::milliseconds lock_wait);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
-// Runs `work` and commits, as one unit of work. When anything in it fails the session is rolled
-// back and StoreError(failure_message) is thrown, the original text kept in detail().
+// Runs `work` inside one write transaction and commits. When anything in it fails the session
+// is rolled back and StoreError(failure_message) is thrown, the original text kept in detail();
+// when the file was held by another program the message says so.
 void run_unit_of_work(Session& session, std::string_view failure_message,
                       const std::function<void()>& work);
 
@@ -163,9 +180,12 @@ void add_column_if_missing(const std::filesystem::path& file, std::string_view t
                            std::string_view column_name, std::string_view column_definition);
 
 // Opens the results file (creating it when missing), creates the missing tables and runs the
-// migrations. A file that cannot be opened, is no database or cannot be brought up to date
-// gives StoreError naming the file, and is never deleted, recreated or emptied.
-Session open_database(const std::filesystem::path& file, Session::Clock clock = {});
+// migrations. A file that cannot be opened, is no database, belongs to another program (one of
+// our tables has a column no version of ours had, or no id) or cannot be brought up to date
+// gives StoreError naming the file, and is never deleted, recreated or emptied. Tables other
+// than our three are left alone.
+Session open_database(const std::filesystem::path& file, Session::Clock clock = {},
+                      std::chrono::milliseconds lock_wait = LOCK_WAIT);
 
 // The run's session: set up once at start-up, then reached through session().
 Session& setup(const std::filesystem::path& file);

@@ -120,11 +120,11 @@ std::vector<ChampionRow> get_best_students(Session& session,
 
 std::vector<ChampionRow> get_keyboard_champions(Session& session) {
     // One pass over the achievement rows instead of a query per cell: same candidates, one scan.
-    std::map<std::tuple<std::string, int, int>, Acheivment> best;
+    std::map<std::tuple<std::string, std::int64_t, std::int64_t>, Acheivment> best;
     for (auto& row : filtered_achievement_records(session)) {
         if (!row.level || !row.language) continue;
-        const int level = *row.level;
-        const int language = *row.language;
+        const std::int64_t level = *row.level;
+        const std::int64_t language = *row.language;
         if (std::find(LEVELS.begin(), LEVELS.end(), level) == LEVELS.end() ||
             std::find(LANGUAGES.begin(), LANGUAGES.end(), language) == LANGUAGES.end())
             continue;
@@ -139,7 +139,8 @@ std::vector<ChampionRow> get_keyboard_champions(Session& session) {
     // The map's order is (challenge by code point, level, language).
     std::vector<ChampionRow> rows;
     for (const auto& [cell, row] : best) {
-        rows.push_back({row, std::get<0>(cell), std::get<1>(cell), std::get<2>(cell)});
+        rows.push_back(
+            {row, std::get<0>(cell), std::get<1>(cell), static_cast<int>(std::get<2>(cell))});
     }
     return rows;
 }

@@ -21,7 +21,7 @@ namespace zerbavo::database {
 struct ChampionRow {
     Acheivment record;
     std::string challenge_name;  // canonical; a name in no alias set stays as stored
-    int level = 0;               // as stored, a null as 0
+    std::int64_t level = 0;      // as stored, a null as 0
     int language = 0;            // 0 or 1; other codes read as 0
 
     bool operator==(const ChampionRow&) const = default;

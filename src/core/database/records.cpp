@@ -58,8 +58,8 @@ std::optional<Acheivment> get_best_record_entry(Session& session, std::string_vi
                                        .is_achievement = true}));
 }
 
-int get_best_record_for_level(Session& session, std::string_view challenge_name, int level,
-                              int language) {
+std::int64_t get_best_record_for_level(Session& session, std::string_view challenge_name, int level,
+                                       int language) {
     const auto record = get_best_record_entry(session, challenge_name, level, language);
     return record ? record->correct.value_or(0) : -1;
 }
@@ -87,9 +87,10 @@ void retire_previous_student_achievements(Session& session, const Acheivment& re
 void save_challenge_result(Session& session, std::string_view challenge_name, int level,
                            int language, std::string_view student_name, int questions, int score,
                            double avrage, int correct,
-                           const std::optional<Acheivment>& previous_record,
-                           bool record_was_broken) {
+                           const std::optional<Acheivment>& previous_record, bool record_was_broken,
+                           int gold_points) {
     run_unit_of_work(session, SAVE_FAILED, [&] {
+        if (gold_points > 0) session.add(GoldPoint{.points = gold_points});
         // The student's achievement rows are both the previous best and, should this round beat
         // it, exactly the rows to retire: one scan serves both.
         auto achievements =

@@ -11,6 +11,7 @@
 
 #include "core/database/database.h"
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -22,8 +23,8 @@ inline constexpr int GOLD_POINT_AWARD = 3;
 std::optional<Acheivment> get_best_record_entry(Session& session, std::string_view challenge_name,
                                                 int level, int language = 0);
 // The record's `correct`, or -1 when the group has none.
-int get_best_record_for_level(Session& session, std::string_view challenge_name, int level,
-                              int language = 0);
+std::int64_t get_best_record_for_level(Session& session, std::string_view challenge_name, int level,
+                                       int language = 0);
 // Absent at once for an empty name.
 std::optional<Acheivment> get_student_best_record_entry(Session& session,
                                                         std::string_view challenge_name, int level,
@@ -34,15 +35,19 @@ std::optional<Acheivment> get_student_best_record_entry(Session& session,
 // commit.
 void retire_previous_student_achievements(Session& session, const Acheivment& record);
 
-// Stores one finished round with its retirements and, when it broke the record, its history
-// row. `previous_record` is the group record as it stood before the round.
+// Stores one finished round with its retirements, its history row when it broke the record,
+// and a gold point of `gold_points` when that is above 0: all of it in one transaction, so
+// that a failure or a kill at any moment leaves either the whole round or nothing of it.
+// `previous_record` is the group record as it stood before the round. On failure nothing is
+// stored and the same call may be made again.
 void save_challenge_result(Session& session, std::string_view challenge_name, int level,
                            int language, std::string_view student_name, int questions, int score,
                            double avrage, int correct,
                            const std::optional<Acheivment>& previous_record,
-                           bool record_was_broken = false);
+                           bool record_was_broken = false, int gold_points = 0);
 
-// Stores one gold-point award.
+// Stores one gold-point award on its own. The end of a round stores its award with the round
+// (save_challenge_result).
 GoldPoint award_gold_point(Session& session, int points = GOLD_POINT_AWARD);
 
 }  // namespace zerbavo::database

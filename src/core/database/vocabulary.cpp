@@ -7,7 +7,7 @@ namespace zerbavo::database {
 namespace {
 
 template <typename Table>
-auto find_code(const Table& table, int code) -> const typename Table::value_type* {
+auto find_code(const Table& table, std::int64_t code) -> const typename Table::value_type* {
     auto it = std::find_if(table.begin(), table.end(),
                            [code](const auto& entry) { return entry.first == code; });
     return it == table.end() ? nullptr : &*it;
@@ -35,35 +35,35 @@ std::string canonical_challenge_name(std::string_view challenge_name) {
     return std::string(challenge == nullptr ? challenge_name : challenge->canonical);
 }
 
-int level_duration(int level) {
+int level_duration(std::int64_t level) {
     const auto* entry = find_code(LEVEL_DURATIONS, level);
     return entry == nullptr ? LEVEL_DURATIONS.front().second : entry->second;
 }
 
-std::string level_label(int level) {
+std::string level_label(std::int64_t level) {
     const auto* entry = find_code(LEVEL_LABELS, level);
     return entry == nullptr ? "المستوى " + std::to_string(level) : std::string(entry->second);
 }
 
-std::string level_column_label(int level) {
+std::string level_column_label(std::int64_t level) {
     const auto* entry = find_code(LEVEL_LABELS, level);
     return entry == nullptr ? std::to_string(level) : std::string(entry->second);
 }
 
-std::string language_label(int language) {
+std::string language_label(std::int64_t language) {
     const auto* entry = find_code(LANGUAGE_LABELS, language);
     return std::string(entry == nullptr ? LANGUAGE_LABELS.front().second : entry->second);
 }
 
-std::string duration_label(int level) {
+std::string duration_label(std::int64_t level) {
     const auto* entry = find_code(LEVEL_DURATION_LABELS, level);
     return entry == nullptr ? std::to_string(level_duration(level)) + " ثانية"
                             : std::string(entry->second);
 }
 
-int normalized_language(int language) {
+int normalized_language(std::int64_t language) {
     return find_code(LANGUAGE_LABELS, language) == nullptr ? LANGUAGE_LABELS.front().first
-                                                           : language;
+                                                           : static_cast<int>(language);
 }
 
 }  // namespace zerbavo::database

@@ -4,6 +4,7 @@
 // Every table is in display order: loops and lists built from them keep that order.
 
 #include <array>
+#include <cstdint>
 #include <set>
 #include <span>
 #include <string>
@@ -72,20 +73,20 @@ std::set<std::string> challenge_name_aliases(std::string_view challenge_name);
 std::string canonical_challenge_name(std::string_view challenge_name);
 
 // Seconds; a level outside the table lasts as long as level 1.
-int level_duration(int level);
+int level_duration(std::int64_t level);
 
 // Label lookups, one per use, each with its own fallback for a code outside the table.
 // Round page, round summary, champions filter: "المستوى {level}".
-std::string level_label(int level);
+std::string level_label(std::int64_t level);
 // Champions list column: the bare level number.
-std::string level_column_label(int level);
+std::string level_column_label(std::int64_t level);
 // Everywhere: Arabic.
-std::string language_label(int language);
+std::string language_label(std::int64_t language);
 // Round page, round summary: "{level_duration} ثانية".
-std::string duration_label(int level);
+std::string duration_label(std::int64_t level);
 
 // Where rows are grouped or shown by language, a code other than 0 or 1 counts as Arabic.
 // Selections by language compare the stored code exactly and do not use this.
-int normalized_language(int language);
+int normalized_language(std::int64_t language);
 
 }  // namespace zerbavo::database

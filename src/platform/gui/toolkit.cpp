@@ -1,6 +1,7 @@
 #include "platform/gui/toolkit.h"
 
 #include <wx/defs.h>
+#include <wx/window.h>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -50,8 +51,7 @@ void set_accessible_name(wxWindow* control, const wxString& name) {
     }
     name_widget(widget, text.data());
 #else
-    (void)control;
-    (void)name;
+    control->SetName(name);
 #endif
 }
 

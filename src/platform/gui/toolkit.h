@@ -1,8 +1,8 @@
 #pragma once
 // Toolkit-level calls that only one platform needs.
 
-#include <wx/string.h>
-#include <wx/window.h>
+class wxWindow;
+class wxString;
 
 namespace zerbavo::platform {
 
@@ -10,9 +10,9 @@ namespace zerbavo::platform {
 // keeps GTK from reading the direction from the locale. Call before the first window.
 void set_toolkit_right_to_left();
 
-// The name a screen reader reads for the control, on the native widget that takes the focus
-// (under GTK: a choice's inner button, a text or list view inside its scrolled window). Where the
-// native controls already carry their text to the screen reader, nothing is done.
+// The name a screen reader reads for a control that shows no label of its own (a gauge, a
+// list, a read-only text). Under GTK it goes on the native widget that takes the focus: a
+// choice's inner button, the text or list view inside its scrolled window.
 void set_accessible_name(wxWindow* control, const wxString& name);
 
 }  // namespace zerbavo::platform

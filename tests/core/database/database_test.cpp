@@ -1,5 +1,7 @@
 #include "core/database/database.h"
 
+#include "core/database/leaderboard.h"
+
 #include "support/temp_dir.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -55,6 +57,9 @@ std::string scalar(const std::filesystem::path& file, const std::string& sql) {
     if (!statement.executeStep() || statement.getColumn(0).isNull()) return "NULL";
     return statement.getColumn(0).getString();
 }
+
+// Tests that hold the file from another connection need not wait the program's 5 s.
+constexpr std::chrono::milliseconds SHORT_WAIT{200};
 
 class ResultsFile : public ::testing::Test {
 protected:
@@ -338,16 +343,111 @@ TEST_F(ResultsFile, FilesThatAreNoDatabaseAreReportedAndLeftAsTheyWere) {
     }
 }
 
-TEST_F(ResultsFile, AFileThatCannotBeMigratedIsReportedAndLeftAsItWas) {
+TEST_F(ResultsFile, AFileHeldByAnotherProgramIsReportedAsInUseAndLeftAsItWas) {
     SQLite::Database other(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     other.exec("CREATE TABLE goldpoints (id INTEGER NOT NULL, points INTEGER, PRIMARY KEY (id))");
     const auto before = read_bytes(file);
     // Another program is writing: reading works, adding the missing tables cannot.
     other.exec("BEGIN IMMEDIATE");
-    expect_store_error_naming(file);
+    try {
+        open_database(file, {}, SHORT_WAIT);
+        ADD_FAILURE() << "opened";
+    } catch (const StoreError& error) {
+        EXPECT_TRUE(error.file_in_use());
+        const std::string message = error.what();
+        EXPECT_NE(message.find("مستخدم الآن من برنامج آخر"), std::string::npos) << message;
+        EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+    }
     other.exec("ROLLBACK");
     EXPECT_TRUE(read_bytes(file) == before) << "the file was changed";
     EXPECT_EQ(columns_of(file, "acheivements").size(), 0u);
+}
+
+TEST_F(ResultsFile, AnotherProgramsTablesOfOurNamesAreRefusedAndLeftAsTheyWere) {
+    const struct {
+        const char* what;
+        const char* schema;
+    } cases[] = {
+        {"a column we never had",
+         "CREATE TABLE acheivements (id INTEGER PRIMARY KEY, name TEXT, email TEXT)"},
+        {"no id", "CREATE TABLE goldpoints (points INTEGER)"},
+        {"a column name in another case",
+         "CREATE TABLE record_history (id INTEGER PRIMARY KEY, Challenge_Name TEXT)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        SQLite::Database(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec(c.schema);
+        const auto before = read_bytes(file);
+        try {
+            open_database(file);
+            ADD_FAILURE() << "opened";
+        } catch (const StoreError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("ليس بالصيغة التي يعرفها البرنامج"), std::string::npos)
+                << message;
+            EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+        }
+        EXPECT_TRUE(read_bytes(file) == before) << "the file was changed";
+    }
+}
+
+TEST_F(ResultsFile, TablesOfOtherFeaturesAndOlderShapesOfOursAreAccepted) {
+    SQLite::Database(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+        .exec(
+            "CREATE TABLE lesson_progress (unit INTEGER, done BOOLEAN);"
+            "CREATE TABLE acheivements (id INTEGER NOT NULL, name VARCHAR NOT NULL, correct "
+            "INTEGER, "
+            "PRIMARY KEY (id));");
+    const std::string other_table =
+        scalar(file, "SELECT sql FROM sqlite_master WHERE name = 'lesson_progress'");
+    Session session = open_database(file);
+    EXPECT_EQ(scalar(file, "SELECT sql FROM sqlite_master WHERE name = 'lesson_progress'"),
+              other_table);
+    EXPECT_EQ(columns_of(file, "acheivements").size(), 6u);
+}
+
+TEST_F(ResultsFile, StoredIntegersAreReadAsTheyAreOrAsAbsentWhenUnusable) {
+    Session session = open_database(file);
+    SQLite::Database other(file, SQLite::OPEN_READWRITE);
+    other.exec(
+        "INSERT INTO acheivements (id, name, correct, questions, scores, level, language, "
+        "is_achievement) VALUES "
+        "(1, 'تحدي الكلمات', -2147483649, 4294967296, 9223372036854775807, 4294967297, "
+        "4294967297, 1),"
+        "(2, 'b', 'many', 2.5, 1e30, x'01', NULL, 'yes');"
+        "INSERT INTO goldpoints (points) VALUES (-9223372036854775808);"
+        "INSERT INTO record_history (challenge_name, level, new_holder, new_record, "
+        "previous_record) VALUES ('c', 4294967298, 'x', 'lots', 2147483648);");
+    const auto rows = session.select();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].correct, -2147483649LL);
+    EXPECT_EQ(rows[0].questions, 4294967296LL);
+    EXPECT_EQ(rows[0].scores, INT64_MAX);
+    EXPECT_EQ(rows[0].level, 4294967297LL);
+    EXPECT_EQ(rows[0].language, 4294967297LL);
+    // Cut to 32 bits it would have been a level 1 champion in English.
+    EXPECT_TRUE(get_keyboard_champions(session).empty());
+    EXPECT_EQ(rows[1], (Acheivment{.id = 2,
+                                   .name = "b",
+                                   .correct = std::nullopt,
+                                   .language = std::nullopt,
+                                   .is_achievement = std::nullopt}));
+    EXPECT_EQ(session.select_goldpoints().at(0).points, INT64_MIN);
+    const auto history = session.select_history().at(0);
+    EXPECT_EQ(history.level, 4294967298LL);
+    EXPECT_EQ(history.new_record, 0) << "a NOT NULL count that is no number counts as 0";
+    EXPECT_EQ(history.previous_record, 2147483648LL);
+
+    // Writing a row back keeps its wide values: nothing is cut to 32 bits on the way.
+    auto first = rows[0];
+    first.is_achievement = false;
+    session.update(first);
+    session.commit();
+    EXPECT_EQ(scalar(file,
+                     "SELECT correct || ' ' || questions || ' ' || level FROM acheivements "
+                     "WHERE id = 1"),
+              "-2147483649 4294967296 4294967297");
 }
 
 TEST_F(ResultsFile, AFileThatCannotBeOpenedIsReported) {
@@ -365,7 +465,7 @@ TEST_F(ResultsFile, AFileThatCannotBeOpenedIsReported) {
 }
 
 TEST_F(ResultsFile, AFailedUnitOfWorkIsRolledBackAndTheSessionGoesOn) {
-    Session session = open_database(file);
+    Session session = open_database(file, {}, SHORT_WAIT);
     session.add(GoldPoint{.points = 3});
     session.commit();
     {
@@ -379,7 +479,8 @@ TEST_F(ResultsFile, AFailedUnitOfWorkIsRolledBackAndTheSessionGoesOn) {
             });
             ADD_FAILURE() << "saved";
         } catch (const StoreError& error) {
-            EXPECT_STREQ(error.what(), "تعذر حفظ نتيجة الجولة الآن.");
+            EXPECT_STREQ(error.what(),
+                         "تعذر حفظ نتيجة الجولة الآن.\nملف النتائج مستخدم الآن من برنامج آخر.");
             EXPECT_FALSE(error.detail().empty());
         }
         EXPECT_FALSE(session.in_transaction());

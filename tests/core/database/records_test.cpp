@@ -6,8 +6,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zerbavo::database {
@@ -15,22 +17,24 @@ namespace {
 
 const std::string LETTERS_STORED = "تحدي الأحرف";
 const std::string WORDS = "تحدي الكلمات";
+constexpr std::chrono::milliseconds SHORT_WAIT{200};
 
 class Records : public ::testing::Test {
 protected:
     test::TempDir folder;
     std::filesystem::path file = folder / "zerbavo.db";
-    Session session = open_database(file);
+    // Tests that hold the file from another connection need not wait the program's 5 s.
+    Session session = open_database(file, {}, SHORT_WAIT);
 
     // The end of a round as the round engine and the summary run it.
     Acheivment play(const std::string& student, int correct,
                     const std::string& name = LETTERS_STORED, int level = 1, int language = 0) {
         const auto previous = get_best_record_entry(session, name, level, language);
-        const int previous_best = previous ? previous->correct.value_or(0) : -1;
+        const std::int64_t previous_best = previous ? previous->correct.value_or(0) : -1;
         const bool broken = correct > 0 && correct > previous_best;
-        if (broken && previous_best != -1) award_gold_point(session);
+        const int gold = broken && previous_best != -1 ? GOLD_POINT_AWARD : 0;
         save_challenge_result(session, name, level, language, student, correct + 2, 80, 1.25,
-                              correct, previous, broken);
+                              correct, previous, broken, gold);
         return session.select().back();
     }
 
@@ -201,7 +205,9 @@ TEST_F(Records, AFailedSaveIsRolledBackReportedAndCanBeRepeated) {
                                   true);
             ADD_FAILURE() << "saved";
         } catch (const StoreError& error) {
-            EXPECT_STREQ(error.what(), "تعذر حفظ نتيجة الجولة الآن.");
+            EXPECT_STREQ(error.what(),
+                         "تعذر حفظ نتيجة الجولة الآن.\nملف النتائج مستخدم الآن من برنامج آخر.");
+            EXPECT_TRUE(error.file_in_use());
         }
         EXPECT_THROW(award_gold_point(session), StoreError);
         EXPECT_FALSE(session.in_transaction());
@@ -214,6 +220,39 @@ TEST_F(Records, AFailedSaveIsRolledBackReportedAndCanBeRepeated) {
     EXPECT_EQ(session.select().size(), before.size() + 1);
     EXPECT_EQ(history().back().previous_holder, "منى");
     EXPECT_EQ(award_gold_point(session).points, GOLD_POINT_AWARD);
+}
+
+TEST_F(Records, ALockHeldByAnotherProgramIsWaitedForAndTheSaveCanBeTriedAgain) {
+    play("منى", 11);
+    const auto before = session.select();
+    const auto previous = get_best_record_entry(session, LETTERS_STORED, 1);
+    auto save = [&](Session& by) {
+        save_challenge_result(by, LETTERS_STORED, 1, 0, "علي", 14, 90, 1.5, 12, previous, true,
+                              GOLD_POINT_AWARD);
+    };
+    Session patient = open_database(file);  // the program's own wait
+    SQLite::Database other(file, SQLite::OPEN_READWRITE);
+    other.exec("BEGIN EXCLUSIVE");
+    // Held past the wait: reported as in use.
+    try {
+        save(session);
+        ADD_FAILURE() << "saved";
+    } catch (const StoreError& error) {
+        EXPECT_TRUE(error.file_in_use());
+    }
+    EXPECT_FALSE(session.in_transaction());
+
+    // Tried again with the program's own wait while the lock is let go part-way: it goes through,
+    // and the failed try left nothing behind.
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.exec("ROLLBACK");
+    });
+    EXPECT_NO_THROW(save(patient));
+    release.join();
+    EXPECT_EQ(session.select().size(), before.size() + 1);
+    EXPECT_EQ(history().size(), 2u);
+    EXPECT_EQ(gold_points(), GOLD_POINT_AWARD);
 }
 
 TEST_F(Records, ASaveFailingHalfWayLeavesNoPartOfTheRound) {
@@ -240,14 +279,16 @@ TEST_F(Records, ASaveFailingHalfWayLeavesNoPartOfTheRound) {
         SCOPED_TRACE(c.what);
         const auto committed = session.select();
         const auto history_rows = history().size();
+        const int gold = gold_points();
         SQLite::Database other(file, SQLite::OPEN_READWRITE);
         c.before(other);
         const auto previous = get_best_record_entry(session, LETTERS_STORED, 1);
         EXPECT_THROW(save_challenge_result(session, LETTERS_STORED, 1, 0, "علي", 20, 95, 1.1, 18,
-                                           previous, true),
+                                           previous, true, GOLD_POINT_AWARD),
                      StoreError);
         c.after(other);
         EXPECT_EQ(session.select(), committed);
+        EXPECT_EQ(gold_points(), gold) << "its gold point undone too";
         EXPECT_EQ(session.find_acheivment(ten.id)->is_achievement, true)
             << "its retirement undone too";
         EXPECT_EQ(history().size(), history_rows);

@@ -17,8 +17,11 @@ packages=(
   # ImageMagick's Pango coder, which joins the Arabic caption of the keyboard picture.
   libmagickcore-6.q16-6-extra
   xvfb xauth xdotool locales fonts-dejavu-core
-  # The accessibility check reads the windows as a screen reader does, on a private session bus.
-  dbus-daemon at-spi2-core libatk-adaptor python3-pyatspi
+  # The screen-reader tests: the accessibility bus and registry on a private session bus, read
+  # through pyatspi; Orca itself for the scripted check of what it says.
+  dbus dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 orca
+  # GTK's side of the accessibility bus, without which a window shows nothing to a reader.
+  libatk-adaptor
 )
 
 as_root() {

@@ -9,7 +9,6 @@
 #include "core/database/vocabulary.h"
 #include "gui/components.h"
 #include "gui/text.h"
-#include "platform/gui/toolkit.h"
 
 namespace zerbavo::gui {
 
@@ -20,9 +19,7 @@ constexpr int LIST_COLUMN_WIDTHS[] = {90, 260, 110, 190, 220, 150};
 wxFont plain(int points) { return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT)); }
 
 // A choice reads as its current entry.
-void name_after_entry(wxChoice* choice) {
-    platform::set_accessible_name(choice, choice->GetStringSelection());
-}
+void name_after_entry(wxChoice* choice) { set_accessible(choice, choice->GetStringSelection()); }
 
 wxChoice* create_filter_choice(wxWindow* parent, const std::vector<std::string>& entries) {
     wxArrayString labels;
@@ -85,7 +82,7 @@ StatsDialog::StatsDialog(wxWindow* parent, StatsBuilder stats_builder_, ResetHan
     notebook->AddPage(details_page, wxString::FromUTF8("الإحصائيات التفصيلية"));
     notebook->AddPage(champions_page, wxString::FromUTF8("أبطال الكيبورد"));
     notebook->SetSelection(1);
-    platform::set_accessible_name(notebook, heading->GetLabel());
+    set_accessible(notebook, heading->GetLabel());
 
     reset_button =
         create_dialog_button(panel, wxID_ANY, wxString::FromUTF8("تصفير الإحصائيات"), {190, 60});
@@ -120,7 +117,7 @@ wxPanel* StatsDialog::build_details_page() {
     summary_text->SetFont(plain(24));
     summary_text->SetForegroundColour(MENU_TEXT);
     summary_text->SetBackgroundColour(SUMMARY_TEXT_BACKGROUND);
-    platform::set_accessible_name(summary_text, wxString::FromUTF8("الإحصائيات التفصيلية"));
+    set_accessible(summary_text, wxString::FromUTF8("الإحصائيات التفصيلية"));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(summary_text, 1, wxEXPAND | wxALL, 16);
     page->SetSizer(sizer);
@@ -221,7 +218,7 @@ std::vector<database::ChampionRow> StatsDialog::champion_rows() {
                                      current_champion_filters());
     champions_filter_label->SetLabel(to_wx(list.label));
     // The list is read under what it shows.
-    platform::set_accessible_name(champions_list, champions_filter_label->GetLabel());
+    set_accessible(champions_list, champions_filter_label->GetLabel());
     champions_filter_label->GetParent()->Layout();
     return std::move(list.rows);
 }

@@ -386,6 +386,7 @@ void BaseChallengePage::finish_challenge() {
     if (record.error) errors.push_back(*record.error);
     for (std::string& error : round::store_round(session, result))
         errors.push_back(std::move(error));
+    if (auto error = keep_letter_answers()) errors.push_back(std::move(*error));
     // What could not be read or stored has been rolled back; the user learns it before the
     // summary opens.
     if (!errors.empty()) {
@@ -418,7 +419,18 @@ bool BaseChallengePage::leave() {
     silence();
     timer.Stop();
     first_item_timer.Stop();
+    // A round left early is never saved, but what the learner answered still counts.
+    if (auto error = keep_letter_answers()) show_error(GetParent(), to_wx(*error));
     return true;
+}
+
+std::optional<std::string> BaseChallengePage::keep_letter_answers() {
+    try {
+        round.letter_answers().save(database::session());
+    } catch (const database::StoreError& error) {
+        return error.what();
+    }
+    return std::nullopt;
 }
 
 void BaseChallengePage::back() {

@@ -140,6 +140,8 @@ private:
     void silence();
     // Stops everything of the page before it goes; false when it is already going.
     bool leave();
+    // Stores the letters the learner answered; the Arabic line of a failure, if any.
+    std::optional<std::string> keep_letter_answers();
     void onFirstItem(wxTimerEvent& event);
 
     // The words page's delayed first item: a one-shot that dies with the page.

@@ -117,7 +117,7 @@ void HardLettersDrillPage::onHook(wxKeyEvent& event) {
 
 void HardLettersDrillPage::start(int language) {
     if (started() || leaving_ || language < 0) return;
-    challenge_.emplace(1, language);
+    challenge_.emplace(1, language, generator_);
     log_.emplace(letter_practice::DRILL_SOURCE, language);
     for (const auto& file : challenge_->letters) pool_.push_back(letter_of(file));
     if (pool_.empty()) {

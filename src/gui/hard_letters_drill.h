@@ -44,7 +44,7 @@ private:
     void ask_next();
     void show_score();
 
-    std::mt19937 generator_;
+    challenge::Generator generator_;
     std::optional<challenge::LettersChallenge> challenge_;
     std::optional<letter_practice::AnswerLog> log_;
     std::vector<std::string> pool_;

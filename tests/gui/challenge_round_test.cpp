@@ -148,6 +148,8 @@ TEST_F(ChallengeRound, LettersRoundSoundsAsTheUserHearsIt) {
     EXPECT_TRUE(menu->IsShown());
     EXPECT_EQ(arena.frame->submenu(), menu);
     EXPECT_EQ(count("acheivements"), 0);
+    // The letters answered are kept all the same, for the hard letters view.
+    EXPECT_EQ(count("letter_answers"), 3);
 }
 
 TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {

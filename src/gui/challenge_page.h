@@ -102,6 +102,8 @@ public:
     wxStaticText* remaining_time = nullptr;
     wxStaticText* correct_answers = nullptr;
 
+    ~BaseChallengePage() override;
+
     void onHook(wxKeyEvent& event) override;
     void back() override;
     void restart();
@@ -154,6 +156,7 @@ private:
     bool leave();
     void onFirstItem(wxTimerEvent& event);
 
+    std::optional<TextFieldLease> answer_field;  // `txt`
     // The words page's delayed first item: a one-shot that dies with the page.
     wxTimer first_item_timer;
     bool leaving = false;

@@ -412,7 +412,7 @@ TEST_F(ChallengeRound, TheNextVisitTypesIntoTheSameFieldJudgedByItsOwnPage) {
     EXPECT_TRUE(field->IsShownOnScreen());
     second->begin_challenge();
     send_text(field, second->current_answer());
-    EXPECT_EQ(second->questions, 1);
+    EXPECT_EQ(second->round.questions(), 1);
     second->back();
     pump(50);
 }

@@ -163,6 +163,8 @@ void BaseChallengePage::build_interface() {
     txt->SetBackgroundColour(CHALLENGE_INPUT_BACKGROUND);
     txt->SetMinSize(wxSize(content_width, 84));
 
+    // The field holds the focus all round: it carries the caption and the page's title.
+    set_accessible(txt, input_label->GetLabelText(), to_wx(constants.challenge_title));
     start_button = make_challenge_button(card, to_wx("ابدأ التحدي"));
 
     auto* status_row = new wxPanel(card);

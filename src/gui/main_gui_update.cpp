@@ -15,7 +15,6 @@
 #include "core/sound.h"
 #include "gui/main_gui.h"
 #include "gui/text.h"
-#include "platform/gui/toolkit.h"
 
 namespace zerbavo::gui {
 namespace {
@@ -144,7 +143,7 @@ UpdateDownloadDialog::UpdateDownloadDialog(wxWindow* parent, app_update::UpdateI
     status_label->SetFont(menu_item_font());
     status_label->SetForegroundColour(MENU_TEXT);
     gauge = new wxGauge(panel, wxID_ANY, 100);
-    platform::set_accessible_name(gauge, wxString::FromUTF8("تقدم التنزيل"));
+    set_accessible(gauge, wxString::FromUTF8("تقدم التنزيل"));
     cancel_button = create_dialog_button(panel, wxID_CANCEL, wxString::FromUTF8("إلغاء التنزيل"),
                                          wxSize(210, 60));
     sizer->AddStretchSpacer(1);
@@ -155,6 +154,8 @@ UpdateDownloadDialog::UpdateDownloadDialog(wxWindow* parent, app_update::UpdateI
     panel->SetSizer(sizer);
     SetSizer(outer);
     Layout();
+
+    describe_dialog(this, status_label->GetLabel(), status_label);
 
     cancel_button->Bind(wxEVT_BUTTON, &UpdateDownloadDialog::onCancel, this);
     Bind(wxEVT_CLOSE_WINDOW, &UpdateDownloadDialog::onClose, this);

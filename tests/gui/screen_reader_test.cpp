@@ -227,7 +227,7 @@ TEST_F(ScreenReader, RoundDialogsAndPageReadAsTheyShouldBe) {
         shown.EndModal(wxID_CANCEL);
     });
     arena.spoken->clear();
-    while (page->position == 1) page->timer.Notify();
+    while (page->round.phase() == round::Phase::running) page->timer.Notify();
 
     const std::string message = "حققت رقمًا قياسيًا جديدًا في تحدي الحروف - العربية: 1.";
     EXPECT_EQ(record_seen.value("window_role", json()), "dialog") << record_seen.dump();
@@ -239,6 +239,10 @@ TEST_F(ScreenReader, RoundDialogsAndPageReadAsTheyShouldBe) {
     EXPECT_THAT(*arena.spoken, ::testing::IsSupersetOf({message, std::string("غير مسمى")}));
     EXPECT_EQ(summary_seen.value("window_role", json()), "dialog") << summary_seen.dump();
     EXPECT_EQ(summary_seen.value("window_name", json()), "ملخص الجولة");
+
+    // Back on the challenges menu, where the round was chosen.
+    arena.frame->Raise();
+    expect_focus("table", "ساحة التحديات", HINT);
 }
 
 }  // namespace

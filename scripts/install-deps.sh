@@ -22,6 +22,8 @@ packages=(
   # The screen-reader tests: the accessibility bus and registry on a private session bus, read
   # through pyatspi; Orca itself for the scripted check of what it says.
   dbus dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 orca
+  # GTK's side of the accessibility bus, without which a window shows nothing to a reader.
+  libatk-adaptor
   # The Windows leg: the cross compiler, Wine to run the results, the installer maker, and what
   # building the libraries from Debian's source packages needs (scripts/windows/build-deps.sh).
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev

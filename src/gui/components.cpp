@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
+#include <wx/control.h>
 #include <wx/dataobj.h>
 #include <wx/display.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 
 #include "core/screen_reader.h"
 #include "core/sound.h"
@@ -56,9 +59,61 @@ const wxFont& look_font(int points, wxFontWeight weight) {
     return found->second;
 }
 
+void at_least(wxWindow* control, wxSize size) {
+    // A minimum alone would replace the best size and cut a longer label. Under GTK a new font
+    // reaches the best size only later, so the label is also measured in the control's font.
+    size.IncTo(control->GetBestSize());
+    size.IncTo(control->GetTextExtent(wxControl::RemoveMnemonics(control->GetLabel())) +
+               wxSize(40, 16));
+    control->SetMinSize(size);
+}
+
 const wxFont& menu_title_font() { return look_font(30, wxFONTWEIGHT_BOLD); }
 const wxFont& menu_item_font() { return look_font(26, wxFONTWEIGHT_NORMAL); }
 const wxFont& menu_hint_font() { return look_font(16, wxFONTWEIGHT_NORMAL); }
+
+namespace {
+
+// Fields given back, each under its top-level window until lent again.
+struct SpareField {
+    wxWeakRef<wxTextCtrl> field;
+    long style;
+};
+
+std::vector<SpareField>& spare_fields() {
+    static auto* const spares = new std::vector<SpareField>;
+    return *spares;
+}
+
+}  // namespace
+
+TextFieldLease::TextFieldLease(wxWindow* parent, long style) : field_(nullptr), style_(style) {
+    wxWindow* top = wxGetTopLevelParent(parent);
+    std::vector<SpareField>& spares = spare_fields();
+    std::erase_if(spares, [](const SpareField& spare) { return !spare.field; });
+    for (auto spare = spares.begin(); spare != spares.end(); ++spare) {
+        if (spare->style != style || wxGetTopLevelParent(spare->field.get()) != top) continue;
+        field_ = spare->field.get();
+        spares.erase(spare);
+        field_->Reparent(parent);
+        field_->ChangeValue(wxString());
+        field_->Show();
+        return;
+    }
+    field_ = new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, style);
+}
+
+TextFieldLease::~TextFieldLease() {
+    wxWindow* top = wxGetTopLevelParent(field_);
+    // A window that is going takes its fields with it.
+    if (!top || top == field_->GetParent() || top->IsBeingDeleted() ||
+        wxTheApp->IsScheduledForDestruction(top))
+        return;
+    if (wxSizer* sizer = field_->GetContainingSizer()) sizer->Detach(field_);
+    field_->Hide();
+    field_->Reparent(top);
+    spare_fields().push_back({field_, style_});
+}
 
 wxStaticText* create_menu_title(wxWindow* parent, const wxString& label) {
     auto* title = new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize,
@@ -73,7 +128,7 @@ wxButton* create_dialog_button(wxWindow* parent, wxWindowID id, const wxString& 
                                wxSize min_size) {
     auto* button = new wxButton(parent, id, label);
     button->SetFont(menu_item_font());
-    if (min_size != wxDefaultSize) button->SetMinSize(min_size);
+    if (min_size != wxDefaultSize) at_least(button, min_size);
     return button;
 }
 
@@ -320,7 +375,21 @@ ErrorPresenter& error_presenter() {
     return presenter;
 }
 
+QuestionPresenter& question_presenter() {
+    static QuestionPresenter presenter;
+    return presenter;
+}
+
 }  // namespace
+
+void set_question_presenter(QuestionPresenter presenter) {
+    question_presenter() = std::move(presenter);
+}
+
+bool ask_yes_no(wxWindow* parent, const wxString& message, const wxString& title) {
+    if (question_presenter()) return question_presenter()(parent, message, title);
+    return wxMessageBox(message, title, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, parent) == wxYES;
+}
 
 void set_error_presenter(ErrorPresenter presenter) { error_presenter() = std::move(presenter); }
 

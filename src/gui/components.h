@@ -35,6 +35,13 @@ using ErrorPresenter = std::function<void(wxWindow* parent, const wxString& mess
 void set_error_presenter(ErrorPresenter presenter);
 void show_error(wxWindow* parent, const wxString& message);
 
+// Every question before a destructive action: Yes and No, No the default, the warning icon.
+// True only for Yes. Tests replace how it is asked; null restores the box.
+using QuestionPresenter =
+    std::function<bool(wxWindow* parent, const wxString& message, const wxString& title)>;
+void set_question_presenter(QuestionPresenter presenter);
+bool ask_yes_no(wxWindow* parent, const wxString& message, const wxString& title);
+
 enum class Axis { width, height };
 
 // A size that fits the display: `base` where there is room, never below `minimum` or above
@@ -55,9 +62,30 @@ const wxFont& look_font(int points, wxFontWeight weight);
 const wxFont& menu_title_font();
 const wxFont& menu_item_font();
 const wxFont& menu_hint_font();
+// Gives the control a minimum size that still lets its whole label show.
+void at_least(wxWindow* control, wxSize size);
 // A dialog button in the item font, at least `min_size` where one is given.
 wxButton* create_dialog_button(wxWindow* parent, wxWindowID id, const wxString& label,
                                wxSize min_size = wxDefaultSize);
+
+// A text field lent to a page for the page's life and taken back when the lease goes. Fields
+// are made once per window and style and then reused: on GTK every new field in a large font
+// that takes the focus leaves tens of kilobytes in the toolkit for good, and pages are built
+// afresh at every visit. The holder sets its own font, colours and sizes, and binds its own
+// handlers (and unbinds them before the lease goes).
+class TextFieldLease {
+public:
+    TextFieldLease(wxWindow* parent, long style);
+    ~TextFieldLease();
+    TextFieldLease(const TextFieldLease&) = delete;
+    TextFieldLease& operator=(const TextFieldLease&) = delete;
+
+    wxTextCtrl* get() const { return field_; }
+
+private:
+    wxTextCtrl* field_;
+    long style_;
+};
 
 wxStaticText* create_menu_title(wxWindow* parent, const wxString& label);
 wxListBox* create_menu_listbox(wxWindow* parent);

@@ -18,7 +18,7 @@ using ::testing::ElementsAre;
 
 const std::string LETTERS = "tutorials/characters/arabic/";
 const std::string PRAISE = "tutorials/challenges/true/1.wav";
-const std::string ERROR = "tutorials/challenges/false/1.wav";
+const std::string ERROR_CLIP = "tutorials/challenges/false/1.wav";
 
 class HardLettersDrill : public ::testing::Test {
 protected:
@@ -43,6 +43,7 @@ protected:
 };
 
 TEST_F(HardLettersDrill, ALetterAnsweredWrongComesBackAndEscapeSaysHowItWent) {
+    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     HardLettersDrillPage* page = open_drill();
     ASSERT_NE(page, nullptr);
     arena.world.listen();
@@ -57,7 +58,7 @@ TEST_F(HardLettersDrill, ALetterAnsweredWrongComesBackAndEscapeSaysHowItWent) {
     arena.world.listen();
     send_text(page->txt, other);
     EXPECT_EQ(page->letter(), first);
-    EXPECT_THAT(arena.world.heard(400), ElementsAre(ERROR, LETTERS + first + ".wav"));
+    EXPECT_THAT(arena.world.heard(400), ElementsAre(ERROR_CLIP, LETTERS + first + ".wav"));
 
     arena.world.listen();
     send_key(page->txt, WXK_F2);

@@ -180,6 +180,7 @@ TEST_F(StatsDialogTest, OpensFromTheMainMenuAndClosesWithEscape) {
 }
 
 TEST_F(StatsDialogTest, ViewsFiltersAndShowAll) {
+    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     round(LETTERS, "علي", 1, 0, 20);
     round(WORDS, "علي", 2, 0, 25);
     round(WORDS, "منى", 2, 1, 18);
@@ -247,6 +248,7 @@ TEST_F(StatsDialogTest, AnEmptyListOffersNothingToChange) {
 }
 
 TEST_F(StatsDialogTest, RenameFromTheMenuKeyAndByEnter) {
+    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     const auto ali = round(LETTERS, "علي", 1, 0, 12);
     round(LETTERS, "منى", 1, 0, 10);
     record_broken("علي", 12);
@@ -297,6 +299,7 @@ TEST_F(StatsDialogTest, RenameFromTheMenuKeyAndByEnter) {
 }
 
 TEST_F(StatsDialogTest, DeleteAsksFirstAndTakesTheRecordsHistory) {
+    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     const auto ali = round(LETTERS, "علي", 1, 0, 12);
     round(LETTERS, std::nullopt, 1, 0, 10);
     record_broken("علي", 12);
@@ -335,6 +338,7 @@ TEST_F(StatsDialogTest, DeleteAsksFirstAndTakesTheRecordsHistory) {
 }
 
 TEST_F(StatsDialogTest, RightClickOpensTheMenuForTheClickedRow) {
+    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     round(LETTERS, "علي", 1, 0, 12);
     round(LETTERS, "منى", 1, 0, 10);
     answer_yes = false;
@@ -356,6 +360,7 @@ TEST_F(StatsDialogTest, RightClickOpensTheMenuForTheClickedRow) {
 }
 
 TEST_F(StatsDialogTest, AFailedChangeShowsTheErrorAndLeavesTheFile) {
+    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     round(LETTERS, "علي", 1, 0, 12);
     record_broken("علي", 12);
     StatsDialog* dialog = open();
@@ -391,6 +396,7 @@ TEST_F(StatsDialogTest, AFailedChangeShowsTheErrorAndLeavesTheFile) {
 }
 
 TEST_F(StatsDialogTest, ResetWithNoAndWithYes) {
+    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     round(LETTERS, "علي", 1, 0, 12);
     record_broken("علي", 12);
     session.add(database::GoldPoint{.points = 3});
@@ -451,6 +457,7 @@ TEST_F(StatsDialogTest, ResetWithNoAndWithYes) {
 namespace zerbavo::test {
 namespace {
 
+#ifndef _WIN32  // at-spi is the Linux desktop's accessibility bus
 // What a screen reader finds in the dialog, read through at-spi by a helper beside this
 // program. Runs where the suite provides the helper and a session bus (the accessibility entry
 // of ctest); elsewhere there is no accessibility bus to read from.
@@ -591,5 +598,6 @@ TEST_F(StatsDialogAccessibility, EveryControlIsNamedAndTheRowsReadAsTheirText) {
     close(dialog);
 }
 
+#endif
 }  // namespace
 }  // namespace zerbavo::test

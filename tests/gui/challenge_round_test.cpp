@@ -399,6 +399,7 @@ TEST_F(ChallengeRound, ReplayStartsAFreshPageWithTheSameSettings) {
 }
 
 TEST_F(ChallengeRound, TheNextVisitTypesIntoTheSameFieldJudgedByItsOwnPage) {
+    SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
     // The answer field is made once and lent to every round page (a new one costs memory for
     // good); the round that ended hid it, and the old page must not judge what comes next.
     auto* first = new gui::ChallengePage(arena.frame);

@@ -356,11 +356,15 @@ void SummaryDialog::onAction(wxCommandEvent&) {
     if (action_handler) action_handler(*this);
 }
 
-void SummaryDialog::onCopy(wxCommandEvent&) {
+void copy_text(const wxString& text) {
     wxLogNull quiet;  // a busy clipboard is not worth a message
     if (!wxTheClipboard->Open()) return;
-    wxTheClipboard->SetData(new wxTextDataObject(summary_text->GetValue()));
+    wxTheClipboard->SetData(new wxTextDataObject(text));
     wxTheClipboard->Close();
+}
+
+void SummaryDialog::onCopy(wxCommandEvent&) {
+    copy_text(summary_text->GetValue());
     summary_text->SetFocus();
 }
 

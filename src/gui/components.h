@@ -108,6 +108,9 @@ void voice_on_focus(wxWindow* control, std::function<void()> voice);
 // a cut attribute run for Arabic text in an entry, and readers read a pre-filled name short.
 void speak_value_on_focus(wxTextCtrl* field);
 
+// Puts the text on the clipboard as plain text; a busy clipboard is left alone, silently.
+void copy_text(const wxString& text);
+
 // Every dialog of the program: centred over its parent as soon as it exists, and exposed to
 // screen readers as a dialog.
 class BaseDialog : public wxDialog {

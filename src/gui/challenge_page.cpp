@@ -152,6 +152,11 @@ BaseChallengePage::BaseChallengePage(wxWindow* parent, const ChallengeConstants&
     Bind(wxEVT_TIMER, &BaseChallengePage::onFirstItem, this, first_item_timer.GetId());
 }
 
+BaseChallengePage::~BaseChallengePage() {
+    txt->Unbind(*constants.answer_event, &BaseChallengePage::onAnswer, this);
+    txt->Unbind(wxEVT_CHAR_HOOK, &BaseChallengePage::onInputKeyDown, this);
+}
+
 void BaseChallengePage::build_interface() {
     auto* card = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_THEME);
     card->SetBackgroundColour(CHALLENGE_CARD);
@@ -167,8 +172,8 @@ void BaseChallengePage::build_interface() {
         card, to_wx(constants.prompt_title), wxString(), constants.target_font_size, content_width);
 
     input_label = label(card, to_wx("منطقة الكتابة"), 22, CHALLENGE_MUTED_TEXT, wxALIGN_RIGHT);
-    txt = new wxTextCtrl(card, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                         constants.text_style);
+    answer_field.emplace(card, constants.text_style);
+    txt = answer_field->get();
     txt->SetFont(bold_font(30));
     txt->SetForegroundColour(wxColour(0, 0, 0));
     txt->SetBackgroundColour(CHALLENGE_INPUT_BACKGROUND);
@@ -386,6 +391,7 @@ void BaseChallengePage::finish_challenge() {
     if (record.error) errors.push_back(*record.error);
     for (std::string& error : round::store_round(session, result))
         errors.push_back(std::move(error));
+    if (auto error = keep_letter_answers()) errors.push_back(std::move(*error));
     // What could not be read or stored has been rolled back; the user learns it before the
     // summary opens.
     if (!errors.empty()) {
@@ -418,7 +424,18 @@ bool BaseChallengePage::leave() {
     silence();
     timer.Stop();
     first_item_timer.Stop();
+    // A round left early is never saved, but what the learner answered still counts.
+    if (auto error = keep_letter_answers()) show_error(GetParent(), to_wx(*error));
     return true;
+}
+
+std::optional<std::string> BaseChallengePage::keep_letter_answers() {
+    try {
+        round.letter_answers().save(database::session());
+    } catch (const database::StoreError& error) {
+        return error.what();
+    }
+    return std::nullopt;
 }
 
 void BaseChallengePage::back() {

@@ -1,6 +1,5 @@
 #include "platform/gui/accessibility.h"
 
-#include <memory>
 #include <utility>
 
 #include <wx/event.h>

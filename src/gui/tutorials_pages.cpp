@@ -1,6 +1,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "core/database/database.h"
 #include "core/instruction/characters.h"
 #include "core/sound.h"
 #include "gui/text.h"
@@ -12,9 +13,7 @@ namespace {
 
 constexpr const char* KEYBOARD_PICTURE = "images/keyboard.jpeg";
 
-wxFont bold_font(int points) {
-    return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT).Bold());
-}
+const wxFont& bold_font(int points) { return look_font(points, wxFONTWEIGHT_BOLD); }
 
 // The picture, or an empty bitmap: a missing or broken file is no reason to bother the user.
 wxBitmap keyboard_picture() {
@@ -152,7 +151,8 @@ void Lesson::onChar(wxCommandEvent&) {
     txt->ChangeValue(wxString());
     auto* assessment = std::get_if<instruction::Assessment>(lesson);
     if (text.empty() || !assessment) return;
-    assessment->answer(text);
+    const std::string asked = assessment->items[assessment->item].answer;
+    answers.record(asked, text, assessment->answer(text));
     if (!assessment->done) return;
     ++position.first;
     make_current();
@@ -161,6 +161,16 @@ void Lesson::onChar(wxCommandEvent&) {
     focus_title();
     // After the correct sound, not over it.
     std::get<instruction::Lesson>(*lesson).teach(true, true);
+}
+
+void Lesson::back() {
+    if (leaving) return;
+    try {
+        answers.save(database::session());
+    } catch (const database::StoreError& error) {
+        show_error(GetParent(), to_wx(error.what()));
+    }
+    TutorialPage::back();
 }
 
 KeyboardHelp::KeyboardHelp(wxWindow* parent)

@@ -86,6 +86,7 @@ ArenaWorld::~ArenaWorld() {
     frame->Destroy();
     pump(20);
     gui::set_error_presenter({});
+    gui::set_retry_presenter({});
     screen_reader::set_backend(nullptr);
 }
 

@@ -18,7 +18,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/application.h"
+#include "core/database/leaderboard.h"
 #include "core/paths.h"
+#include "platform/platform.h"
 
 #ifndef ZERBAVO_UPDATE_HOST
 #define ZERBAVO_UPDATE_HOST "zerbavo.example.org"
@@ -61,34 +63,12 @@ std::optional<std::size_t> invalid_utf8_at(std::string_view text) {
     return std::nullopt;
 }
 
-// Trims Unicode white space at both ends (the text is valid UTF-8).
-std::string trimmed(std::string_view text) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(s, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = next;
-    }
-    int32_t end = length;
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(s, 0, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = previous;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
-
 std::string value_text(const nlohmann::json& document, const char* key) {
     const auto found = document.find(key);
     if (found == document.end()) return {};
-    if (found->is_string()) return trimmed(found->get_ref<const std::string&>());
-    return trimmed(found->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    if (found->is_string()) return database::trimmed_name(found->get_ref<const std::string&>());
+    return database::trimmed_name(
+        found->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 bool is_hex_digest(std::string_view text) {
@@ -104,13 +84,75 @@ int compare_numbers(const std::string& a, const std::string& b) {
 
 // --- the HTTP client -------------------------------------------------------------------------
 
-void global_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+template <class Function>
+void bind(const platform::DynamicLibrary& library, Function*& function, const char* name,
+          bool& complete) {
+    function = reinterpret_cast<Function*>(library.symbol(name));
+    complete = complete && function != nullptr;
 }
 
+// The HTTPS client, loaded once; initialised before any handle exists.
+struct Curl {
+    std::unique_ptr<platform::DynamicLibrary> library;
+    CURLcode (*global_init)(long) = nullptr;
+    CURL* (*easy_init)() = nullptr;
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easy_perform)(CURL*) = nullptr;
+    void (*easy_cleanup)(CURL*) = nullptr;
+    const char* (*easy_strerror)(CURLcode) = nullptr;
+
+    static const Curl& get() {
+        static const Curl loaded = [] {
+            Curl c;
+            c.library = platform::open_system_library(platform::SystemLibrary::curl);
+            if (!c.library) return c;
+            bool complete = true;
+            bind(*c.library, c.global_init, "curl_global_init", complete);
+            bind(*c.library, c.easy_init, "curl_easy_init", complete);
+            bind(*c.library, c.easy_setopt, "curl_easy_setopt", complete);
+            bind(*c.library, c.easy_perform, "curl_easy_perform", complete);
+            bind(*c.library, c.easy_cleanup, "curl_easy_cleanup", complete);
+            bind(*c.library, c.easy_strerror, "curl_easy_strerror", complete);
+            if (!complete || c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) c.library.reset();
+            return c;
+        }();
+        if (!loaded.library) throw UpdateError("The HTTPS client (libcurl) could not be loaded.");
+        return loaded;
+    }
+};
+
+// SHA-256 from OpenSSL's libcrypto, loaded once.
+struct Crypto {
+    std::unique_ptr<platform::DynamicLibrary> library;
+    EVP_MD_CTX* (*md_ctx_new)() = nullptr;
+    void (*md_ctx_free)(EVP_MD_CTX*) = nullptr;
+    const EVP_MD* (*sha256)() = nullptr;
+    int (*digest_init_ex)(EVP_MD_CTX*, const EVP_MD*, ENGINE*) = nullptr;
+    int (*digest_update)(EVP_MD_CTX*, const void*, size_t) = nullptr;
+    int (*digest_final_ex)(EVP_MD_CTX*, unsigned char*, unsigned int*) = nullptr;
+
+    static const Crypto& get() {
+        static const Crypto loaded = [] {
+            Crypto c;
+            c.library = platform::open_system_library(platform::SystemLibrary::crypto);
+            if (!c.library) return c;
+            bool complete = true;
+            bind(*c.library, c.md_ctx_new, "EVP_MD_CTX_new", complete);
+            bind(*c.library, c.md_ctx_free, "EVP_MD_CTX_free", complete);
+            bind(*c.library, c.sha256, "EVP_sha256", complete);
+            bind(*c.library, c.digest_init_ex, "EVP_DigestInit_ex", complete);
+            bind(*c.library, c.digest_update, "EVP_DigestUpdate", complete);
+            bind(*c.library, c.digest_final_ex, "EVP_DigestFinal_ex", complete);
+            if (!complete) c.library.reset();
+            return c;
+        }();
+        if (!loaded.library) throw UpdateError("The download could not be checked.");
+        return loaded;
+    }
+};
+
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { Curl::get().easy_cleanup(handle); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
@@ -124,27 +166,27 @@ struct Request {
 std::unique_ptr<Request> make_request(const std::string& url, int timeout,
                                       const fs::path& ca_bundle) {
     if (!is_https(url)) throw UpdateError("The update address is not an HTTPS address.");
-    global_init();
+    const Curl& curl = Curl::get();
     auto request = std::make_unique<Request>();
-    request->handle.reset(curl_easy_init());
+    request->handle.reset(curl.easy_init());
     CURL* h = request->handle.get();
     if (!h) throw UpdateError("The HTTP client could not be started.");
     const long seconds = std::max(timeout, 1);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, request->error.data());
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, seconds);
+    curl.easy_setopt(h, CURLOPT_ERRORBUFFER, request->error.data());
+    curl.easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl.easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, seconds);
     // Less than one byte a second over the time-out: the server has stopped sending.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds);
-    curl_easy_setopt(h, CURLOPT_USERAGENT,
+    curl.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds);
+    curl.easy_setopt(h, CURLOPT_USERAGENT,
                      (std::string(application::name) + "/" + application::version).c_str());
-    if (!ca_bundle.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, paths::to_utf8(ca_bundle).c_str());
+    if (!ca_bundle.empty()) curl.easy_setopt(h, CURLOPT_CAINFO, paths::to_utf8(ca_bundle).c_str());
     return request;
 }
 
@@ -153,13 +195,13 @@ std::string failure_text(Request& request, CURLcode code) {
     if (code == CURLE_UNSUPPORTED_PROTOCOL)
         return "The update server redirected to an address that is not HTTPS.";
     if (request.error[0] != '\0') return request.error.data();
-    return curl_easy_strerror(code);
+    return Curl::get().easy_strerror(code);
 }
 
 // --- the download ----------------------------------------------------------------------------
 
 struct DigestDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    void operator()(EVP_MD_CTX* context) const { Crypto::get().md_ctx_free(context); }
 };
 
 class Download {
@@ -167,8 +209,9 @@ public:
     Download(fs::path destination, const DownloadOptions& options)
         : destination_(std::move(destination)), options_(options) {
         if (!options_.sha256.empty()) {
-            digest_.reset(EVP_MD_CTX_new());
-            if (!digest_ || !EVP_DigestInit_ex(digest_.get(), EVP_sha256(), nullptr))
+            const Crypto& crypto = Crypto::get();
+            digest_.reset(crypto.md_ctx_new());
+            if (!digest_ || !crypto.digest_init_ex(digest_.get(), crypto.sha256(), nullptr))
                 throw UpdateError("The download could not be checked.");
         }
     }
@@ -215,7 +258,7 @@ public:
     std::string hex_digest() {
         unsigned char bytes[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
-        EVP_DigestFinal_ex(digest_.get(), bytes, &length);
+        Crypto::get().digest_final_ex(digest_.get(), bytes, &length);
         static const char digits[] = "0123456789abcdef";
         std::string text;
         for (unsigned int i = 0; i < length; ++i) {
@@ -270,7 +313,7 @@ private:
             return 0;
         }
         downloaded_ += size;
-        if (digest_) EVP_DigestUpdate(digest_.get(), data, size);
+        if (digest_) Crypto::get().digest_update(digest_.get(), data, size);
         if (options_.progress_callback) {
             try {
                 options_.progress_callback(downloaded_, total_);
@@ -442,9 +485,10 @@ UpdateInfo parse_update_info(std::string_view body) {
 UpdateInfo fetch_update_info(int timeout, const std::string& address, const fs::path& ca_bundle) {
     auto request = make_request(address, timeout, ca_bundle);
     std::string body;
-    curl_easy_setopt(request->handle.get(), CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(request->handle.get(), CURLOPT_WRITEDATA, &body);
-    const CURLcode code = curl_easy_perform(request->handle.get());
+    const Curl& curl = Curl::get();
+    curl.easy_setopt(request->handle.get(), CURLOPT_WRITEFUNCTION, append_body);
+    curl.easy_setopt(request->handle.get(), CURLOPT_WRITEDATA, &body);
+    const CURLcode code = curl.easy_perform(request->handle.get());
     if (code == CURLE_WRITE_ERROR) throw UpdateError("The update information is too large.");
     if (code != CURLE_OK) throw UpdateError(failure_text(*request, code));
     return parse_update_info(body);
@@ -484,16 +528,17 @@ fs::path download_update(const std::string& url, const std::string& version,
     Download download(destination, options);
     if (download.cancel_requested()) throw UpdateCancelled();
 
+    const Curl& curl = Curl::get();
     CURL* h = request->handle.get();
-    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(DOWNLOAD_CHUNK_SIZE));
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, Download::on_header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &download);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Download::on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &download);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, Download::on_wait);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &download);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    const CURLcode code = curl_easy_perform(h);
+    curl.easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(DOWNLOAD_CHUNK_SIZE));
+    curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, Download::on_header);
+    curl.easy_setopt(h, CURLOPT_HEADERDATA, &download);
+    curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, Download::on_body);
+    curl.easy_setopt(h, CURLOPT_WRITEDATA, &download);
+    curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, Download::on_wait);
+    curl.easy_setopt(h, CURLOPT_XFERINFODATA, &download);
+    curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    const CURLcode code = curl.easy_perform(h);
 
     download.close();  // a failure leaves its reason in write_failure
     if (download.cancelled_ || download.cancel_requested()) {

@@ -143,7 +143,15 @@ std::optional<std::string> LettersChallenge::next() {
 
 void LettersChallenge::play(bool wait) const {
     if (!character) return;
-    voice("tutorials\\characters\\" + path + "\\" + *character, wait);
+    const std::string clip = "tutorials\\characters\\" + path + "\\" + *character;
+    const bool heard = wait ? sound::playable(clip) && sound::play_wait(clip) : sound::play(clip);
+    if (heard) return;
+    // A letter whose clip is missing or broken is spoken, so no question is ever silent; it
+    // still takes the place of whatever was queued before it.
+    sound::stop_waiting();
+    std::string letter = *character;
+    if (letter.ends_with(".wav")) letter.resize(letter.size() - 4);
+    screen_reader::speak(letter);
 }
 
 void LettersChallenge::correct(bool wait) const { feedback("true", wait); }

@@ -53,7 +53,8 @@ public:
     // makes it current; absent for an empty pool.
     std::optional<std::string> next();
 
-    // The current letter's clip: queued behind the clip now playing with `wait`, else at once.
+    // The current letter's clip: queued behind the clip now playing with `wait`, else at once;
+    // the letter is spoken through the screen reader when its clip cannot be heard.
     void play(bool wait = false) const;
     // A random right- or wrong-answer clip, the folder listed afresh; silence when it is empty.
     void correct(bool wait = false) const;

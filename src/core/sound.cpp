@@ -7,10 +7,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 
 #include "core/paths.h"
 #include "platform/platform.h"
@@ -26,26 +32,56 @@ constexpr int CHANNEL = 0;
 constexpr int CHUNK_FRAMES = 512;
 // A waiter wakes on the channel's finish signal; this only bounds a wake-up that went missing.
 constexpr auto RECHECK = 100ms;
+// A clip file up to this size is small enough to decode just to learn whether it can be heard.
+constexpr std::uintmax_t PROBE_LIMIT = 256 * 1024;
+// Decoded clips kept in memory: a few minutes of sound in the mixer's format.
+constexpr std::size_t CACHE_LIMIT = std::size_t{64} << 20;
 
-struct ChunkDeleter {
-    void operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
-};
 struct MusicDeleter {
     void operator()(Mix_Music* music) const { Mix_FreeMusic(music); }
 };
-using Chunk = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
 using Music = std::unique_ptr<Mix_Music, MusicDeleter>;
+// A decoded clip, shared by the cache, the channel and a waiter that is about to start it.
+using Clip = std::shared_ptr<Mix_Chunk>;
+
+// What a clip file was when it was decoded; a file rewritten since is decoded again.
+struct Stamp {
+    std::uintmax_t size = 0;
+    fs::file_time_type time;
+    bool operator==(const Stamp&) const = default;
+};
+
+struct CacheEntry {
+    std::string key;
+    Stamp stamp;
+    Clip clip;  // none: the file cannot be decoded
+    std::size_t cost = 0;
+};
 
 struct State {
     // Orders a waiter's last check against the GUI thread's calls; guards everything below it
-    // up to the signal members.
+    // up to the decoding members.
     std::mutex mutex;
     bool open = false;
     bool driver_overridden = false;
-    Chunk chunk;  // the clip on the channel, or the last one, until replaced or reaped
+    Clip chunk;  // the clip on the channel, or the last one, until replaced or reaped
     Music music;
     std::atomic<bool> waiting{false};
     std::atomic<std::uint64_t> wait_token{0};
+    // Decoded clips, most recently used first, so a repeated clip starts from memory.
+    std::list<CacheEntry> cache;
+    std::unordered_map<std::string, std::list<CacheEntry>::iterator> cache_index;
+    std::size_t cache_bytes = 0;
+    std::size_t cache_limit = CACHE_LIMIT;
+
+    // Decoding reads the mixer's output format and freeing a chunk reads its channels: both
+    // hold this shared, opening and closing the mixer hold it alone. Nothing else is needed to
+    // decode, so a long clip never holds up the GUI thread's calls.
+    std::shared_mutex format_mutex;
+    // Which opening of the mixer, 0 while closed; written holding `mutex` and format_mutex
+    // alone, so either is enough to read it.
+    std::uint64_t format = 0;
+    std::uint64_t openings = 0;
 
     // Wake-ups for waiters. The mixer's finish callback takes signal_mutex with the audio
     // device locked, so nothing may call the mixer while holding it.
@@ -91,18 +127,109 @@ bool is_file(const fs::path& file) {
     return fs::is_regular_file(file, error);
 }
 
-Chunk load(const fs::path& file) { return Chunk(Mix_LoadWAV(paths::to_utf8(file).c_str())); }
+std::optional<Stamp> stamp_of(const fs::path& file) {
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) return std::nullopt;
+    Stamp stamp;
+    stamp.size = fs::file_size(file, error);
+    if (error) return std::nullopt;
+    stamp.time = fs::last_write_time(file, error);
+    if (error) return std::nullopt;
+    return stamp;
+}
+
+void free_chunk(Mix_Chunk* chunk) {
+    std::shared_lock lock(state().format_mutex);
+    Mix_FreeChunk(chunk);
+}
+
+// Decodes a whole file into the mixer's format; returns the opening it was decoded for.
+std::pair<Clip, std::uint64_t> decode(const fs::path& file) {
+    State& s = state();
+    std::shared_lock lock(s.format_mutex);
+    if (s.format == 0) return {};
+    Mix_Chunk* chunk = Mix_LoadWAV(paths::to_utf8(file).c_str());
+    if (!chunk) return {nullptr, s.format};
+    return {Clip(chunk, free_chunk), s.format};
+}
+
+// With the mutex held.
+void forget_cache() {
+    State& s = state();
+    s.cache_index.clear();
+    s.cache.clear();
+    s.cache_bytes = 0;
+}
+
+// With the mutex held: whether the file is known, and its clip if it can be decoded.
+bool cached(const std::string& key, const Stamp& stamp, Clip& clip) {
+    State& s = state();
+    const auto found = s.cache_index.find(key);
+    if (found == s.cache_index.end()) return false;
+    if (found->second->stamp != stamp) return false;
+    s.cache.splice(s.cache.begin(), s.cache, found->second);
+    clip = found->second->clip;
+    return true;
+}
+
+// With the mutex held: drops the least recently used clips until at most `bytes` are kept.
+void trim(std::size_t bytes) {
+    State& s = state();
+    while (!s.cache.empty() && s.cache_bytes > bytes) {
+        s.cache_bytes -= s.cache.back().cost;
+        s.cache_index.erase(s.cache.back().key);
+        s.cache.pop_back();
+    }
+}
+
+// With the mutex held: keeps what a file decoded to, dropping the least recently used clips
+// beyond the limit. A clip larger than the whole limit is not kept.
+void remember(const std::string& key, const Stamp& stamp, const Clip& clip) {
+    State& s = state();
+    if (const auto found = s.cache_index.find(key); found != s.cache_index.end()) {
+        s.cache_bytes -= found->second->cost;
+        s.cache.erase(found->second);
+        s.cache_index.erase(found);
+    }
+    const std::size_t cost = sizeof(CacheEntry) + key.size() + (clip ? clip->alen : 0);
+    if (cost > s.cache_limit) return;
+    trim(s.cache_limit - cost);
+    s.cache.push_front({key, stamp, clip, cost});
+    s.cache_index.emplace(key, s.cache.begin());
+    s.cache_bytes += cost;
+}
+
+// The clip of a file, from memory when it was decoded before; without the mutex held, since
+// decoding a long file takes its time.
+Clip obtain(const fs::path& file) {
+    State& s = state();
+    const std::optional<Stamp> stamp = stamp_of(file);
+    if (!stamp) return {};
+    const std::string key = paths::to_utf8(file);
+    Clip clip;
+    {
+        std::lock_guard lock(s.mutex);
+        if (cached(key, *stamp, clip)) return clip;
+    }
+    std::uint64_t format = 0;
+    std::tie(clip, format) = decode(file);
+    if (format == 0) return {};
+    std::lock_guard lock(s.mutex);
+    // A clip decoded for a mixer that has closed since is of no use to the next one.
+    if (s.format == format) remember(key, *stamp, clip);
+    return clip;
+}
 
 // With the mutex held. Starting on a playing channel replaces its clip, so the old chunk is
 // free to go once the new one has started.
-bool start(Chunk chunk) {
+bool start(Clip chunk) {
     State& s = state();
     if (Mix_PlayChannel(CHANNEL, chunk.get(), 0) < 0) return false;
     s.chunk = std::move(chunk);
     return true;
 }
 
-// With the mutex held: frees a clip that has finished.
+// With the mutex held: lets go of a clip that has finished.
 void reap() {
     State& s = state();
     if (s.chunk && !Mix_Playing(CHANNEL)) s.chunk.reset();
@@ -127,7 +254,11 @@ bool request_is_current(std::uint64_t token) {
 
 void run_waiter(fs::path file, std::uint64_t token, std::uint64_t session) {
     State& s = state();
-    for (;;) {
+    // Decoded here, while the clip before it still plays, and with no lock the GUI thread
+    // needs: a long clip costs this thread the time.
+    Clip clip;
+    if (request_is_current(token)) clip = obtain(file);
+    while (clip) {
         std::uint64_t current_session = 0;
         const std::uint64_t seen = finished_count(&current_session);
         if (current_session != session) break;
@@ -138,12 +269,16 @@ void run_waiter(fs::path file, std::uint64_t token, std::uint64_t session) {
             if (!s.open || !request_is_current(token)) break;
             if (!Mix_Playing(CHANNEL)) {
                 reap();
-                if (Chunk chunk = load(file)) start(std::move(chunk));
+                start(std::move(clip));
                 break;
             }
         }
         wait_for_finish(seen, session, RECHECK);
     }
+    clip.reset();
+    // SDL keeps its error text per thread and frees it only for threads it started itself; a
+    // clip that failed to decode would otherwise leave it behind.
+    SDL_TLSCleanup();
     {
         std::lock_guard lock(s.signal_mutex);
         --s.waiters;
@@ -172,6 +307,8 @@ bool setup() {
     Mix_ChannelFinished(on_channel_finished);
     s.waiting = false;
     s.open = true;
+    std::lock_guard format_lock(s.format_mutex);
+    s.format = ++s.openings;
     return true;
 }
 
@@ -191,7 +328,11 @@ void shutdown() {
             Mix_HaltMusic();
             s.chunk.reset();
             s.music.reset();
+            forget_cache();
             Mix_ChannelFinished(nullptr);
+            // Waits for clips being decoded; a chunk freed after this finds no channels.
+            std::lock_guard format_lock(s.format_mutex);
+            s.format = 0;
             Mix_CloseAudio();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             // With nothing else of SDL in use, let it release its helpers too (its D-Bus link).
@@ -211,16 +352,18 @@ bool waiting() { return state().waiting.load(); }
 
 bool play(std::string_view audio, bool stop) {
     State& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        s.waiting = false;
+        if (!s.open) return false;
+    }
+    // Only the GUI thread sets `waiting`, so no queued clip can start while this one decodes.
+    const Clip clip = obtain(paths::resource_path(audio));
     std::lock_guard lock(s.mutex);
-    s.waiting = false;
-    if (!s.open) return false;
-    const fs::path file = paths::resource_path(audio);
-    if (!is_file(file)) return false;
-    Chunk chunk = load(file);
-    if (!chunk) return false;
+    if (!s.open || !clip) return false;
     // Starting on channel 0 cuts its clip anyway; `stop` changes nothing that can be heard.
     if (stop && Mix_Playing(CHANNEL)) Mix_HaltChannel(CHANNEL);
-    return start(std::move(chunk));
+    return start(clip);
 }
 
 bool play_wait(std::string_view audio) {
@@ -260,14 +403,6 @@ bool play_item(std::string_view menu, int item, bool wait) {
     return play_item(menu, std::to_string(item), wait);
 }
 
-bool playable(std::string_view audio) {
-    State& s = state();
-    const fs::path file = paths::resource_path(audio);
-    if (!is_file(file)) return false;
-    std::lock_guard lock(s.mutex);
-    return s.open && static_cast<bool>(load(file));
-}
-
 void stop_waiting() {
     State& s = state();
     std::lock_guard lock(s.mutex);
@@ -285,6 +420,28 @@ void stop_all() {
     Mix_HaltMusic();
     s.chunk.reset();
     s.music.reset();
+}
+
+bool playable(std::string_view audio) {
+    State& s = state();
+    const fs::path file = paths::resource_path(audio);
+    const std::optional<Stamp> stamp = stamp_of(file);
+    if (!stamp) return false;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.open) return false;
+        Clip clip;
+        if (cached(paths::to_utf8(file), *stamp, clip)) return clip != nullptr;
+    }
+    if (stamp->size > PROBE_LIMIT) return true;
+    return obtain(file) != nullptr;
+}
+
+void set_cache_limit(std::size_t bytes) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.cache_limit = bytes;
+    trim(bytes);
 }
 
 void loop_music(const fs::path& path) {
@@ -326,10 +483,9 @@ void play_to_end(const fs::path& path) {
     std::uint64_t session = 0;
     std::chrono::milliseconds length{0};
     {
+        Clip chunk = obtain(file);
         std::lock_guard lock(s.mutex);
-        if (!s.open) return;
-        Chunk chunk = load(file);
-        if (!chunk) return;
+        if (!s.open || !chunk) return;
         int rate = 0, channels = 0;
         Uint16 format = 0;
         Mix_QuerySpec(&rate, &format, &channels);

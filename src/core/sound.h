@@ -2,6 +2,7 @@
 // One-channel clip playback with a queue of length one, menu voice-overs, and the music stream.
 // Every operation is called on the GUI thread; waiter threads are the module's own.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,9 +25,14 @@ bool play_item(std::string_view menu, std::string_view item, bool wait = false);
 bool play_item(std::string_view menu, int item, bool wait = false);
 void stop_waiting();
 void stop_all();
-// Whether the clip exists and the mixer can decode it; false too when the mixer is not open.
-// For callers that must say aloud what a clip would have said.
+
+// Whether a clip can be heard: not when its file is missing or cannot be decoded, nor when the
+// mixer is not open. For callers that must say aloud what a clip would have said. A small file
+// not met before is decoded (and kept) to find out; a larger one counts as playable until a
+// play has failed on it, so that asking never holds up the caller.
 bool playable(std::string_view audio);
+// How many bytes of decoded clips the player keeps (tests).
+void set_cache_limit(std::size_t bytes);
 
 void loop_music(const std::filesystem::path& path);
 bool music_busy();

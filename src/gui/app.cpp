@@ -3,7 +3,9 @@
 #include <clocale>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 
+#include <wx/clipbrd.h>
 #include <wx/log.h>
 
 #include "core/config.h"
@@ -34,6 +36,36 @@ std::unique_ptr<wxLocale> prepare_toolkit() {
     return locale;
 }
 
+namespace {
+
+// The window a box about the failure belongs to: the active dialog or the main window.
+wxWindow* error_parent() {
+    if (wxWindow* active = wxGetActiveWindow()) return wxGetTopLevelParent(active);
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+void roll_back_results() noexcept {
+    try {
+        database::session().rollback();
+    } catch (const std::logic_error&) {
+        // no results file was set up: nothing to keep whole
+    }
+}
+
+}  // namespace
+
+bool recover_from_escaped_exception() {
+    roll_back_results();
+    // A clip queued by the handler that failed would otherwise follow the error box.
+    sound::stop_waiting();
+    try {
+        show_error(error_parent(), to_wx(ESCAPED_EXCEPTION_MESSAGE));
+    } catch (...) {
+        return false;  // even the box failed: better to end than to run on blind
+    }
+    return true;
+}
+
 App::App(std::optional<wxString> error) : startup_error(std::move(error)) {}
 
 bool App::OnInit() {
@@ -44,6 +76,23 @@ bool App::OnInit() {
     }
     new MainWindow;  // the toolkit owns top-level windows
     return true;
+}
+
+int App::OnExit() {
+    // On GTK the clipboard is emptied when its owner ends: hand a copied summary to the
+    // desktop's clipboard keeper first.
+    if (wxTheClipboard) wxTheClipboard->Flush();
+    return wxApp::OnExit();
+}
+
+bool App::OnExceptionInMainLoop() { return recover_from_escaped_exception(); }
+
+void App::OnUnhandledException() {
+    roll_back_results();
+    try {
+        show_error(nullptr, to_wx(FATAL_EXCEPTION_MESSAGE));
+    } catch (...) {
+    }
 }
 
 int run(int argc, char** argv) {

@@ -14,11 +14,22 @@ namespace zerbavo::gui {
 // Arabic locale when the system has one. The returned locale must outlive every window.
 std::unique_ptr<wxLocale> prepare_toolkit();
 
+// The last resort for an exception that escaped an event handler, called where it was caught:
+// whatever the results session had not committed is rolled back, so the file never keeps half
+// a change, and the error box tells the user. True: the program can go on.
+bool recover_from_escaped_exception();
+inline const char* const ESCAPED_EXCEPTION_MESSAGE =
+    "حدث خطأ غير متوقع، ولم تكتمل العملية الأخيرة. يمكنك متابعة العمل.";
+inline const char* const FATAL_EXCEPTION_MESSAGE = "حدث خطأ غير متوقع، وسيُغلق البرنامج.";
+
 class App : public wxApp {
 public:
     // With an error the application only shows it and ends.
     explicit App(std::optional<wxString> startup_error = std::nullopt);
     bool OnInit() override;
+    int OnExit() override;
+    bool OnExceptionInMainLoop() override;
+    void OnUnhandledException() override;
 
 private:
     std::optional<wxString> startup_error;

@@ -24,9 +24,7 @@ namespace {
 const std::string UNNAMED{database::UNNAMED_STUDENT};
 constexpr const char* CLOCK_CLIP = "tutorials\\challenges\\clock.wav";
 
-wxFont bold_font(int points) {
-    return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT).Bold());
-}
+const wxFont& bold_font(int points) { return look_font(points, wxFONTWEIGHT_BOLD); }
 
 wxStaticText* label(wxWindow* parent, const wxString& text, int points, const wxColour& colour,
                     long style = wxALIGN_CENTER) {
@@ -165,6 +163,8 @@ void BaseChallengePage::build_interface() {
     txt->SetBackgroundColour(CHALLENGE_INPUT_BACKGROUND);
     txt->SetMinSize(wxSize(content_width, 84));
 
+    // The field holds the focus all round: it carries the caption and the page's title.
+    set_accessible(txt, input_label->GetLabelText(), to_wx(constants.challenge_title));
     start_button = make_challenge_button(card, to_wx("ابدأ التحدي"));
 
     auto* status_row = new wxPanel(card);

@@ -1,6 +1,8 @@
 #include "gui/components.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -9,8 +11,10 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include "core/screen_reader.h"
 #include "core/sound.h"
 #include "gui/text.h"
+#include "platform/gui/accessibility.h"
 
 namespace zerbavo::gui {
 
@@ -34,15 +38,23 @@ int menu_list_height(wxSize display) {
 }
 int menu_list_height() { return menu_list_height(wxGetDisplaySize()); }
 
-namespace {
-wxFont font(int points, wxFontWeight weight) {
-    return wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, weight);
+const wxFont& look_font(int points, wxFontWeight weight) {
+    // Made once for the whole run: every new font object leaves its trace in the toolkit's
+    // caches, and pages are made afresh at every visit. Never destroyed, so that no font
+    // outlives the toolkit it belongs to.
+    static auto* const fonts = new std::map<std::pair<int, wxFontWeight>, wxFont>;
+    auto found = fonts->find({points, weight});
+    if (found == fonts->end())
+        found = fonts
+                    ->emplace(std::pair{points, weight},
+                              wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, weight))
+                    .first;
+    return found->second;
 }
-}  // namespace
 
-wxFont menu_title_font() { return font(30, wxFONTWEIGHT_BOLD); }
-wxFont menu_item_font() { return font(26, wxFONTWEIGHT_NORMAL); }
-wxFont menu_hint_font() { return font(16, wxFONTWEIGHT_NORMAL); }
+const wxFont& menu_title_font() { return look_font(30, wxFONTWEIGHT_BOLD); }
+const wxFont& menu_item_font() { return look_font(26, wxFONTWEIGHT_NORMAL); }
+const wxFont& menu_hint_font() { return look_font(16, wxFONTWEIGHT_NORMAL); }
 
 wxStaticText* create_menu_title(wxWindow* parent, const wxString& label) {
     auto* title = new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize,
@@ -95,10 +107,32 @@ wxSizer* build_centered_menu_sizer(wxWindow* panel, wxWindow* title, wxWindow* l
     return page;
 }
 
+void set_accessible(wxWindow* control, const wxString& name, const wxString& description) {
+    platform::set_accessible_name(control, name);
+    platform::set_accessible_description(control, description);
+}
+
+void describe_dialog(wxDialog* dialog, const wxString& message, wxWindow* message_label) {
+    platform::set_dialog_role(dialog);
+    platform::set_accessible_description(dialog, message);
+    if (message_label) platform::set_described_by(dialog, message_label);
+}
+
+void voice_on_focus(wxWindow* control, std::function<void()> voice) {
+    platform::on_focus_reached(control, std::move(voice));
+}
+
+void speak_value_on_focus(wxTextCtrl* field) {
+    voice_on_focus(field, [field] {
+        if (!field->IsEmpty()) screen_reader::speak(to_utf8(field->GetValue()));
+    });
+}
+
 BaseDialog::BaseDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                        const wxSize& size, long style, const wxString& name)
     : wxDialog(parent, id, title, pos, size, style, name) {
     Centre();
+    platform::set_dialog_role(this);
 }
 
 BasePanel::BasePanel(wxWindow* parent) : wxPanel(parent) {
@@ -108,6 +142,8 @@ BasePanel::BasePanel(wxWindow* parent) : wxPanel(parent) {
 
 void BasePanel::layout() {
     if (wxSizer* pages = GetParent()->GetSizer()) pages->Add(this, 1, wxEXPAND);
+    // A screen reader that has read the window already learns of the new page.
+    platform::announce_new_window(this);
     Layout();
     GetParent()->Layout();
 }
@@ -144,6 +180,8 @@ MenuPage::MenuPage(wxWindow* parent, const wxString& title, std::string folder_n
         optionsList->Append(wxString::FromUTF8(option.label),
                             new wxStringClientData(wxString::FromUTF8(option.command)));
     optionsList->SetSelection(0);
+    // The list holds the focus, so it carries the page's title and hint for the reader.
+    set_accessible(optionsList, title, MENU_HINT);
     SetSizerAndFit(build_centered_menu_sizer(this, heading, optionsList));
     layout();
     // On GTK a focused list turns Enter into a double click and never shows it to the hook.
@@ -218,16 +256,16 @@ SummaryDialog::SummaryDialog(wxWindow* parent, const wxString& summary,
 
     title_label = new wxStaticText(card, wxID_ANY, GetTitle(), wxDefaultPosition, wxDefaultSize,
                                    wxALIGN_CENTER);
-    title_label->SetFont(wxFont(32, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+    title_label->SetFont(look_font(32, wxFONTWEIGHT_BOLD));
     title_label->SetForegroundColour(MENU_TEXT);
 
     summary_text = new wxTextCtrl(card, wxID_ANY, summary, wxDefaultPosition, wxDefaultSize,
                                   wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_WORDWRAP);
-    summary_text->SetFont(
-        wxFont(24, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    summary_text->SetFont(look_font(24, wxFONTWEIGHT_NORMAL));
     summary_text->SetForegroundColour(MENU_TEXT);
     summary_text->SetBackgroundColour(SUMMARY_TEXT_BACKGROUND);
     summary_text->SetMinSize(wxSize(card_min.GetWidth() - 70, card_min.GetHeight() - 210));
+    set_accessible(summary_text, GetTitle());
     // The reader starts at the first line, where the caret is, not at the end.
     summary_text->SetInsertionPoint(0);
     summary_text->ShowPosition(0);

@@ -56,9 +56,11 @@ int menu_content_width();
 int menu_list_height(wxSize display);
 int menu_list_height();
 
-wxFont menu_title_font();
-wxFont menu_item_font();
-wxFont menu_hint_font();
+// The look kit's fonts, each made once for the run (the toolkit must be up).
+const wxFont& look_font(int points, wxFontWeight weight);
+const wxFont& menu_title_font();
+const wxFont& menu_item_font();
+const wxFont& menu_hint_font();
 // A dialog button in the item font, at least `min_size` where one is given.
 wxButton* create_dialog_button(wxWindow* parent, wxWindowID id, const wxString& label,
                                wxSize min_size = wxDefaultSize);
@@ -70,7 +72,23 @@ wxSizer* build_centered_menu_sizer(wxWindow* panel, wxWindow* title, wxWindow* l
 
 inline const wxString MENU_HINT = wxString::FromUTF8("استخدم الأسهم للتنقل ثم Enter للاختيار");
 
-// Every dialog of the program: centred over its parent as soon as it exists.
+// What a screen reader reads when a control takes the focus: its name and, where the page has
+// a hint, a description. Every focusable control of a page or dialog gets one.
+void set_accessible(wxWindow* control, const wxString& name, const wxString& description = {});
+// Exposes a dialog to screen readers as a dialog whose description is its message (`message`
+// as plain text, `message_label` the label that shows it), read when the dialog opens.
+void describe_dialog(wxDialog* dialog, const wxString& message, wxWindow* message_label = nullptr);
+
+// Calls `voice` each time the keyboard focus reaches the control (Tab, Shift+Tab, a click, the
+// program, the first focus of its window), on every platform: wxGTK gives a wxChoice no focus
+// event of its own, so a handler bound to wxEVT_SET_FOCUS would stay silent there.
+void voice_on_focus(wxWindow* control, std::function<void()> voice);
+// Hands a text field's whole value to the screen reader when it takes the focus: GTK reports
+// a cut attribute run for Arabic text in an entry, and readers read a pre-filled name short.
+void speak_value_on_focus(wxTextCtrl* field);
+
+// Every dialog of the program: centred over its parent as soon as it exists, and exposed to
+// screen readers as a dialog.
 class BaseDialog : public wxDialog {
 public:
     BaseDialog(wxWindow* parent, wxWindowID id, const wxString& title,

@@ -11,6 +11,7 @@
 
 #include "core/database/leaderboard.h"
 #include "core/database/vocabulary.h"
+#include "core/screen_reader.h"
 #include "core/sound.h"
 #include "gui/text.h"
 
@@ -146,9 +147,13 @@ StartChallengeDialog::StartChallengeDialog(wxWindow* parent, const std::string& 
 
     start_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onStart(); });
     student_name_text->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { onStart(); });
+    set_accessible(level_choice, level_label->GetLabelText().Strip(wxString::both));
+    if (language_box) set_accessible(language_box, language_label->GetLabelText());
+    set_accessible(student_name_text, name_label->GetLabelText());
+    speak_value_on_focus(student_name_text);
     for (wxChoice* choice : {level_choice, language_box}) {
         if (!choice) continue;
-        choice->Bind(wxEVT_SET_FOCUS, &StartChallengeDialog::on_focus, this);
+        voice_on_focus(choice, [this, choice] { on_focus(choice); });
         choice->Bind(wxEVT_CHOICE, &StartChallengeDialog::onMove, this);
         // A GTK combo box keeps Enter to itself; here it presses the default button.
         choice->Bind(wxEVT_CHAR_HOOK, &StartChallengeDialog::onChoiceKey, this);
@@ -158,9 +163,8 @@ StartChallengeDialog::StartChallengeDialog(wxWindow* parent, const std::string& 
     sound::play_item(CONFIG_MENU, "prompt");
 }
 
-void StartChallengeDialog::on_focus(wxFocusEvent& event) {
-    event.Skip();
-    sound::play_item(CONFIG_MENU, event.GetEventObject() == language_box ? "language" : "prompt");
+void StartChallengeDialog::on_focus(const wxChoice* choice) {
+    sound::play_item(CONFIG_MENU, choice == language_box ? "language" : "prompt");
 }
 
 void StartChallengeDialog::onMove(wxCommandEvent& event) {
@@ -216,11 +220,11 @@ StudentNameDialog::StudentNameDialog(wxWindow* parent, const std::string& challe
     const wxFont item_font = menu_item_font();
 
     auto* heading = menu_label(panel, "رقم قياسي جديد", menu_title_font(), wxALIGN_CENTER);
-    auto* message = menu_label(
-        panel, new_record_message(challenge_name, new_record, previous_holder, previous_record),
-        item_font, wxALIGN_CENTER);
+    message =
+        to_wx(new_record_message(challenge_name, new_record, previous_holder, previous_record));
+    auto* message_label = menu_label(panel, {}, item_font, wxALIGN_CENTER);
     // As text: a holder's name may hold '&', which a label would take for a mnemonic.
-    message->SetLabelText(broken_at(item_font, message->GetLabel(), 660));
+    message_label->SetLabelText(broken_at(item_font, message, 660));
     auto* label = menu_label(panel, "اكتب اسم صاحب الرقم الجديد:", item_font);
     name_text = new wxTextCtrl(panel, wxID_ANY, to_wx(student_name), wxDefaultPosition,
                                wxDefaultSize, wxTE_PROCESS_ENTER);
@@ -233,7 +237,7 @@ StudentNameDialog::StudentNameDialog(wxWindow* parent, const std::string& challe
 
     auto* content = new wxBoxSizer(wxVERTICAL);
     content->Add(heading, 0, wxALIGN_CENTER | wxBOTTOM, 18);
-    content->Add(message, 0, wxALIGN_CENTER | wxBOTTOM, 22);
+    content->Add(message_label, 0, wxALIGN_CENTER | wxBOTTOM, 22);
     content->Add(label, 0, wxEXPAND | wxBOTTOM, 8);
     content->Add(name_text, 0, wxEXPAND | wxBOTTOM, 18);
     content->Add(buttons, 0, wxALIGN_CENTER);
@@ -243,8 +247,17 @@ StudentNameDialog::StudentNameDialog(wxWindow* parent, const std::string& challe
     SetSizer(dialog_sizer);
     Layout();
 
+    describe_dialog(this, message, message_label);
+    set_accessible(name_text, label->GetLabelText());
+    speak_value_on_focus(name_text);
+
     save_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onSave(); });
     name_text->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { onSave(); });
+    // A reader may not read a dialog's description when it opens: the message is also spoken.
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
+        event.Skip();
+        screen_reader::speak(to_utf8(message));
+    });
 }
 
 void StudentNameDialog::onSave() {

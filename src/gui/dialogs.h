@@ -35,7 +35,8 @@ public:
     void onStart();
 
 private:
-    void on_focus(wxFocusEvent& event);
+    // The choice's voice-over each time it takes the focus.
+    void on_focus(const wxChoice* choice);
     void onMove(wxCommandEvent& event);
     void onChoiceKey(wxKeyEvent& event);
 };
@@ -49,6 +50,8 @@ public:
 
     std::string student_name;
     wxTextCtrl* name_text = nullptr;
+    // What the dialog says, also read to the user when it opens.
+    wxString message;
 
     void onSave();
 };

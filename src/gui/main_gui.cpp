@@ -121,8 +121,5 @@ void MainWindow::onClose() {
     wxTheApp->ExitMainLoop();
 }
 
-void MainWindow::onCheckForUpdate(wxCommandEvent&) { check_for_updates(true); }
-
-void MainWindow::check_for_updates(bool) {}
 
 }  // namespace zerbavo::gui

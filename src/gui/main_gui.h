@@ -1,19 +1,38 @@
 #pragma once
 // The main window and the main menu page.
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <wx/busyinfo.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/string.h>
 
+#include "core/app_update.h"
 #include "gui/components.h"
+#include "gui/post_target.h"
+#include "platform/installer.h"
 
 namespace zerbavo::gui {
 
 // The contact endpoints of the Help menu.
 inline constexpr const char* CONTACT_EMAIL = "zerbavo@example.org";
 inline constexpr const char* TWITTER_URL = "https://twitter.com/zerbavo";
+
+// Where the update check and the download look.
+struct UpdateSource {
+    std::string address = app_update::VERSION_INFO_URL;
+    std::filesystem::path ca_bundle;  // empty: the system's trust store
+};
+// Tests point every window at a local server; nothing restores the maker's site.
+void set_update_source(std::optional<UpdateSource> source);
+UpdateSource update_source();
 
 // The text of the About box.
 wxString about_text();
@@ -51,9 +70,19 @@ public:
     void onClose(wxCloseEvent& event);
     void onClose();
 
-    // The update check; later work fills these in.
+    ~MainWindow() override;
+
+    // The update check: silent at start-up, on demand from the Help menu.
     void onCheckForUpdate(wxCommandEvent& event);
     void check_for_updates(bool manual);
+    // Body of the check thread: fetches and posts exactly one outcome.
+    static void run_update_check(PostTarget<MainWindow> window, bool manual, UpdateSource source);
+    void finish_update_check();
+    void onUpdateCheckFailed(bool manual, const std::string& message);
+    void onUpdateCheckFinished(const app_update::UpdateInfo& update_info, bool manual);
+    void prompt_for_update(const app_update::UpdateInfo& update_info);
+    // Ends the program while the installer runs, without the exit clip.
+    void exit_after_update_installer();
 
     MenuPage* main_menu() const override;
     BasePanel* submenu() const override { return submenu_; }
@@ -64,10 +93,67 @@ public:
 
     bool update_check_running = false;
     std::unique_ptr<wxBusyInfo> update_busy;
+    PostTarget<MainWindow> post_target{this};
 
 private:
     MainPanel* main_menu_ = nullptr;
     BasePanel* submenu_ = nullptr;
+};
+
+// Downloads the installer with progress and cancel, then starts it.
+class UpdateDownloadDialog : public wxDialog {
+public:
+    UpdateDownloadDialog(wxWindow* parent, app_update::UpdateInfo update_info,
+                         std::function<void()> install_handler = {});
+    ~UpdateDownloadDialog() override;
+
+    // Once the modal run is over, posts the install handler if the installer was started: a
+    // handler run inside the run would end the program under the dialog's feet.
+    int ShowModal() override;
+
+    void start_download();
+    void update_progress(std::uint64_t downloaded, std::uint64_t total);
+    void on_download_finished(const std::filesystem::path& download_path);
+    void on_download_failed(const std::string& message);
+    void on_download_cancelled();
+    void install_downloaded_update();
+    void onCancel(wxCommandEvent& event);
+    void onClose(wxCloseEvent& event);
+
+    app_update::UpdateInfo update_info;
+    std::function<void()> install_handler;
+    std::optional<std::filesystem::path> download_path;
+    bool download_failed = false;
+    // Shared with the download thread, which only reads it.
+    std::shared_ptr<app_update::CancelEvent> cancel_event;
+    bool downloading = true;
+    wxStaticText* status_label = nullptr;
+    wxGauge* gauge = nullptr;
+    wxButton* cancel_button = nullptr;
+
+    // Only Windows can run the installer; elsewhere the dialog says where the file was saved.
+    // Tests stand in for the start, which cannot run here.
+    bool can_install = platform::INSTALLERS_SUPPORTED;
+    std::function<platform::InstallerStart(const std::filesystem::path&)> start_installer =
+        platform::start_installer;
+
+private:
+    // What the download thread takes with it; never the dialog itself.
+    struct DownloadJob {
+        app_update::UpdateInfo update_info;
+        std::filesystem::path ca_bundle;
+        std::shared_ptr<app_update::CancelEvent> cancel_event;
+        PostTarget<UpdateDownloadDialog> dialog;
+    };
+    // Body of the download thread.
+    static void download_update(DownloadJob job);
+    // The service's progress callback (download thread): hands the figures on.
+    static void on_download_progress(const PostTarget<UpdateDownloadDialog>& dialog,
+                                     std::uint64_t downloaded, std::uint64_t total);
+
+    int spoken_steps_ = 0;
+    bool installer_started_ = false;
+    PostTarget<UpdateDownloadDialog> post_target_;
 };
 
 }  // namespace zerbavo::gui

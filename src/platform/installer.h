@@ -6,6 +6,12 @@
 
 namespace zerbavo::platform {
 
+#ifdef _WIN32
+inline constexpr bool INSTALLERS_SUPPORTED = true;
+#else
+inline constexpr bool INSTALLERS_SUPPORTED = false;
+#endif
+
 struct InstallerStart {
     enum class Outcome {
         started,

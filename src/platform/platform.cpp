@@ -1,9 +1,13 @@
 #include "platform/platform.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <span>
 
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 #else
 #include <dlfcn.h>
 #include <unistd.h>
@@ -66,11 +70,41 @@ DynamicLibrary::~DynamicLibrary() {
 #endif
 }
 
+std::unique_ptr<DynamicLibrary> open_system_library(SystemLibrary which) {
+#ifdef _WIN32
+    static const char* const curl[] = {"libcurl-x64.dll", "libcurl-4.dll", "libcurl.dll"};
+    static const char* const crypto[] = {"libcrypto-3-x64.dll", "libcrypto-3.dll"};
+#else
+    static const char* const curl[] = {"libcurl.so.4", "libcurl-gnutls.so.4"};
+    static const char* const crypto[] = {"libcrypto.so.3"};
+#endif
+    const std::span<const char* const> names = which == SystemLibrary::curl
+                                                   ? std::span<const char* const>(curl)
+                                                   : std::span<const char* const>(crypto);
+    for (const char* name : names)
+        if (auto library = DynamicLibrary::open(name, true)) return library;
+    return nullptr;
+}
+
 void* DynamicLibrary::symbol(const char* name) const {
 #ifdef _WIN32
     return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle_), name));
 #else
     return dlsym(handle_, name);
+#endif
+}
+
+std::size_t resident_bytes() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    return counters.WorkingSetSize;
+#else
+    // The second field of statm is the resident set, in pages.
+    std::ifstream statm("/proc/self/statm");
+    std::size_t total = 0, resident = 0;
+    if (!(statm >> total >> resident)) return 0;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 #endif
 }
 

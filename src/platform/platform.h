@@ -2,6 +2,7 @@
 // The platform layer: every call that only Windows or only POSIX has lives behind these
 // declarations. Nothing here depends on wxWidgets.
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -58,6 +59,18 @@ private:
     explicit DynamicLibrary(void* handle) : handle_(handle) {}
     void* handle_;
 };
+
+// The memory this process holds in RAM now, in bytes; 0 when the system does not say (soak
+// benchmarks).
+std::size_t resident_bytes();
+
+// Libraries of the system that are loaded only when they are first needed.
+enum class SystemLibrary {
+    curl,    // the HTTPS client
+    crypto,  // OpenSSL's libcrypto
+};
+// Null when no known file name of the library can be loaded. The library stays mapped.
+std::unique_ptr<DynamicLibrary> open_system_library(SystemLibrary which);
 
 // 32 or 64: the pointer width of the running program.
 constexpr int pointer_width() { return static_cast<int>(sizeof(void*) * 8); }

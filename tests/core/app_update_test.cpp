@@ -18,7 +18,9 @@
 namespace zerbavo::app_update {
 namespace {
 namespace fs = std::filesystem;
+using test::Gate;
 using test::HttpsServer;
+using test::read_file;
 using test::TempDir;
 
 TEST(AppUpdateVersions, ComparesDigitRunsAsNumbers) {
@@ -183,36 +185,10 @@ TEST(AppUpdateFileName, PathLiesInTheUpdatesFolderWhichItCreates) {
     EXPECT_EQ(update_download_path("https://h/z.exe", "1.8").parent_path(), path.parent_path());
 }
 
-// Lets a stalled handler go when the test is over.
-class Gate {
-public:
-    void wait_for(std::chrono::milliseconds limit) {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, limit, [this] { return open_; });
-    }
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-};
-
 std::string pattern(std::size_t size) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     return bytes;
-}
-
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 std::string sha256_of(const std::string& bytes) {
@@ -311,7 +287,7 @@ TEST_F(AppUpdateServer, FetchFailuresCarryTheClientsOwnText) {
         response.set_redirect(server.plain_url("/doc"));
     });
     server.routes().Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
-        gate.wait_for(std::chrono::seconds(5));
+        gate.wait(std::chrono::seconds(5));
         response.set_content("{}", "application/json");
     });
     serve("/doc", R"({"version":"1.8","url":"u"})");
@@ -487,7 +463,7 @@ TEST_F(AppUpdateServer, CancellationFromAnotherThreadEndsAStalledDownload) {
             1 << 20, "application/octet-stream",
             [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                 if (offset > 0) {
-                    gate.wait_for(std::chrono::seconds(10));
+                    gate.wait(std::chrono::seconds(10));
                     return false;
                 }
                 const std::string first(1000, 'z');

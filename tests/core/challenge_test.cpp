@@ -328,5 +328,40 @@ TEST_F(LetterVoicing, LetterThenQueuedPraiseAndASilentEmptyErrorFolder) {
     EXPECT_EQ(heard(), expected);
 }
 
+TEST_F(LetterVoicing, ALetterWhoseClipCannotBeHeardIsSpokenInstead) {
+    std::vector<std::string> spoken;
+    screen_reader::set_backend(std::make_unique<RecordingReader>(&spoken));
+    struct Unset {
+        ~Unset() { screen_reader::set_backend(nullptr); }
+    } unset;
+    ASSERT_TRUE(sound::setup());
+    const fs::path letter = root / ARABIC_LETTERS / "ت.wav";
+    struct Case {
+        const char* name;
+        bool broken;  // else removed once the round has listed it
+        bool wait;
+    };
+    for (const Case& c : {Case{"broken, at once (F2)", true, false},
+                          {"broken, queued", true, true},
+                          {"gone, at once (F2)", false, false},
+                          {"gone, queued", false, true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / ARABIC_LETTERS);
+        if (c.broken) {
+            fs::create_directories(letter.parent_path());
+            std::ofstream(letter) << "not a wave file";
+        } else {
+            test::write_wav(letter, test::frames_for_ms(80), LETTER);
+        }
+        const LettersChallenge round(1, 0);
+        ASSERT_EQ(round.character, "ت.wav");
+        if (!c.broken) fs::remove(letter);
+        spoken.clear();
+        round.play(c.wait);
+        EXPECT_EQ(spoken, std::vector<std::string>{"ت"});
+    }
+    EXPECT_TRUE(heard().empty());
+}
+
 }  // namespace
 }  // namespace zerbavo

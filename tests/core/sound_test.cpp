@@ -287,6 +287,62 @@ TEST_F(SoundPlayer, ShutdownWithQueuedClipsLeavesNothingForTheNextSession) {
     EXPECT_TRUE(heard().empty());
 }
 
+TEST_F(SoundPlayer, AQueuedClipThatCannotBeDecodedIsSilentAndLeavesNothingBehind) {
+    // Decoded on the waiter thread; under ASan a leak of what SDL kept for it shows at exit.
+    start_capture();
+    sound::play("sounds\\a.wav");
+    EXPECT_TRUE(sound::play_wait("sounds\\bad.wav"));
+    const auto segments = heard();
+    ASSERT_EQ(segments.size(), 1u) << describe(segments);
+    EXPECT_EQ(segments[0].value, A.value);
+    EXPECT_EQ(segments[0].frames, A.frames);
+}
+
+TEST_F(SoundPlayer, KeptClipsFollowTheirFiles) {
+    start_capture();
+    const std::string a = "sounds\\a.wav";
+    EXPECT_TRUE(sound::play(a));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(sound::play(a));  // again, from memory
+    std::this_thread::sleep_for(200ms);
+    // A file rewritten since is heard as it is now, and a broken one not at all.
+    test::write_wav(root / A.file, B.frames, C.value);
+    EXPECT_TRUE(sound::play(a));
+    std::this_thread::sleep_for(100ms);
+    std::ofstream(root / A.file, std::ios::trunc) << "no longer a wave file";
+    EXPECT_FALSE(sound::playable(a));
+    EXPECT_FALSE(sound::play(a));
+    const auto segments = heard();
+    ASSERT_EQ(segments.size(), 3u) << describe(segments);
+    EXPECT_EQ(segments[0].value, A.value);
+    EXPECT_EQ(segments[1].value, A.value);
+    EXPECT_EQ(segments[1].frames, A.frames);
+    EXPECT_EQ(segments[2].value, C.value);
+    EXPECT_EQ(segments[2].frames, B.frames);
+}
+
+TEST_F(SoundPlayer, DroppingAKeptClipNeverCutsItWhilePlaying) {
+    // Room for about one clip: decoding the queued one pushes the playing one out of memory.
+    sound::set_cache_limit(30000);
+    start_capture();
+    sound::play("sounds\\a.wav");
+    sound::play_wait("sounds\\b.wav");
+    const auto segments = heard();
+    sound::set_cache_limit(64 << 20);
+    ASSERT_EQ(segments.size(), 2u) << describe(segments);
+    EXPECT_EQ(segments[0].frames, A.frames);
+    EXPECT_EQ(segments[1].value, B.value);
+    EXPECT_EQ(segments[1].frames, B.frames);
+}
+
+TEST_F(SoundPlayer, PlayableTellsWhetherAClipCanBeHeard) {
+    start_capture();
+    EXPECT_TRUE(sound::playable("sounds\\a.wav"));
+    EXPECT_FALSE(sound::playable("sounds\\bad.wav"));
+    EXPECT_FALSE(sound::playable("sounds\\missing.wav"));
+    EXPECT_TRUE(heard().empty());  // asking plays nothing
+}
+
 TEST(SoundWithoutSetup, EveryOperationIsASilentNoOp) {
     test::TempDir root;
     paths::fix(root.path());

@@ -18,13 +18,8 @@ using gui::StartChallengeDialog;
 using gui::StudentNameDialog;
 using gui::to_utf8;
 using gui::to_wx;
+using ::testing::Contains;
 using ::testing::ElementsAre;
-
-void focus(wxWindow* control) {
-    wxFocusEvent event(wxEVT_SET_FOCUS, control->GetId());
-    event.SetEventObject(control);
-    control->GetEventHandler()->ProcessEvent(event);
-}
 
 void choose(wxChoice* choice, int index) {
     choice->SetSelection(index);
@@ -49,17 +44,51 @@ TEST_F(ChallengeDialogs, StartDialogVoicesItsChoices) {
     world.world.listen();
     StartChallengeDialog dialog(world.frame, "تحدي الحروف");
     pump(120);
-    focus(dialog.level_choice);
-    pump(120);
-    choose(dialog.level_choice, 2);
-    pump(120);
-    focus(dialog.language_box);
-    pump(120);
-    choose(dialog.language_box, 1);
+    auto driver = when_modal<StartChallengeDialog>([](StartChallengeDialog& shown) {
+        pump(120);  // the level choice took the focus as the dialog opened
+        choose(shown.level_choice, 2);
+        pump(120);
+        choose(shown.level_choice, 0);
+        shown.EndModal(wxID_CANCEL);
+    });
+    dialog.ShowModal();
     const std::string menu = "sounds/menus/challenge_config_dialog/";
-    EXPECT_THAT(world.world.heard(120),
-                ElementsAre(menu + "prompt.wav", menu + "prompt.wav", menu + "2.wav",
-                            menu + "language.wav", "sounds/menus/languages/1.wav"));
+    EXPECT_THAT(world.world.heard(120), ElementsAre(menu + "prompt.wav", menu + "prompt.wav",
+                                                    menu + "2.wav", menu + "0.wav"));
+
+    StartChallengeDialog languages(world.frame, "تحدي الحروف");
+    auto chooser = when_modal<StartChallengeDialog>([](StartChallengeDialog& shown) {
+        choose(shown.language_box, 1);
+        shown.EndModal(wxID_CANCEL);
+    });
+    world.world.listen();
+    languages.ShowModal();
+    EXPECT_THAT(world.world.heard(120), Contains("sounds/menus/languages/1.wav"));
+}
+
+// Real Tab and Shift+Tab presses: wxGTK gives a choice no focus event of its own, and the
+// voice-over must still follow the focus both ways; the name field has none.
+TEST_F(ChallengeDialogs, StartDialogVoicesEachChoiceTheFocusReaches) {
+    StartChallengeDialog dialog(world.frame, "تحدي الحروف");
+    std::vector<std::string> heard;
+    auto driver = when_modal<StartChallengeDialog>([&](StartChallengeDialog& shown) {
+        pump(150);
+        world.world.listen();
+        press(&shown, WXK_TAB);
+        pump(150);
+        press(&shown, WXK_TAB);
+        EXPECT_EQ(wxWindow::FindFocus(), shown.student_name_text);
+        pump(150);
+        press(&shown, WXK_TAB, wxMOD_SHIFT);
+        pump(150);
+        press(&shown, WXK_TAB, wxMOD_SHIFT);
+        heard = world.world.heard(150);
+        shown.EndModal(wxID_CANCEL);
+    });
+    dialog.ShowModal();
+    const std::string menu = "sounds/menus/challenge_config_dialog/";
+    EXPECT_THAT(heard,
+                ElementsAre(menu + "language.wav", menu + "language.wav", menu + "prompt.wav"));
 }
 
 TEST_F(ChallengeDialogs, StartDialogLooksAsAsked) {

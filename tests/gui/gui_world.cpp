@@ -23,12 +23,12 @@ void pump(int ms) {
     } while (std::chrono::steady_clock::now() < until);
 }
 
-void press(wxWindow* top, int key) {
+void press(wxWindow* top, int key, int modifiers) {
     // Without a window manager nothing else gives the window the focus.
     top->Raise();
     pump(20);
     wxUIActionSimulator simulator;
-    simulator.Char(key);
+    simulator.Char(key, modifiers);
     pump(50);
 }
 

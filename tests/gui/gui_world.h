@@ -18,8 +18,9 @@ const std::filesystem::path& audio_output();
 
 // Lets the toolkit handle events, idle work (pending destruction) included, for `ms`.
 void pump(int ms = 50);
-// Presses a key on the focused window of `top` through the toolkit's input simulation.
-void press(wxWindow* top, int key);
+// Presses a key on the focused window of `top` through the toolkit's input simulation, as
+// the X server delivers it (Tab moves the focus as it does for the user).
+void press(wxWindow* top, int key, int modifiers = wxMOD_NONE);
 
 // A fresh resource root, made the working directory, with a clip for every sound of the
 // menus. Each clip has its own sample value, so what was heard can be named.

@@ -8,6 +8,7 @@
 
 #include "core/sound.h"
 #include "gui/app.h"
+#include "gui/main_gui.h"
 #include "gui_world.h"
 #include "platform/platform.h"
 
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     zerbavo::platform::set_environment("SDL_AUDIODRIVER", "disk");
     zerbavo::platform::set_environment("SDL_DISKAUDIOFILE", zerbavo::test::output_file.string());
     zerbavo::sound::setup();
+    // Every window checks for updates as it opens; here nothing answers, at once.
+    zerbavo::gui::set_update_source(zerbavo::gui::UpdateSource{"https://127.0.0.1:1/", {}});
 
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;

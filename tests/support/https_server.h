@@ -2,8 +2,11 @@
 // A real HTTPS server on 127.0.0.1 for the update tests, with a certificate from a CA made at
 // test time; clients trust it through the CA file.
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,6 +28,25 @@ public:
 private:
     TempDir dir_;
     std::filesystem::path ca_file_, cert_file_, key_file_;
+};
+
+// Holds a server handler until the test lets it go (at the latest after `limit`).
+class Gate {
+public:
+    void wait(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, limit, [this] { return open_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
 };
 
 class HttpsServer {

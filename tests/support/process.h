@@ -21,6 +21,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     // SIGTERM, then SIGKILL if it has not gone within `grace_ms`.
     void stop(int grace_ms = 3000);
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +37,13 @@ fs::path TempDir::touch(const fs::path& relative) const {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary).flush();
     return file;
+}
+
+std::string read_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
 }
 
 }  // namespace zerbavo::test

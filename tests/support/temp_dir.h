@@ -2,6 +2,7 @@
 // A fresh folder for one test, removed with everything in it when the object goes.
 
 #include <filesystem>
+#include <string>
 
 namespace zerbavo::test {
 
@@ -23,5 +24,8 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The whole content of a file, or "" when it cannot be read.
+std::string read_file(const std::filesystem::path& file);
 
 }  // namespace zerbavo::test

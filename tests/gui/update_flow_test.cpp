@@ -1,0 +1,477 @@
+// The update check and download flow in a real window, against a local HTTPS server.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include "core/app_update.h"
+#include "core/paths.h"
+#include "core/screen_reader.h"
+#include "gui/main_gui.h"
+#include "gui/text.h"
+#include "gui_world.h"
+#include "support/https_server.h"
+
+namespace zerbavo::gui {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char* const INFO = "/media/versions/zerbavo_version_info.json";
+
+// A message box as the user met it.
+struct Box {
+    std::string text;
+    std::string title;
+    long style;
+    wxWindow* parent;
+};
+
+// Answers every modal box of the flow as the test says and keeps what it showed; the download
+// dialog runs for real while `during_download` is called every few milliseconds.
+class ModalScript : public wxModalDialogHook {
+public:
+    ModalScript() {
+        timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (current && during_download) during_download(*current);
+        });
+        Register();
+    }
+    ~ModalScript() override { Unregister(); }
+
+    int Enter(wxDialog* dialog) override {
+        if (auto* download = dynamic_cast<UpdateDownloadDialog*>(dialog)) {
+            dialogs.push_back(download);
+            if (on_dialog) on_dialog(*download);
+            current = download;
+            timer.Start(10);
+            return wxID_NONE;
+        }
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!box) return wxID_NONE;
+        boxes.push_back({to_utf8(box->GetMessage()), to_utf8(box->GetTitle()),
+                         box->GetMessageDialogStyle(), box->GetParent()});
+        if (box->GetMessageDialogStyle() & wxYES_NO) return answer;
+        return wxID_OK;
+    }
+    void Exit(wxDialog* dialog) override {
+        if (dynamic_cast<UpdateDownloadDialog*>(dialog)) {
+            timer.Stop();
+            current = nullptr;
+            results.push_back(dialog->GetReturnCode());
+        }
+    }
+
+    int answer = wxID_YES;
+    std::function<void(UpdateDownloadDialog&)> on_dialog;
+    std::function<void(UpdateDownloadDialog&)> during_download;
+    std::vector<Box> boxes;
+    std::vector<UpdateDownloadDialog*> dialogs;
+    std::vector<int> results;
+    UpdateDownloadDialog* current = nullptr;
+    wxTimer timer;
+};
+
+// Stands in for the screen reader, which cannot run here.
+class Listener : public screen_reader::Backend {
+public:
+    explicit Listener(std::vector<std::string>* spoken) : spoken_(spoken) {}
+    std::optional<int> test_if_running() override { return 0; }
+    bool speak_text(const std::string& text) override {
+        spoken_->push_back(text);
+        return true;
+    }
+
+private:
+    std::vector<std::string>* spoken_;
+};
+
+std::string installer_bytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
+    return bytes;
+}
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+class UpdateFlowTest : public testing::Test {
+protected:
+    UpdateFlowTest() {
+        screen_reader::set_backend(std::make_unique<Listener>(&spoken));
+        set_update_source(UpdateSource{server.url(INFO), server.ca_file()});
+    }
+    ~UpdateFlowTest() override {
+        gate.open();
+        if (window) window->Destroy();
+        test::pump(50);
+        server.stop();
+        screen_reader::set_backend(nullptr);
+        set_update_source(UpdateSource{"https://127.0.0.1:1/", {}});
+    }
+
+    fs::path updates() const { return paths::data_path() / "updates"; }
+
+    // The document names a newer version whose installer is served at /files/zerbavo-1.8.exe.
+    void publish(const std::string& version = "1.8") {
+        server.routes().Get(INFO, [this, version](const httplib::Request&, httplib::Response& r) {
+            if (stall_info) gate.wait();
+            r.set_content(R"({"version":")" + version + R"(","url":")" +
+                              server.url("/files/zerbavo-1.8.exe") + "\"}",
+                          "application/json");
+        });
+    }
+    // The installer in pieces with a pause between them, so the progress shows.
+    void serve_installer(std::size_t size, bool announce_size = true) {
+        installer = installer_bytes(size);
+        server.routes().Get("/files/zerbavo-1.8.exe", [this, announce_size](const httplib::Request&,
+                                                                            httplib::Response& r) {
+            auto provide = [this](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= stop_at) {
+                    gate.wait();
+                    return false;  // hangs up
+                }
+                if (offset >= installer.size()) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(2ms);
+                const std::size_t n = std::min<std::size_t>(65536, installer.size() - offset);
+                return sink.write(installer.data() + offset, n);
+            };
+            if (announce_size)
+                r.set_content_provider(
+                    installer.size(), "application/octet-stream",
+                    [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                        return provide(offset, sink);
+                    });
+            else
+                r.set_chunked_content_provider("application/octet-stream", provide);
+        });
+    }
+
+    void open() {
+        window = new MainWindow;
+        window->Raise();
+    }
+    void check_manually() {
+        wxCommandEvent event;
+        window->onCheckForUpdate(event);
+    }
+    // Lets the toolkit run until `done` holds or `ms` have passed.
+    bool pump_until(const std::function<bool()>& done, int ms = 10000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            test::pump(10);
+        }
+        return true;
+    }
+    bool check_over() {
+        return pump_until([this] { return window && !window->update_check_running; });
+    }
+
+    test::World world;
+    test::HttpsServer server;
+    test::Gate gate;
+    bool stall_info = false;
+    std::string installer;
+    std::size_t stop_at = SIZE_MAX;
+    ModalScript script;
+    std::vector<std::string> spoken;
+    wxWeakRef<MainWindow> window;
+};
+
+const std::string PROMPT =
+    "يتوفر تحديث جديد.\nالإصدار الحالي: 1.7.\nالإصدار الجديد: 1.8.\n\nهل تريد تنزيل التحديث الآن؟";
+
+TEST_F(UpdateFlowTest, SilentCheckWithoutNetworkShowsNothingAndStartUpDoesNotWait) {
+    publish("1.7");
+    stall_info = true;
+    server.start();
+    set_update_source(UpdateSource{"https://127.0.0.1:1/", server.ca_file()});
+    open();
+    ASSERT_TRUE(check_over());
+    EXPECT_TRUE(script.boxes.empty());
+    EXPECT_TRUE(spoken.empty());
+
+    // A check that hangs keeps nothing waiting: the window runs and answers meanwhile.
+    set_update_source(UpdateSource{server.url(INFO), server.ca_file()});
+    check_manually();
+    test::pump(200);
+    EXPECT_TRUE(window->update_check_running);
+    EXPECT_NE(window->update_busy, nullptr);
+    check_manually();  // a second one while the first runs
+    ASSERT_EQ(script.boxes.size(), 1u);
+    EXPECT_EQ(script.boxes[0].text, "يجري البحث عن تحديث الآن.");
+    EXPECT_EQ(script.boxes[0].title, "البحث عن تحديث");
+    EXPECT_EQ(script.boxes[0].style, wxOK | wxICON_INFORMATION);
+    gate.open();
+    ASSERT_TRUE(check_over());
+    EXPECT_EQ(window->update_busy, nullptr);
+    ASSERT_EQ(script.boxes.size(), 2u);
+    EXPECT_EQ(script.boxes[1].text, "أنت تستخدم أحدث إصدار: 1.7.");
+    EXPECT_EQ(script.boxes[1].parent, window.get());
+    EXPECT_TRUE(contains(spoken, "أنت تستخدم أحدث إصدار: 1.7."));
+}
+
+TEST_F(UpdateFlowTest, ManualCheckDuringTheSilentOneEndsSilently) {
+    publish("1.7");
+    stall_info = true;
+    server.start();
+    open();
+    test::pump(100);
+    check_manually();
+    ASSERT_EQ(script.boxes.size(), 1u);
+    EXPECT_EQ(script.boxes[0].text, "يجري البحث عن تحديث الآن.");
+    gate.open();
+    ASSERT_TRUE(check_over());
+    EXPECT_EQ(script.boxes.size(), 1u);  // the silent check says nothing of "no newer version"
+}
+
+TEST_F(UpdateFlowTest, ManualCheckFailureIsShownUnderAnArabicLine) {
+    server.routes().Get(INFO, [](const httplib::Request&, httplib::Response& r) {
+        r.set_content("[1, 8]", "application/json");
+    });
+    server.start();
+    open();
+    ASSERT_TRUE(check_over());
+    EXPECT_TRUE(script.boxes.empty());
+    check_manually();
+    ASSERT_TRUE(check_over());
+    ASSERT_EQ(script.boxes.size(), 1u);
+    EXPECT_EQ(script.boxes[0].text, "تعذر البحث عن تحديث.\nInvalid update information.");
+    EXPECT_EQ(script.boxes[0].title, "البحث عن تحديث");
+    EXPECT_EQ(script.boxes[0].style, wxOK | wxICON_ERROR);
+}
+
+TEST_F(UpdateFlowTest, NewerVersionIsOfferedOverTheOpenPageAndNoLeavesEverything) {
+    publish();
+    serve_installer(100000);
+    server.start();
+    open();
+    test::pump(50);
+    auto* menu = dynamic_cast<MainPanel*>(window->main_menu());
+    menu->optionsList->SetSelection(1);
+    menu->selected();  // the challenges menu is open when the answer comes
+    script.answer = wxID_NO;
+    ASSERT_TRUE(check_over());
+    ASSERT_EQ(script.boxes.size(), 1u);
+    EXPECT_EQ(script.boxes[0].text, PROMPT);
+    EXPECT_EQ(script.boxes[0].title, "تحديث جديد");
+    EXPECT_EQ(script.boxes[0].style, wxYES_NO | wxYES_DEFAULT | wxICON_INFORMATION);
+    EXPECT_EQ(script.boxes[0].parent, window.get());
+    EXPECT_TRUE(contains(spoken, PROMPT));
+    EXPECT_TRUE(script.dialogs.empty());
+    ASSERT_NE(window->submenu(), nullptr);
+    EXPECT_TRUE(window->submenu()->IsShown());
+    EXPECT_FALSE(fs::exists(updates()));
+}
+
+TEST_F(UpdateFlowTest, YesDownloadsWithShownAndSpokenProgressToCompletion) {
+    publish();
+    serve_installer(40 * 65536);
+    server.start();
+    wxWindow* focus_during = nullptr;
+    std::vector<int> gauge_values;
+    script.during_download = [&](UpdateDownloadDialog& d) {
+        if (!focus_during && d.gauge->GetValue() > 0) focus_during = wxWindow::FindFocus();
+        gauge_values.push_back(d.gauge->GetValue());
+    };
+    wxString title;
+    wxSize size;
+    wxString button;
+    wxWindow* cancel_button = nullptr;
+    script.on_dialog = [&](UpdateDownloadDialog& d) {
+        cancel_button = d.cancel_button;
+        title = d.GetTitle();
+        size = d.GetSize();
+        button = d.cancel_button->GetLabel();
+    };
+    open();
+    ASSERT_TRUE(pump_until([&] { return script.results.size() == 1; }));
+
+    EXPECT_EQ(to_utf8(title), "تنزيل التحديث");
+    EXPECT_EQ(size, wxSize(620, 260));
+    EXPECT_EQ(to_utf8(button), "إلغاء التنزيل");
+    ASSERT_FALSE(script.dialogs.empty());
+    EXPECT_EQ(script.results[0], wxID_OK);
+    EXPECT_TRUE(std::is_sorted(gauge_values.begin(), gauge_values.end()));
+    EXPECT_EQ(focus_during, cancel_button);
+    const fs::path file = updates() / "zerbavo-1.8.exe";
+    EXPECT_TRUE(test::read_file(file) == installer);
+
+    // Here the installer cannot run: the user hears and reads where it was saved.
+    ASSERT_EQ(script.boxes.size(), 2u);
+    EXPECT_EQ(script.boxes[1].title, "اكتمل التنزيل");
+    EXPECT_EQ(script.boxes[1].style, wxOK | wxICON_INFORMATION);
+    EXPECT_NE(script.boxes[1].text.find(paths::to_utf8(file)), std::string::npos);
+    EXPECT_TRUE(window && window->IsShown());  // the program goes on
+
+    std::vector<std::string> expected = {PROMPT, "جاري تنزيل التحديث..."};
+    for (int p = 10; p < 100; p += 10) expected.push_back(std::to_string(p) + "%");
+    expected.push_back("اكتمل تنزيل التحديث.");
+    expected.push_back(script.boxes[1].text);
+    EXPECT_EQ(spoken, expected);
+}
+
+TEST_F(UpdateFlowTest, UnknownSizeCountsMegabytesAndTheGaugeNeverPassesAHundred) {
+    // Never shown, so the download it would start never begins.
+    UpdateDownloadDialog dialog(nullptr, {"1.8", server.url("/files/zerbavo-1.8.exe"), true, {}});
+    dialog.update_progress(65536, 0);
+    EXPECT_EQ(to_utf8(dialog.status_label->GetLabel()), "جاري تنزيل التحديث... 0.1 ميجابايت");
+    dialog.update_progress(12 * 1048576 + 524288, 0);
+    EXPECT_EQ(to_utf8(dialog.status_label->GetLabel()), "جاري تنزيل التحديث... 12.5 ميجابايت");
+    EXPECT_TRUE(contains(spoken, "12.5 ميجابايت"));
+    dialog.update_progress(130 * 1048576, 0);
+    EXPECT_EQ(to_utf8(dialog.status_label->GetLabel()), "جاري تنزيل التحديث... 130.0 ميجابايت");
+    dialog.update_progress(150, 100);  // more than announced
+    EXPECT_EQ(dialog.gauge->GetValue(), 100);
+    EXPECT_EQ(to_utf8(dialog.status_label->GetLabel()), "جاري تنزيل التحديث... 100%");
+    dialog.update_progress(2, 3);
+    EXPECT_EQ(to_utf8(dialog.status_label->GetLabel()), "جاري تنزيل التحديث... 66%");
+}
+
+TEST_F(UpdateFlowTest, StartedInstallerEndsTheProgramWithoutTheExitClip) {
+    publish();
+    serve_installer(3 * 65536);
+    server.start();
+    std::vector<fs::path> started;
+    script.on_dialog = [&](UpdateDownloadDialog& d) {
+        d.can_install = true;
+        d.start_installer = [&](const fs::path& file) {
+            started.push_back(file);
+            return platform::InstallerStart{platform::InstallerStart::Outcome::started, {}};
+        };
+    };
+    world.listen();
+    open();
+    ASSERT_TRUE(pump_until([&] { return !window; }));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], updates() / "zerbavo-1.8.exe");
+    ASSERT_EQ(script.boxes.size(), 2u);
+    EXPECT_EQ(script.boxes[1].text, "اكتمل تنزيل التحديث. اضغط موافق لبدء التثبيت الصامت.");
+    EXPECT_EQ(script.boxes[1].title, "اكتمل التنزيل");
+    EXPECT_EQ(script.results, std::vector<int>{wxID_OK});
+    EXPECT_FALSE(contains(world.heard(400), "sounds/exit.wav"));
+}
+
+TEST_F(UpdateFlowTest, InstallerThatCannotStartLeavesTheDialogOpenUntilClosed) {
+    publish();
+    serve_installer(3 * 65536);
+    server.start();
+    script.on_dialog = [&](UpdateDownloadDialog& d) {
+        d.can_install = true;
+        d.start_installer = [](const fs::path&) {
+            return platform::InstallerStart{platform::InstallerStart::Outcome::failed,
+                                            "This app can't run on your PC."};
+        };
+    };
+    int waited = 0;
+    script.during_download = [&](UpdateDownloadDialog& d) {
+        if (script.boxes.size() < 3) return;
+        // Still open, still showing the end of the download.
+        if (++waited == 20) {
+            EXPECT_EQ(to_utf8(d.status_label->GetLabel()), "اكتمل تنزيل التحديث.");
+            EXPECT_FALSE(d.cancel_button->IsEnabled());
+            d.Close();
+        }
+    };
+    open();
+    ASSERT_TRUE(pump_until([&] { return script.results.size() == 1; }));
+    ASSERT_EQ(script.boxes.size(), 3u);
+    EXPECT_EQ(script.boxes[2].text, "تعذر بدء تثبيت التحديث.\nThis app can't run on your PC.");
+    EXPECT_EQ(script.boxes[2].title, "خطأ");
+    EXPECT_EQ(script.boxes[2].style, wxOK | wxICON_ERROR);
+    EXPECT_EQ(script.results[0], wxID_CANCEL);
+    EXPECT_TRUE(window);
+}
+
+TEST_F(UpdateFlowTest, CancelMidwayByButtonEscapeOrCloseBoxDeletesTheFile) {
+    publish();
+    serve_installer(40 * 65536);
+    stop_at = 5 * 65536;  // then the server stalls
+    server.start();
+    struct Way {
+        const char* name;
+        std::function<void(UpdateDownloadDialog&)> cancel;
+    };
+    const Way ways[] = {
+        {"button",
+         [](UpdateDownloadDialog& d) {
+             wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+             click.SetEventObject(d.cancel_button);
+             d.cancel_button->GetEventHandler()->ProcessEvent(click);
+         }},
+        {"Escape",
+         [](UpdateDownloadDialog& d) {
+             // As the focused button would pass it on.
+             wxKeyEvent escape(wxEVT_CHAR_HOOK);
+             escape.m_keyCode = WXK_ESCAPE;
+             escape.SetEventObject(d.cancel_button);
+             d.cancel_button->GetEventHandler()->ProcessEvent(escape);
+         }},
+        {"close box", [](UpdateDownloadDialog& d) { d.Close(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        script.boxes.clear();
+        script.results.clear();
+        spoken.clear();
+        bool cancelled = false;
+        std::string status_after;
+        bool enabled_after = true;
+        script.during_download = [&](UpdateDownloadDialog& d) {
+            if (cancelled || d.gauge->GetValue() < 10) return;
+            cancelled = true;
+            way.cancel(d);
+            status_after = to_utf8(d.status_label->GetLabel());
+            enabled_after = d.cancel_button->IsEnabled();
+        };
+        if (!window)
+            open();
+        else
+            check_manually();
+        ASSERT_TRUE(pump_until([&] { return script.results.size() == 1; }));
+        EXPECT_EQ(status_after, "جاري إلغاء تنزيل التحديث...");
+        EXPECT_FALSE(enabled_after);
+        EXPECT_EQ(script.results[0], wxID_CANCEL);
+        EXPECT_EQ(script.boxes.size(), 1u);  // the prompt; a cancel shows no box
+        EXPECT_TRUE(contains(spoken, "تم إلغاء تنزيل التحديث."));
+        EXPECT_FALSE(fs::exists(updates() / "zerbavo-1.8.exe"));
+    }
+}
+
+TEST_F(UpdateFlowTest, FailureMidwayKeepsThePartialFileAndShowsTheError) {
+    publish();
+    serve_installer(40 * 65536);
+    stop_at = 8 * 65536;
+    server.start();
+    script.during_download = [&](UpdateDownloadDialog& d) {
+        if (d.gauge->GetValue() >= 20) gate.open();  // the server hangs up
+    };
+    open();
+    ASSERT_TRUE(pump_until([&] { return script.results.size() == 1; }));
+    EXPECT_EQ(script.results[0], wxID_CANCEL);
+    ASSERT_EQ(script.boxes.size(), 2u);
+    EXPECT_EQ(script.boxes[1].text.rfind("تعذر تنزيل التحديث.\n", 0), 0u) << script.boxes[1].text;
+    EXPECT_GT(script.boxes[1].text.size(), std::string("تعذر تنزيل التحديث.\n").size());
+    EXPECT_EQ(script.boxes[1].title, "خطأ");
+    EXPECT_EQ(script.boxes[1].style, wxOK | wxICON_ERROR);
+    EXPECT_EQ(test::read_file(updates() / "zerbavo-1.8.exe"), installer.substr(0, stop_at));
+    EXPECT_TRUE(contains(spoken, script.boxes[1].text));
+}
+
+}  // namespace
+}  // namespace zerbavo::gui

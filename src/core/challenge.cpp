@@ -18,21 +18,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mt19937& engine() {
-    static std::mt19937 generator{std::random_device{}()};
-    return generator;
-}
-
-std::size_t pick_index(std::size_t size) {
-    return std::uniform_int_distribution<std::size_t>{0, size - 1}(engine());
+std::size_t pick_index(Generator& random, std::size_t size) {
+    return std::uniform_int_distribution<std::size_t>{0, size - 1}(random);
 }
 
 // A draw from a non-empty pool that differs from `current` whenever the pool allows it.
-const std::string& draw(const std::vector<std::string>& pool, const std::string* current) {
+const std::string& draw(Generator& random, const std::vector<std::string>& pool,
+                        const std::string* current) {
     const bool one_distinct = std::all_of(
         pool.begin(), pool.end(), [&](const std::string& entry) { return entry == pool.front(); });
-    const std::string* pick = &pool[pick_index(pool.size())];
-    while (!one_distinct && current && *pick == *current) pick = &pool[pick_index(pool.size())];
+    const std::string* pick = &pool[pick_index(random, pool.size())];
+    while (!one_distinct && current && *pick == *current)
+        pick = &pool[pick_index(random, pool.size())];
     return *pick;
 }
 
@@ -116,7 +113,8 @@ std::vector<std::string> load_words(int language) {
     return split_words(*text);
 }
 
-LettersChallenge::LettersChallenge(int level, int language) : Challenge(level), language(language) {
+LettersChallenge::LettersChallenge(int level, int language, Generator& random)
+    : Challenge(level), language(language), random_(&random) {
     const bool english = language == 1;
     path = english ? "english" : "arabic";
     letters = load_letters(path);
@@ -136,7 +134,7 @@ std::optional<std::string> LettersChallenge::next() {
     if (letters.empty()) {
         character.reset();
     } else {
-        character = draw(letters, character ? &*character : nullptr);
+        character = draw(*random_, letters, character ? &*character : nullptr);
     }
     return character;
 }
@@ -160,7 +158,8 @@ void LettersChallenge::incorrect(bool wait) const { feedback("false", wait); }
 void LettersChallenge::feedback(std::string_view folder, bool wait) const {
     const std::vector<std::string> clips = feedback_sounds(folder);
     if (clips.empty()) return;
-    voice("tutorials\\challenges\\" + std::string(folder) + "\\" + clips[pick_index(clips.size())],
+    voice("tutorials\\challenges\\" + std::string(folder) + "\\" +
+              clips[pick_index(*random_, clips.size())],
           wait);
 }
 
@@ -172,8 +171,8 @@ bool LettersChallenge::is_other_language_letter(std::string_view letter) const {
     return contains_clip(other_letters, letter);
 }
 
-WordsChallenge::WordsChallenge(int level, int language)
-    : Challenge(level), language(language), words(load_words(language)) {
+WordsChallenge::WordsChallenge(int level, int language, Generator& random)
+    : Challenge(level), language(language), words(load_words(language)), random_(&random) {
     next();
 }
 
@@ -182,7 +181,7 @@ const std::string& WordsChallenge::next() {
         word.clear();
     } else {
         // No word is empty, so an empty one means there is no current word yet.
-        word = draw(words, word.empty() ? nullptr : &word);
+        word = draw(*random_, words, word.empty() ? nullptr : &word);
     }
     return word;
 }
@@ -190,11 +189,11 @@ const std::string& WordsChallenge::next() {
 void WordsChallenge::play() const { screen_reader::speak(word); }
 
 void WordsChallenge::correct(bool /*wait*/) const {
-    screen_reader::speak(praise_words[pick_index(praise_words.size())]);
+    screen_reader::speak(praise_words[pick_index(*random_, praise_words.size())]);
 }
 
 void WordsChallenge::incorrect(bool /*wait*/) const {
-    screen_reader::speak(error_words[pick_index(error_words.size())]);
+    screen_reader::speak(error_words[pick_index(*random_, error_words.size())]);
 }
 
 }  // namespace zerbavo::challenge

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,10 @@ namespace zerbavo::challenge {
 
 // Language code to the folder word of its content.
 inline constexpr const auto& WORD_LANGUAGE_PATHS = database::LANGUAGE_FOLDERS;
+
+// The chance behind every draw and every feedback pick: seeded from std::random_device by the
+// program, fixed by a test.
+using Generator = std::mt19937;
 
 // Spoken after a right answer in a words round.
 inline constexpr std::array<std::string_view, 4> praise_words{"رائع", "أحسنت", "عظيم", "صحيح"};
@@ -40,8 +45,8 @@ public:
 // Letters are clips named after the letter: the letter x is the file x.wav.
 class LettersChallenge : public Challenge {
 public:
-    // Reads both pools and draws the first letter.
-    explicit LettersChallenge(int level, int language = 0);
+    // Reads both pools and draws the first letter. `random` must outlive the content.
+    LettersChallenge(int level, int language, Generator& random);
 
     // The clip file names of tutorials/characters/<language>/ ("arabic" or "english"), in the
     // order the folder lists them; only names ending in exactly ".wav".
@@ -72,12 +77,14 @@ public:
 
 private:
     void feedback(std::string_view folder, bool wait) const;
+
+    Generator* random_;
 };
 
 class WordsChallenge : public Challenge {
 public:
-    // Loads the words and draws the first one.
-    explicit WordsChallenge(int level, int language = 0);
+    // Loads the words and draws the first one. `random` must outlive the content.
+    WordsChallenge(int level, int language, Generator& random);
 
     // Draws a word other than the current one (unless the list holds one distinct word) and
     // makes it current; the empty text for an empty list.
@@ -92,6 +99,9 @@ public:
     int language;
     std::vector<std::string> words;
     std::string word;  // the empty text when the list is empty
+
+private:
+    Generator* random_;
 };
 
 }  // namespace zerbavo::challenge

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/database/records.h"
 #include "core/database/vocabulary.h"
 
 namespace zerbavo::round_summary {
@@ -58,10 +57,6 @@ Figures compute_figures(int level, int questions, int correct,
     return f;
 }
 
-bool record_broken(int correct, const std::optional<database::Acheivment>& previous_record) {
-    return correct > 0 && (!previous_record || correct > previous_record->correct.value_or(0));
-}
-
 std::string join_lines(const std::vector<std::string>& lines) {
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -71,11 +66,16 @@ std::string join_lines(const std::vector<std::string>& lines) {
     return text;
 }
 
+// Written where the record could not be read at the end of the round.
+constexpr std::string_view UNKNOWN_RECORD = "غير معروف";
+
+}  // namespace
+
+int accuracy(int correct, int questions) { return truncated_percentage(correct, questions); }
+
 double as_double(const Number& number) {
     return std::visit([](auto value) { return static_cast<double>(value); }, number);
 }
-
-}  // namespace
 
 double round_to(double value, int places) {
     if (!std::isfinite(value) || places < 0 || places >= EXACT_FRACTION_DIGITS) return value;
@@ -200,45 +200,42 @@ std::string build_performance_feedback(std::string_view item_label, int level, i
     return join_lines(lines);
 }
 
-RoundSummary build_round_summary(database::Session& session, std::string_view challenge_title,
-                                 std::string_view record_name, std::string_view item_label,
-                                 int level, int language, int questions, int correct,
-                                 std::span<const int> attempt_history,
-                                 std::string_view student_name,
-                                 const std::optional<database::Acheivment>& previous_record) {
-    const Figures f = compute_figures(level, questions, correct, attempt_history);
-    const int remaining_misses = f.retry_items;
-    const bool broken = record_broken(correct, previous_record);
+std::string describe(const round::RoundResult& result) {
+    const int level = result.level;
+    const Figures f =
+        compute_figures(level, result.questions, result.correct, result.attempt_history);
 
     std::vector<std::string> lines{
         "ملخص الجولة:",
         "",
-        "نوع التحدي: " + std::string(challenge_title) + ".",
+        "نوع التحدي: " + result.challenge_title + ".",
         "المستوى: " + database::level_label(level),
-        "اللغة: " + database::language_label(language) + ".",
+        "اللغة: " + database::language_label(result.language) + ".",
         "مدة التحدي: " + database::duration_label(level) + ".",
-        "عدد " + std::string(item_label) + " المجمعة: " + std::to_string(questions) + ".",
-        "الإجابات الصحيحة من المحاولة الأولى: " + std::to_string(correct) + ".",
+        "عدد " + result.item_label + " المجمعة: " + std::to_string(result.questions) + ".",
+        "الإجابات الصحيحة من المحاولة الأولى: " + std::to_string(result.correct) + ".",
         "الدقة التقريبية: " + std::to_string(f.score) + "%.",
-        "الإجابات التي احتاجت أكثر من محاولة: " + std::to_string(remaining_misses) + ".",
+        "الإجابات التي احتاجت أكثر من محاولة: " + std::to_string(f.retry_items) + ".",
         "متوسط المحاولات: " + format_number(f.avrage) + ".",
     };
 
     const std::string none(database::NONE_LABEL);
     std::string previous_value = none;
     std::string previous_holder = none;
-    if (previous_record) {
-        previous_value = std::to_string(previous_record->correct.value_or(0));
-        const auto& holder = previous_record->student_name;
+    if (result.record.status == round::RecordStatus::unknown) {
+        previous_value = previous_holder = UNKNOWN_RECORD;
+    } else if (const auto& previous = result.record.previous_record) {
+        previous_value = std::to_string(previous->correct.value_or(0));
+        const auto& holder = previous->student_name;
         previous_holder =
             holder && !holder->empty() ? *holder : std::string(database::UNDOCUMENTED_HOLDER);
     }
-    if (broken) {
+    if (result.record.is_new_record()) {
         lines.emplace_back(
             "إنجاز جميل: كسرت الرقم القياسي في هذه الجولة، وأصبح أداؤك هو العلامة الجديدة لهذا "
             "المستوى.");
-        lines.push_back("الرقم القياسي الجديد: " + std::to_string(correct) + ".");
-        lines.push_back("صاحب الرقم القياسي الجديد: " + std::string(student_name) + ".");
+        lines.push_back("الرقم القياسي الجديد: " + std::to_string(result.correct) + ".");
+        lines.push_back("صاحب الرقم القياسي الجديد: " + result.student_name + ".");
         lines.push_back("الرقم القياسي السابق: " + previous_value + ".");
         lines.push_back("صاحب الرقم القياسي السابق: " + previous_holder + ".");
     } else {
@@ -246,19 +243,9 @@ RoundSummary build_round_summary(database::Session& session, std::string_view ch
         lines.push_back("صاحب الرقم القياسي الحالي: " + previous_holder + ".");
     }
     lines.emplace_back();
-    lines.push_back(
-        build_performance_feedback(item_label, level, questions, correct, attempt_history));
-
-    RoundSummary summary{join_lines(lines) + "\n", std::nullopt};
-    try {
-        database::save_challenge_result(session, record_name, level, language, student_name,
-                                        questions, f.score, as_double(f.avrage), correct,
-                                        previous_record, broken);
-    } catch (const database::StoreError& error) {
-        // Already rolled back; the round page shows this and still shows the summary.
-        summary.error = error.what();
-    }
-    return summary;
+    lines.push_back(build_performance_feedback(result.item_label, level, result.questions,
+                                               result.correct, result.attempt_history));
+    return join_lines(lines) + "\n";
 }
 
 }  // namespace zerbavo::round_summary

@@ -1,6 +1,6 @@
 #pragma once
 // The text shown at the end of a round: its figures, the record situation and a short analysis
-// with one piece of advice. Building it also stores the round.
+// with one piece of advice. Storing the round is round::store_round's.
 //
 // Number rules: divisions in double precision; rounding is exact half-to-even on the binary
 // value (1.625 -> 1.62, 2.675 -> 2.67); percentages truncate the double result (29 of 50 -> 57).
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/database/database.h"
+#include "core/round.h"
 
 namespace zerbavo::round_summary {
 
@@ -23,32 +23,23 @@ using Number = std::variant<long long, double>;
 // even digit. Not finite values come back unchanged.
 double round_to(double value, int places);
 
+// The truncated percentage of `correct` in `questions`, 0 without questions: the accuracy shown
+// and stored.
+int accuracy(int correct, int questions);
+
 // The mean rounded to two places, or the integer 0 for an empty history.
 Number average_attempts(std::span<const int> attempt_history);
 
 // Integers in decimal; a whole double without a decimal point (4.0 -> "4"); any other double in
 // the shortest plain decimal that reads back as the same double (1.5, 1.33).
 std::string format_number(const Number& number);
+double as_double(const Number& number);
 
 // The analysis lines, joined by "\n", without a line break at the end.
 std::string build_performance_feedback(std::string_view item_label, int level, int questions,
                                        int correct, std::span<const int> attempt_history);
 
-struct RoundSummary {
-    // The whole summary, ending in one line break; complete even when storing failed.
-    std::string text;
-    // Set when the round could not be stored: an Arabic sentence for an error box titled "خطأ".
-    // The session has been rolled back and stays usable.
-    std::optional<std::string> error;
-};
-
-// Builds the summary and then stores the round in `session` with the accuracy and average shown
-// in it. `previous_record` is the group record as it stood before the round.
-RoundSummary build_round_summary(database::Session& session, std::string_view challenge_title,
-                                 std::string_view record_name, std::string_view item_label,
-                                 int level, int language, int questions, int correct,
-                                 std::span<const int> attempt_history,
-                                 std::string_view student_name,
-                                 const std::optional<database::Acheivment>& previous_record);
+// The whole summary of a finished round, ending in one line break.
+std::string describe(const round::RoundResult& result);
 
 }  // namespace zerbavo::round_summary

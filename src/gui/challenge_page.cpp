@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <utility>
 
 #include <wx/sizer.h>
 
-#include "core/database/leaderboard.h"
-#include "core/database/records.h"
 #include "core/database/vocabulary.h"
 #include "core/paths.h"
 #include "core/round.h"
@@ -39,6 +38,20 @@ wxString remaining_text(int seconds) {
 }
 
 wxString correct_text(int count) { return to_wx("الإجابات الصحيحة: " + std::to_string(count)); }
+
+round::Settings round_settings(const ChallengeConstants& constants, int level, int language,
+                               const std::string& student_name, bool student_name_specified) {
+    return round::Settings{
+        .kind = constants.kind,
+        .challenge_title = std::string(constants.challenge_title),
+        .record_name = std::string(constants.record_name),
+        .item_label = std::string(constants.item_label),
+        .level = level,
+        .language = language,
+        .student_name = student_name,
+        .student_name_specified = student_name_specified,
+    };
+}
 
 }  // namespace
 
@@ -115,11 +128,9 @@ BaseChallengePage::BaseChallengePage(wxWindow* parent, const ChallengeConstants&
       language(language),
       level(level),
       type(challenge.value_or(constants.challenge_type)),
-      student_name(database::trimmed_name(student_name)),
-      student_name_specified(student_name_specified),
-      total(database::level_duration(level)),
+      round(round_settings(constants, level, language, student_name, student_name_specified),
+            challenge::Generator{std::random_device{}()}),
       content_width(get_challenge_content_width()) {
-    if (this->student_name.empty()) this->student_name = UNNAMED;
     has_back = true;
 
     SetBackgroundColour(CHALLENGE_BACKGROUND);
@@ -170,7 +181,7 @@ void BaseChallengePage::build_interface() {
     auto* status_row = new wxPanel(card);
     status_row->SetBackgroundColour(CHALLENGE_CARD);
     status_row->SetMinSize(wxSize(content_width, 92));
-    auto [time_box, time_label] = make_status_box(status_row, remaining_text(total));
+    auto [time_box, time_label] = make_status_box(status_row, remaining_text(round.total()));
     remaining_time = time_label;
     auto [answers_box, answers_label] =
         make_status_box(status_row, correct_text(0), CHALLENGE_SUCCESS_BACKGROUND);
@@ -221,15 +232,16 @@ void BaseChallengePage::onHook(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     if (key == WXK_F4 && event.AltDown()) {
         event.Skip();
-    } else if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && position == 0) {
+    } else if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) &&
+               round.phase() == round::Phase::ready) {
         begin_challenge();
     } else if (key == WXK_TAB) {
         // swallowed: the focus stays where it is
-    } else if (key == WXK_F2 && position == 1 && has_challenge()) {
+    } else if (key == WXK_F2 && running() && round.has_item()) {
         play_item();
-    } else if (key == WXK_F3 && position == 1) {
+    } else if (key == WXK_F3 && running()) {
         screen_reader::speak(to_utf8(correct_answers->GetLabel()));
-    } else if (key == WXK_F4 && position == 1) {
+    } else if (key == WXK_F4 && running()) {
         screen_reader::speak(to_utf8(remaining_time->GetLabel()));
     } else if (key == WXK_ESCAPE) {
         back();
@@ -245,8 +257,7 @@ void BaseChallengePage::onInputKeyDown(wxKeyEvent& event) {
 void BaseChallengePage::onStartButton(wxCommandEvent&) { begin_challenge(); }
 
 void BaseChallengePage::begin_challenge() {
-    if (position != 0 || leaving) return;
-    position = 1;
+    if (round.phase() != round::Phase::ready || leaving) return;
     start_button->Hide();
     refresh_layout();
     start();
@@ -254,15 +265,12 @@ void BaseChallengePage::begin_challenge() {
 
 void BaseChallengePage::start() {
     sound::play("tutorials\\challenges\\start.wav");
-    create_challenge();
-    if (!has_available_prompt()) {
+    if (!round.start()) {
         screen_reader::speak(constants.empty_message);
         back();
         return;
     }
-    attempts = 1;
-    attempt_history.clear();
-    remaining_time->SetLabel(remaining_text(total));
+    remaining_time->SetLabel(remaining_text(round.total()));
     correct_answers->SetLabel(correct_text(0));
     if (constants.start_delay_ms != 0)
         first_item_timer.StartOnce(constants.start_delay_ms);
@@ -288,35 +296,35 @@ void BaseChallengePage::onAnswer(wxCommandEvent&) {
     // ChangeValue, not SetValue: clearing must not raise another change event, which on GTK
     // would come back here for ever.
     txt->ChangeValue(wxString());
-    if (!has_challenge()) return;
-    if (!is_valid_response(response)) {
-        after_invalid_response(response);
-        return;
-    }
-    if (response == current_answer()) {
-        voice_correct();
-        after_correct_answer();
-        ++questions;
-        if (attempts < 2) update_answers();
-        attempt_history.push_back(attempts);
-        attempts = 1;
-    } else {
-        ++attempts;
-        voice_incorrect();
+    switch (round.judge(response)) {
+        case round::Verdict::ignored:
+            break;
+        case round::Verdict::other_language:
+            sound::play("tutorials\\challenges\\switch.wav");
+            break;
+        case round::Verdict::right:
+            voice_correct();
+            after_correct_answer();
+            break;
+        case round::Verdict::wrong:
+            voice_incorrect();
+            break;
     }
 }
 
+// The round has drawn the next item already.
 void BaseChallengePage::after_correct_answer() {
-    draw_next();
     play_current_prompt();
     update_prompt_display();
+    update_answers();
 }
 
-void BaseChallengePage::update_time() { remaining_time->SetLabel(remaining_text(total - time)); }
+void BaseChallengePage::update_time() {
+    remaining_time->SetLabel(remaining_text(round.remaining()));
+}
 
 void BaseChallengePage::update_answers() {
-    ++correct;
-    correct_answers->SetLabel(correct_text(correct));
+    correct_answers->SetLabel(correct_text(round.correct()));
 }
 
 void BaseChallengePage::update_prompt_display() {
@@ -334,14 +342,14 @@ void BaseChallengePage::refresh_layout() {
 }
 
 void BaseChallengePage::onTimer(wxTimerEvent&) {
-    if (leaving || position != 1) return;
-    ++time;
+    if (leaving || !running()) return;
+    const round::Tick tick = round.tick();
     update_time();
-    if (total - time <= 10) {
+    if (tick.clock) {
         const std::filesystem::path clock = paths::resource_path(CLOCK_CLIP);
         if (std::filesystem::exists(clock) && !sound::music_busy()) sound::loop_music(clock);
     }
-    if (time >= total) finish_challenge();
+    if (tick.finished) finish_challenge();
 }
 
 // Every clip stops and a queued item is dropped first: halting the channel would otherwise let
@@ -356,42 +364,33 @@ void BaseChallengePage::finish_challenge() {
     silence();
     timer.Stop();
 
-    save_errors.clear();
-    try {
-        previous_record = database::get_best_record_entry(database::session(),
-                                                          constants.record_name, level, language);
-    } catch (const database::StoreError& error) {
-        previous_record.reset();
-        save_errors.push_back(error.what());
-    }
-    const std::int64_t previous_best = previous_record ? previous_record->correct.value_or(0) : -1;
-    if (correct > previous_best && correct > 0) {
+    database::Session& session = database::session();
+    const round::RecordDecision& record = round.decide_record(session);
+    if (record.is_new_record()) {
         sound::play("tutorials\\challenges\\new score.wav");
-        if (!student_name_specified) {
+        if (!round.student_name_specified()) {
             const std::string challenge_name =
                 std::string(constants.challenge_title) + " - " + database::language_label(language);
-            student_name = ask_student_name_for_new_record(GetParent(), challenge_name, correct,
-                                                           previous_record, student_name);
-            student_name_specified = student_name != UNNAMED;
-        }
-        if (previous_best != -1) {
-            try {
-                database::award_gold_point(database::session(), database::GOLD_POINT_AWARD);
-            } catch (const database::StoreError& error) {
-                save_errors.push_back(error.what());
-            }
+            round.name_student(
+                ask_student_name_for_new_record(GetParent(), challenge_name, round.correct(),
+                                                record.previous_record, round.student_name()));
         }
     } else {
         sound::play("tutorials\\challenges\\end.wav");
     }
     if (constants.hide_input_on_finish) txt->Hide();
-    position = 2;
 
-    const std::string text = summary();
-    // The store has rolled its session back; the user learns it before the summary opens.
-    if (!save_errors.empty()) {
+    const round::RoundResult result = round.result();
+    const std::string text = round_summary::describe(result);
+    std::vector<std::string> errors;
+    if (record.error) errors.push_back(*record.error);
+    for (std::string& error : round::store_round(session, result))
+        errors.push_back(std::move(error));
+    // What could not be read or stored has been rolled back; the user learns it before the
+    // summary opens.
+    if (!errors.empty()) {
         std::string message;
-        for (const std::string& line : save_errors) message += (message.empty() ? "" : "\n") + line;
+        for (const std::string& line : errors) message += (message.empty() ? "" : "\n") + line;
         show_error(GetParent(), to_wx(message));
     }
 
@@ -406,14 +405,6 @@ void BaseChallengePage::finish_challenge() {
         restart();
     else
         back();
-}
-
-std::string BaseChallengePage::summary() {
-    auto result = round_summary::build_round_summary(
-        database::session(), constants.challenge_title, constants.record_name, constants.item_label,
-        level, language, questions, correct, attempt_history, student_name, previous_record);
-    if (result.error) save_errors.push_back(*result.error);
-    return std::move(result.text);
 }
 
 void BaseChallengePage::onReplayRequested(SummaryDialog& dialog) {
@@ -457,32 +448,11 @@ ChallengePage::ChallengePage(wxWindow* parent, std::optional<int> challenge, int
     : ContentChallengePage(parent, CONSTANTS, challenge, level, language, student_name,
                            student_name_specified) {}
 
-bool ChallengePage::has_available_prompt() const {
-    return challenge && challenge->character.has_value();
-}
-
-std::string ChallengePage::current_answer() const {
-    if (!challenge || !challenge->character) return {};
-    std::string letter = *challenge->character;
-    constexpr std::string_view extension = ".wav";
-    if (letter.ends_with(extension)) letter.resize(letter.size() - extension.size());
-    return letter;
-}
-
-bool ChallengePage::is_valid_response(const std::string& response) const {
-    return challenge->is_available(response);
-}
-
-void ChallengePage::after_invalid_response(const std::string& response) {
-    if (challenge->is_other_language_letter(response))
-        sound::play("tutorials\\challenges\\switch.wav");
-}
-
-void ChallengePage::play_current_prompt(bool) { challenge->play(true); }
+void ChallengePage::play_current_prompt(bool) { challenge().play(true); }
 
 BaseChallengePage* ChallengePage::create_replacement() {
-    return new ChallengePage(GetParent(), type, level, language, student_name,
-                             student_name_specified);
+    return new ChallengePage(GetParent(), type, level, language, round.student_name(),
+                             round.student_name_specified());
 }
 
 WordsChallengePage::WordsChallengePage(wxWindow* parent, std::optional<int> challenge, int level,
@@ -492,20 +462,11 @@ WordsChallengePage::WordsChallengePage(wxWindow* parent, std::optional<int> chal
                            student_name_specified) {}
 
 void WordsChallengePage::onHook(wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_F1 && position == 1 && has_challenge()) {
+    if (event.GetKeyCode() == WXK_F1 && running() && round.has_item()) {
         spell();
         return;
     }
     BaseChallengePage::onHook(event);
-}
-
-bool WordsChallengePage::has_available_prompt() const {
-    return challenge && !challenge->word.empty();
-}
-
-std::string WordsChallengePage::current_answer() const {
-    if (!challenge) return {};
-    return round::typed_form(challenge->word, round::Comparison::ignoring_marks);
 }
 
 void WordsChallengePage::spell() {
@@ -513,11 +474,11 @@ void WordsChallengePage::spell() {
         screen_reader::speak(to_utf8(wxString(character)));
 }
 
-void WordsChallengePage::play_current_prompt(bool) { challenge->play(); }
+void WordsChallengePage::play_current_prompt(bool) { challenge().play(); }
 
 BaseChallengePage* WordsChallengePage::create_replacement() {
-    return new WordsChallengePage(GetParent(), type, level, language, student_name,
-                                  student_name_specified);
+    return new WordsChallengePage(GetParent(), type, level, language, round.student_name(),
+                                  round.student_name_specified());
 }
 
 }  // namespace zerbavo::gui

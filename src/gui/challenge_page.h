@@ -17,6 +17,7 @@
 
 #include "core/challenge.h"
 #include "core/database/database.h"
+#include "core/round.h"
 #include "gui/components.h"
 
 namespace zerbavo::gui {
@@ -56,6 +57,7 @@ std::string ask_student_name_for_new_record(
 
 // What tells the two round pages apart; a variant sets what differs from the base's values.
 struct ChallengeConstants {
+    round::Kind kind = round::Kind::letters;
     std::string_view challenge_title;
     std::string_view record_name;   // the name the results are stored under
     std::string_view item_label;    // plural noun of the items
@@ -78,17 +80,9 @@ public:
 
     int language;
     int level;
-    int correct = 0;    // items right at the first attempt
-    int type;           // names the intro clip
-    int time = 0;       // seconds since the round began
-    int questions = 0;  // items answered right, whatever the attempts
-    std::string student_name;
-    bool student_name_specified;
-    std::optional<database::Acheivment> previous_record;
-    int total;
-    int position = 0;  // 0 ready, 1 running, 2 finished
-    int attempts = 1;  // attempts on the current item, counting the one to come
-    std::vector<int> attempt_history;
+    int type;  // names the intro clip
+    // The round itself: phase, clock, item, attempts, record decision.
+    round::Round round;
     int content_width;
     // Ticks once a second while the round runs; owned by the page and bound to onTimer.
     wxTimer timer;
@@ -108,35 +102,29 @@ public:
 
     void begin_challenge();
     void finish_challenge();
-    std::string summary();
     void onReplayRequested(SummaryDialog& dialog);
 
-    // The variant's content: whether it holds an item, and that item as it must be typed.
-    virtual bool has_available_prompt() const = 0;
-    virtual std::string current_answer() const = 0;
+    // Whether the round holds an item, and that item as it must be typed.
+    bool has_available_prompt() const { return round.has_item(); }
+    std::string current_answer() const { return round.answer(); }
 
 protected:
     BaseChallengePage(wxWindow* parent, const ChallengeConstants& constants,
                       std::optional<int> challenge, int level, int language,
                       const std::string& student_name, bool student_name_specified);
 
-    // The variant's steps.
-    virtual void create_challenge() = 0;
-    virtual bool is_valid_response(const std::string& response) const { return !response.empty(); }
-    virtual void after_invalid_response(const std::string& /*response*/) {}
+    // The variant's voicing: the item after what plays, the item at once, praise, error.
     virtual void play_current_prompt(bool initial = false) = 0;
-    // The content's own voicing: the item (at once), praise, error, and the next draw.
     virtual void play_item() = 0;
     virtual void voice_correct() = 0;
     virtual void voice_incorrect() = 0;
-    virtual void draw_next() = 0;
-    virtual bool has_challenge() const = 0;
     // A fresh page of the same variant and settings, for a replay.
     virtual BaseChallengePage* create_replacement() = 0;
 
     void start();
     void begin_first_round();
     void after_correct_answer();
+    bool running() const { return round.phase() == round::Phase::running; }
     void update_time();
     void update_answers();
     void update_prompt_display();
@@ -157,29 +145,25 @@ private:
     // The words page's delayed first item: a one-shot that dies with the page.
     wxTimer first_item_timer;
     bool leaving = false;
-    std::vector<std::string> save_errors;  // what could not be stored at the end of the round
 };
 
-// The content object a variant drives; both kinds share these operations.
+// The content object of the round a variant voices; both kinds share these operations.
 template <class Content>
 class ContentChallengePage : public BaseChallengePage {
-public:
-    std::optional<Content> challenge;
-
 protected:
     using BaseChallengePage::BaseChallengePage;
-    void create_challenge() override { challenge.emplace(1, language); }
-    bool has_challenge() const override { return challenge.has_value(); }
-    void play_item() override { challenge->play(); }
-    void voice_correct() override { challenge->correct(); }
-    void voice_incorrect() override { challenge->incorrect(); }
-    void draw_next() override { challenge->next(); }
+    // Only called once the round has started with its item.
+    Content& challenge() { return *round.content<Content>(); }
+    void play_item() override { challenge().play(); }
+    void voice_correct() override { challenge().correct(); }
+    void voice_incorrect() override { challenge().incorrect(); }
 };
 
 // The letters challenge: judged at every change of the field, the letter clip is heard.
 class ChallengePage : public ContentChallengePage<challenge::LettersChallenge> {
 public:
     static inline const ChallengeConstants CONSTANTS{
+        .kind = round::Kind::letters,
         .challenge_title = "تحدي الحروف",
         .record_name = "تحدي الأحرف",
         .item_label = "الحروف",
@@ -195,12 +179,7 @@ public:
                            const std::string& student_name = "غير مسمى",
                            bool student_name_specified = false);
 
-    bool has_available_prompt() const override;
-    std::string current_answer() const override;
-
 protected:
-    bool is_valid_response(const std::string& response) const override;
-    void after_invalid_response(const std::string& response) override;
     void play_current_prompt(bool initial = false) override;
     BaseChallengePage* create_replacement() override;
 };
@@ -209,6 +188,7 @@ protected:
 class WordsChallengePage : public ContentChallengePage<challenge::WordsChallenge> {
 public:
     static inline const ChallengeConstants CONSTANTS{
+        .kind = round::Kind::words,
         .challenge_title = "تحدي الكلمات",
         .record_name = "تحدي الكلمات",
         .item_label = "الكلمات",
@@ -227,8 +207,6 @@ public:
                                 bool student_name_specified = false);
 
     void onHook(wxKeyEvent& event) override;
-    bool has_available_prompt() const override;
-    std::string current_answer() const override;
     void spell();
 
 protected:

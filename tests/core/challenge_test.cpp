@@ -44,6 +44,7 @@ protected:
     }
 
     test::TempDir root;
+    challenge::Generator random{7};
 };
 
 // The .wav names of a folder in the order the file system lists them.
@@ -89,21 +90,21 @@ TEST_F(ChallengeContent, LanguageCodeChoosesTheFolders) {
           Case{5, "arabic", "ب.wav", "a.wav", "كتاب"},
           Case{-1, "arabic", "ب.wav", "a.wav", "كتاب"}}) {
         SCOPED_TRACE(c.language);
-        const LettersChallenge content(1, c.language);
+        const LettersChallenge content(1, c.language, random);
         EXPECT_EQ(content.language, c.language);
         EXPECT_EQ(content.path, c.path);
         EXPECT_EQ(content.letters, std::vector<std::string>{c.letter});
         EXPECT_EQ(content.other_letters, std::vector<std::string>{c.other});
         EXPECT_EQ(content.character, c.letter);
         EXPECT_EQ(challenge::load_words(c.language), std::vector<std::string>{c.word});
-        EXPECT_EQ(WordsChallenge(1, c.language).word, c.word);
+        EXPECT_EQ(WordsChallenge(1, c.language, random).word, c.word);
     }
 }
 
 TEST_F(ChallengeContent, LetterTestsCompareWholeNamesExactly) {
     letters(ARABIC_LETTERS, {"ب.wav", "ة.wav"});
     letters(ENGLISH_LETTERS, {"a.wav", "b.wav", "ab.wav"});
-    const LettersChallenge arabic(1, 0);
+    const LettersChallenge arabic(1, 0, random);
     struct Case {
         const char* text;
         bool available;
@@ -123,13 +124,13 @@ TEST_F(ChallengeContent, LetterTestsCompareWholeNamesExactly) {
 
 TEST_F(ChallengeContent, EmptyPoolsGiveNoItem) {
     fs::create_directories(root / ARABIC_LETTERS);
-    LettersChallenge letters_round(1, 0);
+    LettersChallenge letters_round(1, 0, random);
     EXPECT_FALSE(letters_round.character);
     EXPECT_FALSE(letters_round.next());
     EXPECT_FALSE(letters_round.character);
     letters_round.play();  // nothing to voice
 
-    WordsChallenge words_round(1, 0);  // no word file at all
+    WordsChallenge words_round(1, 0, random);  // no word file at all
     EXPECT_TRUE(words_round.words.empty());
     EXPECT_EQ(words_round.word, "");
     EXPECT_EQ(words_round.next(), "");
@@ -175,14 +176,14 @@ TEST_F(ChallengeContent, DrawsNeverRepeatTheCurrentItemUnlessThereIsNoOther) {
         fs::create_directories(root / ARABIC_LETTERS);
         for (const std::string& word : c.distinct) root.touch(ARABIC_LETTERS / (word + ".wav"));
 
-        WordsChallenge word_round(1, 0);
+        WordsChallenge word_round(1, 0, random);
         ASSERT_TRUE(c.distinct.contains(word_round.word));
         const auto word_counts = draw_many(
             word_round.word, [&] { return word_round.next(); }, c.distinct);
 
         std::set<std::string> clips;
         for (const std::string& word : c.distinct) clips.insert(word + ".wav");
-        LettersChallenge letter_round(1, 0);
+        LettersChallenge letter_round(1, 0, random);
         ASSERT_TRUE(letter_round.character);
         const auto letter_counts = draw_many(
             *letter_round.character, [&] { return letter_round.next().value_or(""); }, clips);
@@ -237,7 +238,7 @@ TEST_F(ChallengeContent, UnreadableWordFilesGiveNoWords) {
     fs::create_directories(root / ARABIC_WORDS);    // a folder where the file should be
     EXPECT_TRUE(challenge::load_words(0).empty());
     write(ENGLISH_WORDS, "fine \xC3( broken");
-    const WordsChallenge round(1, 1);
+    const WordsChallenge round(1, 1, random);
     EXPECT_TRUE(round.words.empty());
     EXPECT_EQ(round.word, "");
 }
@@ -263,7 +264,7 @@ TEST_F(ChallengeContent, WordsRoundSpeaksTheWordAndRandomFeedback) {
         ~Unset() { screen_reader::set_backend(nullptr); }
     } unset;
     write(ARABIC_WORDS, "مَدْرَسَة");
-    const WordsChallenge round(1, 0);
+    const WordsChallenge round(1, 0, random);
     round.play();
     ASSERT_EQ(spoken, std::vector<std::string>{"مَدْرَسَة"});
 
@@ -319,7 +320,7 @@ protected:
 
 TEST_F(LetterVoicing, LetterThenQueuedPraiseAndASilentEmptyErrorFolder) {
     ASSERT_TRUE(sound::setup());
-    const LettersChallenge round(1, 0);
+    const LettersChallenge round(1, 0, random);
     round.play();
     round.correct(true);  // queued behind the letter
     round.incorrect();    // no clip: must not cut what plays
@@ -353,7 +354,7 @@ TEST_F(LetterVoicing, ALetterWhoseClipCannotBeHeardIsSpokenInstead) {
         } else {
             test::write_wav(letter, test::frames_for_ms(80), LETTER);
         }
-        const LettersChallenge round(1, 0);
+        const LettersChallenge round(1, 0, random);
         ASSERT_EQ(round.character, "ت.wav");
         if (!c.broken) fs::remove(letter);
         spoken.clear();

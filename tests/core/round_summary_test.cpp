@@ -32,19 +32,32 @@ TEST(Numbers, RoundingIsHalfToEvenOnTheExactBinaryValue) {
     const double above_eighth = std::nextafter(0.125, 1.0);
     const Case cases[] = {
         {1.625, 2, 1.62},  // exact half: the even digit
-        {1.375, 2, 1.38},        {0.125, 2, 0.12},   {below_eighth, 2, 0.12},
-        {above_eighth, 2, 0.13}, {2.675, 2, 2.67},  // stored just below 2.675
-        {1.005, 2, 1.0},                            // stored just below 1.005
-        {0.05, 1, 0.1},                             // stored just above 0.05
-        {0.35, 1, 0.3},                             // stored just below 0.35
-        {5.0 / 3, 2, 1.67},      {4.0 / 3, 2, 1.33}, {50.0 / 3, 1, 16.7},
-        {29.0 / 3, 1, 9.7},      {99.95, 1, 100.0},  // stored just above: the carry runs through
-                                                     // every digit
-        {9.995, 2, 9.99},                            // stored just below
-        {0.5, 0, 0.0},           {1.5, 0, 2.0},      {2.5, 0, 2.0},
-        {-1.625, 2, -1.62},      {-2.675, 2, -2.67}, {1234567.125, 2, 1234567.12},
-        {4.0, 1, 4.0},           {1e300, 2, 1e300},  {9007199254740993.0, 1, 9007199254740993.0},
-        {1e-300, 2, 0.0},        {5e-324, 2, 0.0},
+        {1.375, 2, 1.38},
+        {0.125, 2, 0.12},
+        {below_eighth, 2, 0.12},
+        {above_eighth, 2, 0.13},
+        {2.675, 2, 2.67},  // stored just below 2.675
+        {1.005, 2, 1.0},   // stored just below 1.005
+        {0.05, 1, 0.1},    // stored just above 0.05
+        {0.35, 1, 0.3},    // stored just below 0.35
+        {5.0 / 3, 2, 1.67},
+        {4.0 / 3, 2, 1.33},
+        {50.0 / 3, 1, 16.7},
+        {29.0 / 3, 1, 9.7},
+        {99.95, 1, 100.0},  // stored just above: the carry runs through
+                            // every digit
+        {9.995, 2, 9.99},   // stored just below
+        {0.5, 0, 0.0},
+        {1.5, 0, 2.0},
+        {2.5, 0, 2.0},
+        {-1.625, 2, -1.62},
+        {-2.675, 2, -2.67},
+        {1234567.125, 2, 1234567.12},
+        {4.0, 1, 4.0},
+        {1e300, 2, 1e300},
+        {9007199254740993.0, 1, 9007199254740993.0},
+        {1e-300, 2, 0.0},
+        {5e-324, 2, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hexfloat << c.value << " to " << c.places);
@@ -222,14 +235,31 @@ protected:
     std::filesystem::path file = folder / "zerbavo.db";
     database::Session session = database::open_database(file);
 
-    round_summary::RoundSummary build(int level, int language, const std::vector<int>& history,
-                                      const std::string& student,
-                                      const std::optional<database::Acheivment>& previous) {
-        const int questions = static_cast<int>(history.size());
-        const int correct = static_cast<int>(std::count(history.begin(), history.end(), 1));
-        return round_summary::build_round_summary(session, LETTERS_TITLE, LETTERS_RECORD, LETTERS,
-                                                  level, language, questions, correct, history,
-                                                  student, previous);
+    struct Built {
+        std::string text;
+        std::optional<std::string> error;
+    };
+
+    // The summary of a letters round, then the round stored, as the round page does it.
+    Built build(int level, int language, const std::vector<int>& history,
+                const std::string& student, const std::optional<database::Acheivment>& previous) {
+        round::RoundResult result{
+            .challenge_title = LETTERS_TITLE,
+            .record_name = LETTERS_RECORD,
+            .item_label = LETTERS,
+            .level = level,
+            .language = language,
+            .student_name = student,
+            .questions = static_cast<int>(history.size()),
+            .correct = static_cast<int>(std::count(history.begin(), history.end(), 1)),
+            .attempt_history = history,
+            .record = {},
+        };
+        result.record = round::decide_record(result.correct, previous);
+        Built built{round_summary::describe(result), std::nullopt};
+        const std::vector<std::string> errors = round::store_round(session, result);
+        if (!errors.empty()) built.error = errors.front();
+        return built;
     }
 
     // The stored type of a column of the newest round, as SQLite holds it.
@@ -243,7 +273,7 @@ protected:
 };
 
 TEST_F(RoundSummary, WorkedExampleComesOutByteForByteAndIsStored) {
-    const round_summary::RoundSummary summary = build(3, 0, {1, 3, 1, 1}, UNNAMED, std::nullopt);
+    const Built summary = build(3, 0, {1, 3, 1, 1}, UNNAMED, std::nullopt);
     EXPECT_EQ(summary.text, R"text(ملخص الجولة:
 
 نوع التحدي: تحدي الحروف.

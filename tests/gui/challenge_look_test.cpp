@@ -90,8 +90,8 @@ TEST_F(ChallengeLookOnPage, LettersPageIsBuiltAsAsked) {
 TEST_F(ChallengeLookOnPage, WordsPageAndLevelsOutsideTheTables) {
     auto* page = new gui::WordsChallengePage(arena.frame, 1, 5, 1, "  ", false);
     pump(20);
-    EXPECT_EQ(page->total, 180);
-    EXPECT_EQ(page->student_name, "غير مسمى");
+    EXPECT_EQ(page->round.total(), 180);
+    EXPECT_EQ(page->round.student_name(), "غير مسمى");
     EXPECT_TRUE(shows_text(page, "المستوى 5 | الإنجليزية | 180 ثانية"));
     EXPECT_EQ(to_utf8(page->remaining_time->GetLabel()), "المتبقي: 180 ثواني");
     EXPECT_TRUE(shows_text(page->prompt_panel, "الكلمة المطلوبة"));

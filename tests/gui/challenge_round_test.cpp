@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <wx/app.h>
@@ -72,7 +73,7 @@ protected:
 
     // Ticks until the round is over; the dialogs at its end are driven by whoever set them up.
     static void run_out(BaseChallengePage* page) {
-        while (page->position == 1) page->timer.Notify();
+        while (page->round.phase() == round::Phase::running) page->timer.Notify();
     }
 
     int count(const char* table) {
@@ -88,12 +89,12 @@ TEST_F(ChallengeRound, LettersRoundSoundsAsTheUserHearsIt) {
     arena.world.listen();
     BaseChallengePage* page = open_round("chars");
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->position, 0);
+    EXPECT_EQ(page->round.phase(), round::Phase::ready);
     EXPECT_THAT(arena.world.heard(150), Contains(CHALLENGES + "0.wav"));
 
     arena.world.listen();
     begin(page);
-    EXPECT_EQ(page->position, 1);
+    EXPECT_EQ(page->round.phase(), round::Phase::running);
     EXPECT_FALSE(page->start_button->IsShown());
     std::string letter = page->current_answer();
     EXPECT_THAT(arena.world.heard(400),
@@ -120,7 +121,7 @@ TEST_F(ChallengeRound, LettersRoundSoundsAsTheUserHearsIt) {
     arena.world.listen();
     send_text(page->txt, "5");
     EXPECT_THAT(arena.world.heard(150), IsEmpty());
-    EXPECT_EQ(page->attempts, 2);
+    EXPECT_EQ(page->round.attempts(), 2);
 
     // F2 replays the letter; F3 and F4 speak the status boxes; Tab and a second Enter do nothing.
     arena.world.listen();
@@ -133,9 +134,9 @@ TEST_F(ChallengeRound, LettersRoundSoundsAsTheUserHearsIt) {
     pump(100);
     arena.world.listen();
     send_text(page->txt, next);
-    EXPECT_EQ(page->questions, 2);
-    EXPECT_EQ(page->correct, 1);
-    EXPECT_THAT(page->attempt_history, ElementsAre(1, 2));
+    EXPECT_EQ(page->round.questions(), 2);
+    EXPECT_EQ(page->round.correct(), 1);
+    EXPECT_THAT(page->round.attempt_history(), ElementsAre(1, 2));
     EXPECT_EQ(to_utf8(page->correct_answers->GetLabel()), "الإجابات الصحيحة: 1");
 
     // Escape while the praise plays: it stops, the letter queued behind it never comes, the
@@ -154,7 +155,7 @@ TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
     BaseChallengePage* page = open_round("words", {.level = 2, .name = ""});
     ASSERT_NE(page, nullptr);
     EXPECT_THAT(arena.world.heard(150), Contains(CHALLENGES + "1.wav"));
-    EXPECT_EQ(page->total, 120);
+    EXPECT_EQ(page->round.total(), 120);
 
     // Text typed before the start stays in the field.
     send_text(page->txt, "x");
@@ -179,13 +180,13 @@ TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
     ASSERT_EQ(arena.spoken->size(), 1u);
     EXPECT_THAT((std::vector<std::string>{"خطأ", "جواب خاطئ", "حاول مجددًا"}),
                 Contains(arena.spoken->at(0)));
-    EXPECT_EQ(page->attempts, 2);
+    EXPECT_EQ(page->round.attempts(), 2);
 
     // A leading blank makes the answer wrong.
     arena.spoken->clear();
     send_text(page->txt, " " + shown);
     send_key(page->txt, WXK_RETURN);
-    EXPECT_EQ(page->attempts, 3);
+    EXPECT_EQ(page->round.attempts(), 3);
 
     // F2 speaks the word again, as stored; F1 spells it one character at a time.
     arena.spoken->clear();
@@ -205,8 +206,8 @@ TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
     EXPECT_THAT((std::vector<std::string>{"رائع", "أحسنت", "عظيم", "صحيح"}),
                 Contains(arena.spoken->at(0)));
     EXPECT_NE(page->current_answer(), shown);
-    EXPECT_THAT(page->attempt_history, ElementsAre(3));
-    EXPECT_EQ(page->correct, 0);
+    EXPECT_THAT(page->round.attempt_history(), ElementsAre(3));
+    EXPECT_EQ(page->round.correct(), 0);
 }
 
 TEST_F(ChallengeRound, EscapeDuringTheWordsDelayLeavesSilently) {
@@ -232,13 +233,13 @@ TEST_F(ChallengeRound, TicksCountDownAndTheClockRunsInTheLastTenSeconds) {
     page->timer.Notify();
     EXPECT_TRUE(sound::music_busy());
     for (int tick = 52; tick <= 59; ++tick) page->timer.Notify();
-    EXPECT_EQ(page->position, 1);
+    EXPECT_EQ(page->round.phase(), round::Phase::running);
 
     bool checked = false;
     pump(300);  // the start clip and the letter are over
     auto summary = when_modal<gui::SummaryDialog>([&](gui::SummaryDialog& dialog) {
         checked = true;
-        EXPECT_EQ(page->position, 2);
+        EXPECT_EQ(page->round.phase(), round::Phase::finished);
         EXPECT_FALSE(page->timer.IsRunning());
         EXPECT_FALSE(sound::music_busy());
         EXPECT_FALSE(page->txt->IsShown());
@@ -379,11 +380,11 @@ TEST_F(ChallengeRound, ReplayStartsAFreshPageWithTheSameSettings) {
     BaseChallengePage* fresh = arena.shown_round();
     ASSERT_NE(fresh, nullptr);
     ASSERT_NE(fresh, page);
-    EXPECT_EQ(fresh->position, 0);
+    EXPECT_EQ(fresh->round.phase(), round::Phase::ready);
     EXPECT_EQ(fresh->level, 2);
     EXPECT_EQ(fresh->language, 0);
-    EXPECT_EQ(fresh->student_name, "Huda");
-    EXPECT_TRUE(fresh->student_name_specified);
+    EXPECT_EQ(fresh->round.student_name(), "Huda");
+    EXPECT_TRUE(fresh->round.student_name_specified());
     EXPECT_EQ(fresh->top, menu);
     EXPECT_NE(dynamic_cast<gui::ChallengePage*>(fresh), nullptr);
     EXPECT_THAT(arena.world.heard(200), Contains(CHALLENGES + "0.wav"));
@@ -440,6 +441,54 @@ TEST_F(ChallengeRound, FailedSaveRollsBackWarnsAndStillShowsTheSummary) {
     const auto record = database::get_best_record_entry(database::session(), "تحدي الحروف", 3, 0);
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->student_name, "Omar");
+    EXPECT_EQ(arena.shown_round(), nullptr);
+}
+
+TEST_F(ChallengeRound, ARecordThatCannotBeReadIsNoNewRecord) {
+    std::vector<std::string> errors;
+    gui::set_error_presenter(
+        [&](wxWindow*, const wxString& message) { errors.push_back(to_utf8(message)); });
+    // No name and no record yet: a readable file would make this the first record.
+    BaseChallengePage* page = open_round("chars", {.name = ""});
+    begin(page);
+    send_text(page->txt, page->current_answer());
+    bool name_asked = false;
+    auto name_dialog = when_modal<gui::StudentNameDialog>([&](gui::StudentNameDialog& dialog) {
+        name_asked = true;
+        dialog.EndModal(wxID_CANCEL);
+    });
+    std::string summary;
+    auto summary_dialog = when_modal<gui::SummaryDialog>([&](gui::SummaryDialog& dialog) {
+        summary = to_utf8(dialog.summary_text->GetValue());
+        dialog.EndModal(wxID_CANCEL);
+    });
+    pump(300);
+    arena.world.listen();
+    {
+        // Another program holds the file shut while the record is looked up, and lets it go
+        // while the save still waits for it.
+        SQLite::Database other(arena.database.string(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        std::thread release([&other] {
+            std::this_thread::sleep_for(database::LOCK_WAIT * 3 / 2);
+            other.exec("COMMIT");
+        });
+        run_out(page);
+        release.join();
+    }
+
+    auto heard = arena.world.heard(300);
+    std::erase_if(heard, [](const std::string& clip) { return clip.starts_with("?"); });
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), CHALLENGES + "end.wav");
+    EXPECT_FALSE(name_asked);
+    EXPECT_THAT(errors, ElementsAre(std::string(round::RECORD_UNKNOWN)));
+    EXPECT_THAT(summary, ::testing::HasSubstr("الرقم القياسي الحالي: غير معروف.\n"));
+    EXPECT_THAT(summary, Not(::testing::HasSubstr("كسرت الرقم القياسي")));
+    // The round is kept, as no first record.
+    EXPECT_EQ(count("acheivements"), 1);
+    EXPECT_EQ(count("record_history"), 0);
+    EXPECT_EQ(count("goldpoints"), 0);
     EXPECT_EQ(arena.shown_round(), nullptr);
 }
 

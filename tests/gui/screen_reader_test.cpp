@@ -227,7 +227,7 @@ TEST_F(ScreenReader, RoundDialogsAndPageReadAsTheyShouldBe) {
         shown.EndModal(wxID_CANCEL);
     });
     arena.spoken->clear();
-    while (page->position == 1) page->timer.Notify();
+    while (page->round.phase() == round::Phase::running) page->timer.Notify();
 
     const std::string message = "حققت رقمًا قياسيًا جديدًا في تحدي الحروف - العربية: 1.";
     EXPECT_EQ(record_seen.value("window_role", json()), "dialog") << record_seen.dump();

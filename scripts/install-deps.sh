@@ -17,6 +17,8 @@ packages=(
   # ImageMagick's Pango coder, which joins the Arabic caption of the keyboard picture.
   libmagickcore-6.q16-6-extra
   xvfb xauth xdotool locales fonts-dejavu-core
+  # setxkbmap: the GUI tests type on the Arabic keyboard layout.
+  x11-xkb-utils
   # The screen-reader tests: the accessibility bus and registry on a private session bus, read
   # through pyatspi; Orca itself for the scripted check of what it says.
   dbus dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 orca

@@ -71,8 +71,13 @@ steps=$out/steps.txt
 step() { echo "$(date +%H:%M:%S.%6N)	$1" >>"$steps"; }
 : >"$steps"
 
+# A copy of its own with no results yet, so the round sets a record and the user's data stays
+# untouched.
+cp -a "$program" "$work/program"
+rm -rf "$work/program/applicationData"
+
 step "the program starts: main menu"
-cd "$program"
+cd "$work/program"
 SDL_AUDIODRIVER=dummy ./zerbavo >"$work/zerbavo.log" 2>&1 &
 app=$!
 pids+=($app)
@@ -186,7 +191,14 @@ for key in Down Tab; do
 done
 step "back to the challenges menu (Escape)"
 xdotool key Escape
-sleep 3
+sleep 1.5
+focus_window zerbavo  # a window manager would give the window back its focus
+sleep 2
+for key in Down Up; do
+  step "challenges menu: $key"
+  xdotool key $key
+  sleep 1.5
+done
 step "end"
 sleep 2  # Orca writes its log a little late
 

@@ -12,7 +12,7 @@ with open(steps_path, encoding="utf-8") as steps_file:
         time, name = line.rstrip("\n").split("\t", 1)
         steps.append((time, name, []))
 
-speech = re.compile(r"^(\d\d:\d\d:\d\d\.\d+) - SPEECH OUTPUT: '(.*)'\s*(\{.*\})?$")
+speech = re.compile(r"^(\d\d:\d\d:\d\d\.\d+) - SPEECH OUTPUT: '(.*)'\s*(\[?\{.*\}\]?)?$")
 with open(log_path, encoding="utf-8", errors="replace") as log:
     for line in log:
         match = speech.match(line)

@@ -96,7 +96,8 @@ std::optional<std::string> store_round(database::Session& session, const RoundRe
 Round::Round(Settings settings, challenge::Generator random)
     : settings_(std::move(settings)),
       random_(std::move(random)),
-      total_(database::level_duration(settings_.level)) {
+      total_(database::level_duration(settings_.level)),
+      letter_answers_(letter_practice::ROUND_SOURCE, settings_.language) {
     settings_.student_name = database::trimmed_name(settings_.student_name);
     if (settings_.student_name.empty()) settings_.student_name = database::UNNAMED_STUDENT;
 }
@@ -140,7 +141,9 @@ Verdict Round::judge(std::string_view typed) {
     } else if (typed.empty()) {
         return Verdict::ignored;
     }
-    if (!matches(item(), typed, comparison_of(settings_.kind))) {
+    const bool right = matches(item(), typed, comparison_of(settings_.kind));
+    if (settings_.kind == Kind::letters) letter_answers_.record(item(), typed, right);
+    if (!right) {
         ++attempts_;
         return Verdict::wrong;
     }

@@ -11,6 +11,7 @@
 
 #include "core/challenge.h"
 #include "core/database/database.h"
+#include "core/letter_practice.h"
 
 namespace zerbavo::round {
 
@@ -161,6 +162,10 @@ public:
 
     RoundResult result() const;
 
+    // Every judged answer of a letters round, kept for the hard letters view; the page stores
+    // them when the round ends or is left.
+    letter_practice::AnswerLog& letter_answers() { return letter_answers_; }
+
 private:
     Settings settings_;
     challenge::Generator random_;
@@ -173,6 +178,7 @@ private:
     std::vector<int> attempt_history_;
     Content content_;
     std::optional<RecordDecision> record_;
+    letter_practice::AnswerLog letter_answers_;
 };
 
 }  // namespace zerbavo::round

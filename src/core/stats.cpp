@@ -176,6 +176,7 @@ void reset_all(Session& session) {
         session.delete_all(Table::acheivements);
         session.delete_all(Table::goldpoints);
         session.delete_all(Table::record_history);
+        session.delete_all(Table::letter_answers);
     });
 }
 

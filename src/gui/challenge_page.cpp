@@ -152,6 +152,11 @@ BaseChallengePage::BaseChallengePage(wxWindow* parent, const ChallengeConstants&
     Bind(wxEVT_TIMER, &BaseChallengePage::onFirstItem, this, first_item_timer.GetId());
 }
 
+BaseChallengePage::~BaseChallengePage() {
+    txt->Unbind(*constants.answer_event, &BaseChallengePage::onAnswer, this);
+    txt->Unbind(wxEVT_CHAR_HOOK, &BaseChallengePage::onInputKeyDown, this);
+}
+
 void BaseChallengePage::build_interface() {
     auto* card = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_THEME);
     card->SetBackgroundColour(CHALLENGE_CARD);
@@ -167,8 +172,8 @@ void BaseChallengePage::build_interface() {
         card, to_wx(constants.prompt_title), wxString(), constants.target_font_size, content_width);
 
     input_label = label(card, to_wx("منطقة الكتابة"), 22, CHALLENGE_MUTED_TEXT, wxALIGN_RIGHT);
-    txt = new wxTextCtrl(card, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                         constants.text_style);
+    answer_field.emplace(card, constants.text_style);
+    txt = answer_field->get();
     txt->SetFont(bold_font(30));
     txt->SetForegroundColour(wxColour(0, 0, 0));
     txt->SetBackgroundColour(CHALLENGE_INPUT_BACKGROUND);
@@ -389,6 +394,7 @@ void BaseChallengePage::finish_challenge() {
     while (const auto error = round::store_round(session, result)) {
         if (!ask_to_retry(GetParent(), to_wx(*error))) break;
     }
+    if (auto error = keep_letter_answers()) show_error(GetParent(), to_wx(*error));
 
     bool replay = false;
     {
@@ -414,7 +420,18 @@ bool BaseChallengePage::leave() {
     silence();
     timer.Stop();
     first_item_timer.Stop();
+    // A round left early is never saved, but what the learner answered still counts.
+    if (auto error = keep_letter_answers()) show_error(GetParent(), to_wx(*error));
     return true;
+}
+
+std::optional<std::string> BaseChallengePage::keep_letter_answers() {
+    try {
+        round.letter_answers().save(database::session());
+    } catch (const database::StoreError& error) {
+        return error.what();
+    }
+    return std::nullopt;
 }
 
 void BaseChallengePage::back() {

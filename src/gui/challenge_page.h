@@ -96,6 +96,8 @@ public:
     wxStaticText* remaining_time = nullptr;
     wxStaticText* correct_answers = nullptr;
 
+    ~BaseChallengePage() override;
+
     void onHook(wxKeyEvent& event) override;
     void back() override;
     void restart();
@@ -140,8 +142,11 @@ private:
     void silence();
     // Stops everything of the page before it goes; false when it is already going.
     bool leave();
+    // Stores the letters the learner answered; the Arabic line of a failure, if any.
+    std::optional<std::string> keep_letter_answers();
     void onFirstItem(wxTimerEvent& event);
 
+    std::optional<TextFieldLease> answer_field;  // `txt`
     // The words page's delayed first item: a one-shot that dies with the page.
     wxTimer first_item_timer;
     bool leaving = false;

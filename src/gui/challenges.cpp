@@ -1,5 +1,6 @@
 #include "gui/challenges.h"
 
+#include "gui/hard_letters_drill.h"
 #include "gui/main_gui.h"
 
 namespace zerbavo::gui {
@@ -11,8 +12,16 @@ void ChallengesPage::selected() {
     const std::string command = selected_command();
     if (command == "chars" || command == "words")
         start_challenge(command, optionsList->GetStringSelection());
+    else if (command == "drill")
+        start_drill();
     else if (command == "back")
         back();
+}
+
+void ChallengesPage::start_drill() {
+    Hide();
+    auto* page = new HardLettersDrillPage(GetParent());
+    page->top = this;
 }
 
 }  // namespace zerbavo::gui

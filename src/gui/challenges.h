@@ -14,6 +14,7 @@ public:
     static constexpr MenuOption options[] = {
         {"تحدي الحروف", "chars"},
         {"تحدي الكلمات", "words"},
+        {"تدريب الحروف الصعبة", "drill"},
         {"رجوع", "back"},
     };
 
@@ -23,6 +24,8 @@ public:
     // Asks for the round's settings and opens the round page; `command` is "chars" or
     // "words", `label` the chosen option's text. The rounds plug in here.
     void start_challenge(const std::string& command, const wxString& label);
+    // Opens the hard letters drill.
+    void start_drill();
 };
 
 }  // namespace zerbavo::gui

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -10,6 +11,7 @@
 #include <wx/display.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 
 #include "core/screen_reader.h"
 #include "core/sound.h"
@@ -55,6 +57,49 @@ const wxFont& look_font(int points, wxFontWeight weight) {
 const wxFont& menu_title_font() { return look_font(30, wxFONTWEIGHT_BOLD); }
 const wxFont& menu_item_font() { return look_font(26, wxFONTWEIGHT_NORMAL); }
 const wxFont& menu_hint_font() { return look_font(16, wxFONTWEIGHT_NORMAL); }
+
+namespace {
+
+// Fields given back, each under its top-level window until lent again.
+struct SpareField {
+    wxWeakRef<wxTextCtrl> field;
+    long style;
+};
+
+std::vector<SpareField>& spare_fields() {
+    static auto* const spares = new std::vector<SpareField>;
+    return *spares;
+}
+
+}  // namespace
+
+TextFieldLease::TextFieldLease(wxWindow* parent, long style) : field_(nullptr), style_(style) {
+    wxWindow* top = wxGetTopLevelParent(parent);
+    std::vector<SpareField>& spares = spare_fields();
+    std::erase_if(spares, [](const SpareField& spare) { return !spare.field; });
+    for (auto spare = spares.begin(); spare != spares.end(); ++spare) {
+        if (spare->style != style || wxGetTopLevelParent(spare->field.get()) != top) continue;
+        field_ = spare->field.get();
+        spares.erase(spare);
+        field_->Reparent(parent);
+        field_->ChangeValue(wxString());
+        field_->Show();
+        return;
+    }
+    field_ = new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, style);
+}
+
+TextFieldLease::~TextFieldLease() {
+    wxWindow* top = wxGetTopLevelParent(field_);
+    // A window that is going takes its fields with it.
+    if (!top || top == field_->GetParent() || top->IsBeingDeleted() ||
+        wxTheApp->IsScheduledForDestruction(top))
+        return;
+    if (wxSizer* sizer = field_->GetContainingSizer()) sizer->Detach(field_);
+    field_->Hide();
+    field_->Reparent(top);
+    spare_fields().push_back({field_, style_});
+}
 
 wxStaticText* create_menu_title(wxWindow* parent, const wxString& label) {
     auto* title = new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize,

@@ -65,6 +65,25 @@ const wxFont& menu_hint_font();
 wxButton* create_dialog_button(wxWindow* parent, wxWindowID id, const wxString& label,
                                wxSize min_size = wxDefaultSize);
 
+// A text field lent to a page for the page's life and taken back when the lease goes. Fields
+// are made once per window and style and then reused: on GTK every new field in a large font
+// that takes the focus leaves tens of kilobytes in the toolkit for good, and pages are built
+// afresh at every visit. The holder sets its own font, colours and sizes, and binds its own
+// handlers (and unbinds them before the lease goes).
+class TextFieldLease {
+public:
+    TextFieldLease(wxWindow* parent, long style);
+    ~TextFieldLease();
+    TextFieldLease(const TextFieldLease&) = delete;
+    TextFieldLease& operator=(const TextFieldLease&) = delete;
+
+    wxTextCtrl* get() const { return field_; }
+
+private:
+    wxTextCtrl* field_;
+    long style_;
+};
+
 wxStaticText* create_menu_title(wxWindow* parent, const wxString& label);
 wxListBox* create_menu_listbox(wxWindow* parent);
 // Colours the panel and returns its sizer: title, hint line and list in the middle of the page.

@@ -1,6 +1,14 @@
 #pragma once
-// The tutorials menu.
+// The tutorials menu, and the two activities it opens: the interactive guide's lesson page and
+// the keyboard explorer.
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/statbmp.h>
+
+#include "core/instruction/lessons.h"
 #include "gui/components.h"
 
 namespace zerbavo::gui {
@@ -18,10 +26,67 @@ public:
     explicit TutorialsPage(MainWindow* parent);
     void selected() override;
 
-    // Open the lesson page at the first lesson, and the keyboard explorer; those pages plug in
-    // here.
+    // Open the lesson page at the first lesson, and the keyboard explorer.
     void open_lessons();
     void open_explorer();
+};
+
+inline const wxColour TUTORIAL_BACKGROUND{240, 240, 240};
+
+// What the lesson page and the explorer share: a title, a text field, the keyboard picture, and
+// the way back to the tutorials menu.
+class TutorialPage : public BasePanel {
+public:
+    // Back to `top` with the tutorials clip, which also drops any clip still queued.
+    void back() override;
+
+    wxStaticText* title_text = nullptr;
+    wxTextCtrl* txt = nullptr;
+    // Holds no picture when images/keyboard.jpeg is missing or unreadable.
+    wxStaticBitmap* keyboard_image = nullptr;
+
+protected:
+    TutorialPage(wxWindow* parent, const wxString& title);
+    // Hands the keys to the page itself where the title cannot hold the focus (GTK).
+    void focus_title();
+    void set_title(const wxString& title);
+
+    bool leaving = false;
+};
+
+// The interactive guide: walks the curriculum with Enter, and in its assessments judges the
+// letters typed into the answer field.
+class Lesson : public TutorialPage {
+public:
+    explicit Lesson(wxWindow* parent, int start = 0, int start_part = 0);
+
+    void onHook(wxKeyEvent& event) override;
+    void onChar(wxCommandEvent& event);
+
+    // The index of the current unit, and the part the page started at.
+    std::pair<int, int> position;
+    instruction::Unit* lesson = nullptr;
+
+    bool typing() const;
+
+private:
+    void advance();
+    // Makes the unit at the current index current, from its beginning.
+    void make_current();
+    void start_assessment();
+};
+
+// The keyboard explorer: every key named by its key-code clip or by the clip of the character
+// it types; the fifth Escape in a row leaves.
+class KeyboardHelp : public TutorialPage {
+public:
+    explicit KeyboardHelp(wxWindow* parent);
+
+    void onHook(wxKeyEvent& event) override;
+    void onText(wxCommandEvent& event);
+
+    std::vector<std::string> letters;
+    int count = 0;
 };
 
 }  // namespace zerbavo::gui

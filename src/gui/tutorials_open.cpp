@@ -2,8 +2,16 @@
 
 namespace zerbavo::gui {
 
-// No lesson page or explorer yet: the menu stays as it is.
-void TutorialsPage::open_lessons() {}
-void TutorialsPage::open_explorer() {}
+void TutorialsPage::open_lessons() {
+    Hide();
+    auto* page = new Lesson(GetParent());
+    page->top = this;
+}
+
+void TutorialsPage::open_explorer() {
+    Hide();
+    auto* page = new KeyboardHelp(GetParent());
+    page->top = this;
+}
 
 }  // namespace zerbavo::gui

@@ -359,22 +359,29 @@ TEST_F(AppUpdateServer, DownloadStreamsInChunksWithProgress) {
 }
 
 TEST_F(AppUpdateServer, ContentLengthCountsOnlyWhenAllDigits) {
-    server.routes().Get("/odd.exe", [](const httplib::Request&, httplib::Response& response) {
-        response.set_header("Content-Length", "+12");
-        response.set_content_provider("application/octet-stream",
-                                      [](std::size_t offset, httplib::DataSink& sink) {
-                                          if (offset == 0) sink.write("twelve bytes", 12);
-                                          sink.done();
-                                          return true;
-                                      });
-    });
+    // The HTTP client itself takes both for 12; the size is not announced unless all digits.
+    const std::pair<const char*, const char*> headers[] = {{"/plus", "+12"}, {"/suffix", "12abc"}};
+    for (const auto& [path, value] : headers) {
+        server.routes().Get(
+            path, [value = value](const httplib::Request&, httplib::Response& response) {
+                response.set_header("Content-Length", value);
+                // Without a length of its own the server keeps ours.
+                response.set_content_provider("application/octet-stream",
+                                              [](std::size_t offset, httplib::DataSink& sink) {
+                                                  if (offset == 0) sink.write("twelve bytes", 12);
+                                                  sink.done();
+                                                  return true;
+                                              });
+            });
+    }
     server.start();
-    try {
-        download_update(server.url("/odd.exe"), "1.8", options());
+    for (const auto& [path, value] : headers) {
+        SCOPED_TRACE(value);
+        reports.clear();
+        const fs::path file = download_update(server.url(path), "1.8", options());
+        EXPECT_EQ(read_file(file), "twelve bytes");
+        ASSERT_FALSE(reports.empty());
         for (const Report& r : reports) EXPECT_EQ(r.total, 0u);
-    } catch (const UpdateError& error) {
-        // The HTTP client may refuse such a header outright; then nothing counts as downloaded.
-        EXPECT_TRUE(reports.empty()) << error.what();
     }
 }
 

@@ -162,6 +162,17 @@ TEST_F(RoundTest, LettersAnswersCountAttemptsAndDrawTheOtherLetter) {
     EXPECT_EQ(round.correct(), 1);
     EXPECT_THAT(round.attempt_history(), ElementsAre(1, 4, 2));
     EXPECT_EQ(round.attempts(), 1);
+
+    // Every judged answer is kept for the hard letters view; what was no answer is not.
+    const auto& kept = round.letter_answers().answers();
+    ASSERT_EQ(kept.size(), 7u);
+    EXPECT_TRUE(kept[0].correct);
+    EXPECT_EQ(kept[1].asked, second);
+    EXPECT_EQ(kept[1].typed, first);
+    EXPECT_FALSE(kept[1].correct);
+    EXPECT_EQ(kept[5].asked, first);
+    EXPECT_FALSE(kept[5].correct);
+    EXPECT_EQ(kept[6].source, "round");
 }
 
 TEST_F(RoundTest, WordsAreShownAndTypedWithoutShortVowels) {
@@ -178,6 +189,7 @@ TEST_F(RoundTest, WordsAreShownAndTypedWithoutShortVowels) {
     EXPECT_EQ(round.item(), WORD);  // a list of one word asks it again
     EXPECT_THAT(round.attempt_history(), ElementsAre(3));
     EXPECT_EQ(round.correct(), 0);
+    EXPECT_TRUE(round.letter_answers().answers().empty());
 }
 
 TEST_F(RoundTest, TheClockCountsTicksAndEndsTheRoundAtItsTotal) {

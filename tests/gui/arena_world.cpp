@@ -22,20 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SpeechRecorder : public screen_reader::Backend {
-public:
-    explicit SpeechRecorder(std::shared_ptr<std::vector<std::string>> spoken)
-        : spoken_(std::move(spoken)) {}
-    std::optional<int> test_if_running() override { return 0; }
-    bool speak_text(const std::string& text) override {
-        spoken_->push_back(text);
-        return true;
-    }
-
-private:
-    std::shared_ptr<std::vector<std::string>> spoken_;
-};
-
 void write_text(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
@@ -99,11 +85,7 @@ gui::BasePanel* ArenaWorld::open_challenges_menu() {
 }
 
 gui::BaseChallengePage* ArenaWorld::shown_round() const {
-    for (wxWindow* child : frame->GetChildren()) {
-        auto* page = dynamic_cast<gui::BaseChallengePage*>(child);
-        if (page && page->IsShown() && !wxTheApp->IsScheduledForDestruction(page)) return page;
-    }
-    return nullptr;
+    return shown_page<gui::BaseChallengePage>(frame);
 }
 
 wxStaticText* find_label(wxWindow* window, const std::string& text) {

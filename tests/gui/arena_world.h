@@ -4,13 +4,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
+#include "core/screen_reader.h"
 #include "gui_world.h"
 
 namespace zerbavo::gui {
@@ -20,6 +23,31 @@ class MainWindow;
 }  // namespace zerbavo::gui
 
 namespace zerbavo::test {
+
+// Stands in for the screen reader: keeps what it was handed, in order.
+class SpeechRecorder : public screen_reader::Backend {
+public:
+    explicit SpeechRecorder(std::shared_ptr<std::vector<std::string>> spoken)
+        : spoken_(std::move(spoken)) {}
+    std::optional<int> test_if_running() override { return 0; }
+    bool speak_text(const std::string& text) override {
+        spoken_->push_back(text);
+        return true;
+    }
+
+private:
+    std::shared_ptr<std::vector<std::string>> spoken_;
+};
+
+// The page of a kind that the frame shows now and that is not on its way out, if any.
+template <class Page>
+Page* shown_page(wxWindow* frame) {
+    for (wxWindow* child : frame->GetChildren()) {
+        auto* page = dynamic_cast<Page*>(child);
+        if (page && page->IsShown() && !wxTheApp->IsScheduledForDestruction(page)) return page;
+    }
+    return nullptr;
+}
 
 struct ArenaOptions {
     bool letters = true;  // the letter clips exist

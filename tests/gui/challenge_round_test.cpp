@@ -148,6 +148,8 @@ TEST_F(ChallengeRound, LettersRoundSoundsAsTheUserHearsIt) {
     EXPECT_TRUE(menu->IsShown());
     EXPECT_EQ(arena.frame->submenu(), menu);
     EXPECT_EQ(count("acheivements"), 0);
+    // The letters answered are kept all the same, for the hard letters view.
+    EXPECT_EQ(count("letter_answers"), 3);
 }
 
 TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
@@ -392,6 +394,31 @@ TEST_F(ChallengeRound, ReplayStartsAFreshPageWithTheSameSettings) {
     EXPECT_EQ(count("acheivements"), 1);
 }
 
+TEST_F(ChallengeRound, TheNextVisitTypesIntoTheSameFieldJudgedByItsOwnPage) {
+    // The answer field is made once and lent to every round page (a new one costs memory for
+    // good); the round that ended hid it, and the old page must not judge what comes next.
+    auto* first = new gui::ChallengePage(arena.frame);
+    pump(20);
+    wxTextCtrl* field = first->txt;
+    first->begin_challenge();
+    auto summary = when_modal<gui::SummaryDialog>(
+        [](gui::SummaryDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
+    run_out(first);
+    EXPECT_FALSE(field->IsShown());
+    pump(50);  // the first page goes
+
+    auto* second = new gui::ChallengePage(arena.frame);
+    pump(20);
+    EXPECT_EQ(second->txt, field);
+    EXPECT_TRUE(second->IsDescendant(field));
+    EXPECT_TRUE(field->IsShownOnScreen());
+    second->begin_challenge();
+    send_text(field, second->current_answer());
+    EXPECT_EQ(second->round.questions(), 1);
+    second->back();
+    pump(50);
+}
+
 TEST_F(ChallengeRound, AFailedSaveIsOfferedAgainAndTheRoundKeptUntilStoredOrGivenUp) {
     const std::string save_failed = "تعذر حفظ نتيجة الجولة الآن.";
     const std::string in_use = save_failed + "\nملف النتائج مستخدم الآن من برنامج آخر.";
@@ -456,7 +483,8 @@ TEST_F(ChallengeRound, AFailedSaveIsOfferedAgainAndTheRoundKeptUntilStoredOrGive
 
         EXPECT_THAT(asked, ElementsAre(c.message));
         EXPECT_EQ(asked_before_summary, 1u);
-        EXPECT_THAT(errors, IsEmpty());
+        // The round's failure is told only in the box that offers to try again.
+        EXPECT_THAT(errors, ::testing::Each(Not(::testing::HasSubstr(save_failed))));
         EXPECT_THAT(summary, ::testing::HasSubstr("الرقم القياسي الجديد: 2."));
         EXPECT_EQ(count("acheivements"), c.rounds);
         EXPECT_EQ(count("record_history"), c.history);

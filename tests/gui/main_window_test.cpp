@@ -205,8 +205,9 @@ TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
     EXPECT_EQ(focused_page(), main_menu());
     EXPECT_EQ(main_menu()->optionsList->GetSelection(), c.main_position);
     Clips back{HOME_CLIP, voice("home", c.main_position)};
-    if (c.leave_keys.size() > 1)  // moving to the back option voices each option on the way
-        back.insert(back.begin(), {voice(c.folder, 1), voice(c.folder, 2)});
+    // Moving to the back option voices each option on the way.
+    for (std::size_t moved = c.leave_keys.size() - 1; moved > 0; --moved)
+        back.insert(back.begin(), voice(c.folder, static_cast<int>(moved)));
     EXPECT_EQ(world.heard(700), back);
 
     // Opened again, it is a new page at its first option.
@@ -229,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "challenges",
                     {voice("home", 1)},
-                    {WXK_DOWN, WXK_DOWN, WXK_NUMPAD_ENTER}}),
+                    {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_NUMPAD_ENTER}}),
     [](const testing::TestParamInfo<SubMenuCase>& info) { return info.param.name; });
 
 TEST_F(MainWindowTest, WithoutTheHomeVoiceTheTutorialsMenuVoicesItsFirstOption) {

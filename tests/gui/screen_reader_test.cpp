@@ -239,6 +239,10 @@ TEST_F(ScreenReader, RoundDialogsAndPageReadAsTheyShouldBe) {
     EXPECT_THAT(*arena.spoken, ::testing::IsSupersetOf({message, std::string("غير مسمى")}));
     EXPECT_EQ(summary_seen.value("window_role", json()), "dialog") << summary_seen.dump();
     EXPECT_EQ(summary_seen.value("window_name", json()), "ملخص الجولة");
+
+    // Back on the challenges menu, where the round was chosen.
+    arena.frame->Raise();
+    expect_focus("table", "ساحة التحديات", HINT);
 }
 
 }  // namespace

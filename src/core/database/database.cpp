@@ -80,6 +80,20 @@ constexpr const char* CREATE_RECORD_HISTORY =
     "\tPRIMARY KEY (id)\n"
     ")";
 
+// Ours too, added later: every judged answer to a letter. Older programs never look at it.
+constexpr const char* CREATE_LETTER_ANSWERS =
+    "CREATE TABLE letter_answers (\n"
+    "\tid INTEGER NOT NULL, \n"
+    "\tround_number INTEGER NOT NULL, \n"
+    "\tsource VARCHAR NOT NULL, \n"
+    "\tlanguage INTEGER NOT NULL, \n"
+    "\tasked VARCHAR NOT NULL, \n"
+    "\ttyped VARCHAR NOT NULL, \n"
+    "\tcorrect BOOLEAN NOT NULL, \n"
+    "\tanswered_at DATETIME, \n"
+    "\tPRIMARY KEY (id)\n"
+    ")";
+
 struct TableDefinition {
     const char* name;
     const char* create;
@@ -96,6 +110,9 @@ const TableDefinition TABLES[] = {
      CREATE_RECORD_HISTORY,
      {"id", "challenge_name", "level", "language", "previous_holder", "previous_record",
       "new_holder", "new_record", "broken_at"}},
+    {"letter_answers",
+     CREATE_LETTER_ANSWERS,
+     {"id", "round_number", "source", "language", "asked", "typed", "correct", "answered_at"}},
 };
 
 struct Migration {
@@ -384,6 +401,17 @@ RecordHistory Session::add(RecordHistory row) {
     return row;
 }
 
+LetterAnswer Session::add(LetterAnswer row) {
+    if (!row.answered_at) row.answered_at = local_timestamp(now());
+    impl_->change(
+        "INSERT INTO letter_answers (round_number, source, language, asked, typed, correct, "
+        "answered_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+        {row.round_number, row.source, row.language, row.asked, row.typed,
+         std::int64_t{row.correct ? 1 : 0}, value_of(row.answered_at)});
+    row.id = impl_->db.getLastInsertRowid();
+    return row;
+}
+
 void Session::update(const Acheivment& row) {
     auto values = acheivment_values(row);
     values.emplace_back(row.id);
@@ -429,6 +457,9 @@ void Session::delete_all(Table table) {
         case Table::record_history:
             impl_->change("DELETE FROM record_history", {});
             break;
+        case Table::letter_answers:
+            impl_->change("DELETE FROM letter_answers", {});
+            break;
     }
 }
 
@@ -465,6 +496,39 @@ std::vector<GoldPoint> Session::select_goldpoints() {
         "SELECT id, points FROM goldpoints ORDER BY id", {}, [](SQLite::Statement& row) {
             return GoldPoint{row.getColumn(0).getInt64(), optional_int(row.getColumn(1))};
         });
+}
+
+std::vector<LetterAnswer> Session::select_letter_answers(std::optional<std::int64_t> rounds) {
+    std::string sql =
+        "SELECT id, round_number, source, language, asked, typed, correct, answered_at "
+        "FROM letter_answers";
+    std::vector<Value> values;
+    if (rounds) {
+        sql +=
+            " WHERE round_number IN (SELECT DISTINCT round_number FROM letter_answers "
+            "ORDER BY round_number DESC LIMIT ?)";
+        values.emplace_back(*rounds);
+    }
+    sql += " ORDER BY round_number DESC, id DESC";
+    return impl_->query<LetterAnswer>(sql, values, [](SQLite::Statement& row) {
+        LetterAnswer a;
+        a.id = row.getColumn(0).getInt64();
+        a.round_number = required_int(row.getColumn(1));
+        a.source = row.getColumn(2).getString();
+        a.language = required_int(row.getColumn(3));
+        a.asked = row.getColumn(4).getString();
+        a.typed = row.getColumn(5).getString();
+        a.correct = optional_bool(row.getColumn(6)).value_or(false);
+        a.answered_at = optional_text(row.getColumn(7));
+        return a;
+    });
+}
+
+std::int64_t Session::next_answer_round() {
+    const auto rows = impl_->query<std::int64_t>(
+        "SELECT COALESCE(MAX(round_number), 0) + 1 FROM letter_answers", {},
+        [](SQLite::Statement& row) { return required_int(row.getColumn(0)); });
+    return rows.empty() ? 1 : rows.front();
 }
 
 std::optional<Acheivment> Session::find_acheivment(std::int64_t id) {

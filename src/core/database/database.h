@@ -83,7 +83,23 @@ struct RecordHistory {
     bool operator==(const RecordHistory&) const = default;
 };
 
-enum class Table { acheivements, goldpoints, record_history };
+// One judged answer to a letter: of a letters round, a guide's assessment or the hard letters
+// drill. Answers asked together share their `round_number`.
+struct LetterAnswer {
+    std::int64_t id = 0;
+    std::int64_t round_number = 0;
+    std::string source{};  // "round", "guide" or "drill"
+    std::int64_t language = 0;
+    std::string asked{};
+    std::string typed{};
+    bool correct = false;
+    // Local time as in record_history; left unset, the session's clock fills it in on insert.
+    std::optional<std::string> answered_at{};
+
+    bool operator==(const LetterAnswer&) const = default;
+};
+
+enum class Table { acheivements, goldpoints, record_history, letter_answers };
 
 // Conditions on `acheivements`, joined by AND; an unset one does not narrow. A set matches a
 // value that is one of its members (an empty set matches nothing).
@@ -132,6 +148,7 @@ public:
     Acheivment add(Acheivment row);
     GoldPoint add(GoldPoint row);
     RecordHistory add(RecordHistory row);
+    LetterAnswer add(LetterAnswer row);
 
     // Writes every field of the row with the row's id.
     void update(const Acheivment& row);
@@ -146,6 +163,10 @@ public:
     std::vector<Acheivment> select(const AcheivmentQuery& query = {});
     std::vector<RecordHistory> select_history(const RecordHistoryQuery& query = {});
     std::vector<GoldPoint> select_goldpoints();
+    // The answers of the newest `rounds` round numbers (all with none), newest first.
+    std::vector<LetterAnswer> select_letter_answers(std::optional<std::int64_t> rounds = {});
+    // The round number for answers asked together from now on: one above every stored one.
+    std::int64_t next_answer_round();
     std::optional<Acheivment> find_acheivment(std::int64_t id);
 
     // Changes reach the file as they are made, so there is nothing to flush; kept so callers

@@ -1,5 +1,6 @@
 #include "core/instruction/assessment.h"
 
+#include "core/round.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
 
@@ -42,7 +43,7 @@ void Assessment::next() {
 }
 
 void Assessment::answer(std::string_view value) {
-    if (value == items[item].answer) {
+    if (round::matches(items[item].answer, value, round::Comparison::exact)) {
         sound::play(CORRECT_CLIP, true);
         next();
         if (!done) ask_item(true);

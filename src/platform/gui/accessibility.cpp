@@ -180,8 +180,10 @@ void set_accessible_description(wxWindow* control, const wxString& description) 
     if (!description.empty()) accessible_of(control).description = description;
 }
 void set_dialog_role(wxWindow* top) { accessible_of(top).dialog = true; }
+// MSAA has no relations: the label's text becomes the description, unless one is set.
 void set_described_by(wxWindow* window, wxWindow* label) {
-    set_accessible_description(window, label->GetLabel());
+    if (accessible_of(window).description.empty())
+        set_accessible_description(window, label->GetLabel());
 }
 #else
 void set_accessible_name(wxWindow*, const wxString&) {}

@@ -1,0 +1,58 @@
+#pragma once
+// The hard letters drill: an untimed practice that asks, in the chosen language, the letters the
+// learner has got wrong more often than the ones that go right. Nothing of it counts for records,
+// gold points or the champions list.
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <wx/listbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "core/challenge.h"
+#include "core/letter_practice.h"
+#include "gui/components.h"
+
+namespace zerbavo::gui {
+
+class HardLettersDrillPage : public BasePanel {
+public:
+    // `seed` fixes the draw (tests); the program seeds it from the system.
+    explicit HardLettersDrillPage(wxWindow* parent, std::optional<std::uint32_t> seed = {});
+
+    void onHook(wxKeyEvent& event) override;
+    // Stores the answers, says how many were right and returns to `top`.
+    void back() override;
+
+    // Starts the drill in `language` (0 Arabic, 1 English).
+    void start(int language);
+    bool started() const { return challenge_.has_value(); }
+    // The letter asked now; empty before the start.
+    const std::string& letter() const { return letter_; }
+
+    wxListBox* language_list = nullptr;
+    wxStaticText* target_display = nullptr;
+    wxTextCtrl* txt = nullptr;
+    wxStaticText* score_label = nullptr;
+
+private:
+    void onAnswer(wxCommandEvent& event);
+    void ask_next();
+    void show_score();
+
+    challenge::Generator generator_;
+    std::optional<challenge::LettersChallenge> challenge_;
+    std::optional<letter_practice::AnswerLog> log_;
+    std::vector<std::string> pool_;
+    std::vector<database::LetterAnswer> history_;  // stored answers of the language, newest first
+    std::string letter_;
+    int answers_ = 0;
+    int right_ = 0;
+    bool leaving_ = false;
+};
+
+}  // namespace zerbavo::gui

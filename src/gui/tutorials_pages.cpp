@@ -1,0 +1,198 @@
+#include <wx/image.h>
+#include <wx/log.h>
+
+#include "core/instruction/characters.h"
+#include "core/sound.h"
+#include "gui/text.h"
+#include "gui/tutorials.h"
+
+namespace zerbavo::gui {
+
+namespace {
+
+constexpr const char* KEYBOARD_PICTURE = "images/keyboard.jpeg";
+
+wxFont bold_font(int points) {
+    return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT).Bold());
+}
+
+// The picture, or an empty bitmap: a missing or broken file is no reason to bother the user.
+wxBitmap keyboard_picture() {
+    wxLogNull quiet;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+    if (!wxFileExists(KEYBOARD_PICTURE)) return wxNullBitmap;
+    wxImage image;
+    if (!image.LoadFile(KEYBOARD_PICTURE, wxBITMAP_TYPE_JPEG) || !image.IsOk()) return wxNullBitmap;
+    return wxBitmap(image);
+}
+
+}  // namespace
+
+TutorialPage::TutorialPage(wxWindow* parent, const wxString& title) : BasePanel(parent) {
+    has_back = true;
+    SetBackgroundColour(TUTORIAL_BACKGROUND);
+    title_text =
+        new wxStaticText(this, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTER);
+    title_text->SetFont(bold_font(28));
+    txt = new wxTextCtrl(this, wxID_ANY);
+    txt->SetFont(bold_font(26));
+    txt->SetMinSize(wxSize(-1, 62));
+    const wxBitmap picture = keyboard_picture();
+    keyboard_image = new wxStaticBitmap(this, wxID_ANY, picture);
+    if (!picture.IsOk()) keyboard_image->Hide();
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(title_text, 0, wxEXPAND | wxALL, 18);
+    sizer->Add(txt, 0, wxEXPAND);
+    sizer->AddStretchSpacer(1);
+    sizer->Add(keyboard_image, 0, wxALIGN_CENTER | wxBOTTOM | wxTOP, 20);
+    SetSizerAndFit(sizer);
+    layout();
+}
+
+void TutorialPage::focus_title() {
+    if (title_text->AcceptsFocus()) {
+        title_text->SetFocus();
+        return;
+    }
+    SetCanFocus(true);
+    SetFocus();
+}
+
+void TutorialPage::set_title(const wxString& title) {
+    title_text->SetLabel(title);
+    set_accessible(this, title);
+    Layout();
+}
+
+void TutorialPage::back() {
+    if (leaving) return;
+    leaving = true;
+    Hide();
+    if (top) {
+        top->Show();
+        top->SetFocus();
+    }
+    dispose();
+    sound::play("sounds\\tutorials.wav");
+}
+
+Lesson::Lesson(wxWindow* parent, int start, int start_part)
+    : TutorialPage(parent, to_wx("ترحيب")), position(start, start_part) {
+    txt->Hide();
+    set_accessible(txt, to_wx("اكتب الحرف الذي تسمعه"));
+    Layout();
+    make_current();
+    if (auto* unit = std::get_if<instruction::Lesson>(lesson)) {
+        if (start_part >= 0 && start_part < static_cast<int>(unit->material.size()))
+            unit->part = start_part;
+        unit->teach();
+        focus_title();
+    } else {
+        start_assessment();
+    }
+    txt->Bind(wxEVT_TEXT, &Lesson::onChar, this);
+}
+
+bool Lesson::typing() const { return std::holds_alternative<instruction::Assessment>(*lesson); }
+
+void Lesson::make_current() {
+    lesson = &instruction::lessons().at(position.first);
+    instruction::reset(*lesson);
+    set_title(to_wx(instruction::title_of(*lesson)));
+}
+
+void Lesson::start_assessment() {
+    auto& assessment = std::get<instruction::Assessment>(*lesson);
+    assessment.ask_main();
+    assessment.ask_item(true);
+    txt->Show();
+    Layout();
+    txt->SetFocus();
+}
+
+void Lesson::onHook(wxKeyEvent& event) {
+    if (leaving) return;
+    const int key = event.GetKeyCode();
+    if (key == WXK_ESCAPE) {
+        back();
+    } else if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+        // In an assessment Enter belongs to the answer field, where it does nothing.
+        if (typing())
+            event.Skip();
+        else
+            advance();
+    } else if (key == WXK_F2) {
+        if (!typing()) std::get<instruction::Lesson>(*lesson).teach();
+    } else {
+        event.Skip();
+    }
+}
+
+void Lesson::advance() {
+    auto& current = std::get<instruction::Lesson>(*lesson);
+    current.next();
+    if (!current.done) return;
+    ++position.first;
+    if (position.first >= static_cast<int>(instruction::lessons().size())) {
+        back();
+        return;
+    }
+    make_current();
+    if (auto* unit = std::get_if<instruction::Lesson>(lesson))
+        unit->teach();
+    else
+        start_assessment();
+}
+
+void Lesson::onChar(wxCommandEvent&) {
+    if (leaving) return;
+    const std::string text = to_utf8(txt->GetValue());
+    // ChangeValue raises no text event of its own.
+    txt->ChangeValue(wxString());
+    auto* assessment = std::get_if<instruction::Assessment>(lesson);
+    if (text.empty() || !assessment) return;
+    assessment->answer(text);
+    if (!assessment->done) return;
+    ++position.first;
+    make_current();
+    txt->Hide();
+    Layout();
+    focus_title();
+    // After the correct sound, not over it.
+    std::get<instruction::Lesson>(*lesson).teach(true, true);
+}
+
+KeyboardHelp::KeyboardHelp(wxWindow* parent)
+    : TutorialPage(parent, to_wx("استكشف لوحة المفاتيح")),
+      letters(instruction::find_clips("tutorials/characters")) {
+    set_accessible(txt, title_text->GetLabel());
+    txt->SetFocus();
+    txt->Bind(wxEVT_TEXT, &KeyboardHelp::onText, this);
+    sound::play("tutorials\\help.wav");
+}
+
+void KeyboardHelp::onHook(wxKeyEvent& event) {
+    if (leaving) return;
+    const int key = event.GetKeyCode();
+    if (key == WXK_ESCAPE) ++count;
+    if (count >= 5) {
+        back();
+        return;
+    }
+    if (const auto clip = instruction::key_clip(key)) {
+        if (key != WXK_ESCAPE) count = 0;
+        sound::play(*clip);
+        return;
+    }
+    event.Skip();
+}
+
+void KeyboardHelp::onText(wxCommandEvent&) {
+    if (leaving) return;
+    const std::string text = to_utf8(txt->GetValue());
+    txt->ChangeValue(wxString());
+    if (const auto clip = instruction::clip_for_text(letters, text)) sound::play(*clip);
+}
+
+}  // namespace zerbavo::gui

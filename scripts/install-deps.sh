@@ -22,6 +22,8 @@ packages=(
   # The screen-reader tests: the accessibility bus and registry on a private session bus, read
   # through pyatspi; Orca itself for the scripted check of what it says.
   dbus dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 orca
+  # GTK's side of the accessibility bus, without which a window shows nothing to a reader.
+  libatk-adaptor
 )
 
 as_root() {

@@ -109,7 +109,8 @@ struct Settings {
     std::string item_label;
     int level = 1;
     int language = 0;
-    std::string student_name;  // trimmed; "غير مسمى" when nothing is left
+    // As given; the round trims it and takes "غير مسمى" when nothing is left.
+    std::string student_name;
     bool student_name_specified = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
+#include <wx/control.h>
 #include <wx/dataobj.h>
 #include <wx/display.h>
 #include <wx/log.h>
@@ -52,6 +53,15 @@ const wxFont& look_font(int points, wxFontWeight weight) {
                               wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, weight))
                     .first;
     return found->second;
+}
+
+void at_least(wxWindow* control, wxSize size) {
+    // A minimum alone would replace the best size and cut a longer label. Under GTK a new font
+    // reaches the best size only later, so the label is also measured in the control's font.
+    size.IncTo(control->GetBestSize());
+    size.IncTo(control->GetTextExtent(wxControl::RemoveMnemonics(control->GetLabel())) +
+               wxSize(40, 16));
+    control->SetMinSize(size);
 }
 
 const wxFont& menu_title_font() { return look_font(30, wxFONTWEIGHT_BOLD); }
@@ -114,7 +124,7 @@ wxButton* create_dialog_button(wxWindow* parent, wxWindowID id, const wxString& 
                                wxSize min_size) {
     auto* button = new wxButton(parent, id, label);
     button->SetFont(menu_item_font());
-    if (min_size != wxDefaultSize) button->SetMinSize(min_size);
+    if (min_size != wxDefaultSize) at_least(button, min_size);
     return button;
 }
 
@@ -366,7 +376,21 @@ RetryPresenter& retry_presenter() {
     return presenter;
 }
 
+QuestionPresenter& question_presenter() {
+    static QuestionPresenter presenter;
+    return presenter;
+}
+
 }  // namespace
+
+void set_question_presenter(QuestionPresenter presenter) {
+    question_presenter() = std::move(presenter);
+}
+
+bool ask_yes_no(wxWindow* parent, const wxString& message, const wxString& title) {
+    if (question_presenter()) return question_presenter()(parent, message, title);
+    return wxMessageBox(message, title, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, parent) == wxYES;
+}
 
 void set_error_presenter(ErrorPresenter presenter) { error_presenter() = std::move(presenter); }
 void set_retry_presenter(RetryPresenter presenter) { retry_presenter() = std::move(presenter); }

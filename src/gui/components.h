@@ -42,6 +42,13 @@ using RetryPresenter = std::function<bool(wxWindow* parent, const wxString& mess
 void set_retry_presenter(RetryPresenter presenter);
 bool ask_to_retry(wxWindow* parent, const wxString& message);
 
+// Every question before a destructive action: Yes and No, No the default, the warning icon.
+// True only for Yes. Tests replace how it is asked; null restores the box.
+using QuestionPresenter =
+    std::function<bool(wxWindow* parent, const wxString& message, const wxString& title)>;
+void set_question_presenter(QuestionPresenter presenter);
+bool ask_yes_no(wxWindow* parent, const wxString& message, const wxString& title);
+
 enum class Axis { width, height };
 
 // A size that fits the display: `base` where there is room, never below `minimum` or above
@@ -61,6 +68,8 @@ const wxFont& look_font(int points, wxFontWeight weight);
 const wxFont& menu_title_font();
 const wxFont& menu_item_font();
 const wxFont& menu_hint_font();
+// Gives the control a minimum size that still lets its whole label show.
+void at_least(wxWindow* control, wxSize size);
 // A dialog button in the item font, at least `min_size` where one is given.
 wxButton* create_dialog_button(wxWindow* parent, wxWindowID id, const wxString& label,
                                wxSize min_size = wxDefaultSize);

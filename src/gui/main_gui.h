@@ -21,6 +21,8 @@
 
 namespace zerbavo::gui {
 
+class StatsDialog;
+
 // The contact endpoints of the Help menu.
 inline constexpr const char* CONTACT_EMAIL = "zerbavo@example.org";
 inline constexpr const char* TWITTER_URL = "https://twitter.com/zerbavo";
@@ -52,8 +54,11 @@ public:
     explicit MainPanel(MainWindow* parent);
     void selected() override;
 
-    // Shows the statistics dialog; the statistics work plugs in here.
+    // The statistics dialog, modal over the main window.
     void get_stats();
+    // The dialog's report builder and reset handler.
+    static std::string build_stats_summary();
+    static void reset_stats(StatsDialog& dialog);
 
 private:
     MainWindow& window_;

@@ -9,6 +9,7 @@
 #include <wx/statbmp.h>
 
 #include "core/instruction/lessons.h"
+#include "core/letter_practice.h"
 #include "gui/components.h"
 
 namespace zerbavo::gui {
@@ -62,6 +63,11 @@ public:
 
     void onHook(wxKeyEvent& event) override;
     void onChar(wxCommandEvent& event);
+    // Stores the letters answered in the assessments, then leaves.
+    void back() override;
+
+    // Every judged answer of the assessments, kept for the hard letters view.
+    letter_practice::AnswerLog answers{letter_practice::GUIDE_SOURCE, 0};
 
     // The index of the current unit, and the part the page started at.
     std::pair<int, int> position;

@@ -1,6 +1,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "core/database/database.h"
 #include "core/instruction/characters.h"
 #include "core/sound.h"
 #include "gui/text.h"
@@ -152,7 +153,8 @@ void Lesson::onChar(wxCommandEvent&) {
     txt->ChangeValue(wxString());
     auto* assessment = std::get_if<instruction::Assessment>(lesson);
     if (text.empty() || !assessment) return;
-    assessment->answer(text);
+    const std::string asked = assessment->items[assessment->item].answer;
+    answers.record(asked, text, assessment->answer(text));
     if (!assessment->done) return;
     ++position.first;
     make_current();
@@ -161,6 +163,16 @@ void Lesson::onChar(wxCommandEvent&) {
     focus_title();
     // After the correct sound, not over it.
     std::get<instruction::Lesson>(*lesson).teach(true, true);
+}
+
+void Lesson::back() {
+    if (leaving) return;
+    try {
+        answers.save(database::session());
+    } catch (const database::StoreError& error) {
+        show_error(GetParent(), to_wx(error.what()));
+    }
+    TutorialPage::back();
 }
 
 KeyboardHelp::KeyboardHelp(wxWindow* parent)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <wx/app.h>
@@ -96,6 +97,30 @@ TEST_F(ArabicKeyboard, TheExplorerNamesKeysAndCharactersOnTheArabicLayout) {
     for (int i = 0; i < 5; ++i) press("Escape");
     EXPECT_TRUE(!page || wxTheApp->IsScheduledForDestruction(page.get()));
     EXPECT_TRUE(menu->IsShown());
+}
+
+// The X server repeats a key held down; every repeat is one more Escape.
+TEST_F(ArabicKeyboard, HoldingEscapeDownLeavesTheExplorer) {
+    world.add_clip("tutorials/keys/27.wav", TUTORIAL_CLIP_MS);
+    wxWeakRef<gui::KeyboardHelp> page = tutorial.open_explorer();
+    ASSERT_NE(page, nullptr);
+    pump(150);
+    world.listen();
+    ASSERT_TRUE(run("xdotool keydown Escape"));
+    pump(1300);  // the server's usual delay of 660 ms, then 25 repeats a second
+    ASSERT_TRUE(run("xdotool keyup Escape"));
+    pump(100);
+    // Repeats past the fifth go on to the menus, as further presses would.
+    EXPECT_TRUE(!page || wxTheApp->IsScheduledForDestruction(page.get()));
+    EXPECT_NE(tutorial.frame->main_menu(), nullptr);
+    // Escape named, then the way back, then the menus' own clips.
+    const Heard heard = world.heard(100);
+    const auto back = std::find(heard.begin(), heard.end(), "sounds/tutorials.wav");
+    ASSERT_NE(back, heard.end());
+    EXPECT_NE(back, heard.begin());
+    EXPECT_TRUE(std::all_of(heard.begin(), back, [](const std::string& clip) {
+        return clip == "tutorials/keys/27.wav";
+    }));
 }
 
 }  // namespace

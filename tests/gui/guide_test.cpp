@@ -8,6 +8,7 @@
 #include <wx/weakref.h>
 
 #include "arena_world.h"
+#include "core/database/database.h"
 #include "core/instruction/lessons.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
@@ -145,6 +146,17 @@ TEST_F(Guide, AnAssessmentAsksEachLetterUntilItIsTypedAndThenTeachesOn) {
     EXPECT_FALSE(page->txt->IsShown());
     EXPECT_TRUE(has_focus(page));
     EXPECT_FALSE(page->typing());
+
+    // Left, the page keeps every judged answer for the hard letters view, oldest last.
+    TutorialWorld::key(WXK_ESCAPE);
+    pump(AFTER_CLIP);
+    const auto answers = database::session().select_letter_answers();
+    ASSERT_EQ(answers.size(), 10u);
+    EXPECT_EQ(answers.back().asked, "ب");
+    EXPECT_EQ(answers.back().typed, "ي");
+    EXPECT_FALSE(answers.back().correct);
+    EXPECT_EQ(answers.front().source, "guide");
+    EXPECT_TRUE(answers.front().correct);
 }
 
 // Enter while the next lesson's first clip still waits behind the correct sound drops it.

@@ -20,6 +20,8 @@
 #include "gui/dialogs.h"
 #include "gui/main_gui.h"
 #include "gui/text.h"
+#include "gui/tutorials.h"
+#include "tutorial_world.h"
 
 namespace zerbavo::test {
 namespace {
@@ -104,15 +106,16 @@ private:
     bool ready_ = false;
 };
 
-class ScreenReader : public ::testing::Test {
+// The reader beside a main window; the worlds differ by what the pages need.
+class ReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void start_reader(wxWindow* frame) {
         // The accessibility bus lives on the session bus; the test command starts a private one.
         if (!wxGetEnv("DBUS_SESSION_BUS_ADDRESS", nullptr))
             GTEST_SKIP() << "no session bus: run under dbus-run-session";
         reader = std::make_unique<FocusReader>();
         ASSERT_TRUE(reader->ready()) << "the at-spi reader did not start";
-        arena.frame->Raise();
+        frame->Raise();
         pump(100);
     }
 
@@ -124,8 +127,19 @@ protected:
         EXPECT_EQ(seen.value("description", json()), description) << seen.dump();
     }
 
-    ArenaWorld arena;
     std::unique_ptr<FocusReader> reader;
+};
+
+class ScreenReader : public ReaderTest {
+protected:
+    void SetUp() override { start_reader(arena.frame); }
+    ArenaWorld arena;
+};
+
+class ScreenReaderTutorials : public ReaderTest {
+protected:
+    void SetUp() override { start_reader(tutorials.frame); }
+    TutorialWorld tutorials;
 };
 
 TEST_F(ScreenReader, MenusNameTheirListByTitleAndHint) {
@@ -243,6 +257,27 @@ TEST_F(ScreenReader, RoundDialogsAndPageReadAsTheyShouldBe) {
     // Back on the challenges menu, where the round was chosen.
     arena.frame->Raise();
     expect_focus("table", "ساحة التحديات", HINT);
+}
+
+TEST_F(ScreenReaderTutorials, GuideAndExplorerNameWhatHasTheFocus) {
+    tutorials.frame->main_menu()->optionsList->SetFocus();
+    press(tutorials.frame, WXK_RETURN);
+    expect_focus("table", "ساحة التعلم", HINT);
+
+    press(tutorials.frame, WXK_RETURN);
+    auto* lesson = tutorials.shown<gui::Lesson>();
+    ASSERT_NE(lesson, nullptr);
+    // A lesson has no field until it asks for a letter: the page holds the focus, named by
+    // the lesson's title.
+    expect_focus("panel", to_utf8(lesson->title_text->GetLabel()));
+    press(tutorials.frame, WXK_ESCAPE);
+    expect_focus("table", "ساحة التعلم", HINT);
+
+    press(tutorials.frame, WXK_DOWN);
+    press(tutorials.frame, WXK_RETURN);
+    auto* explorer = tutorials.shown<gui::KeyboardHelp>();
+    ASSERT_NE(explorer, nullptr);
+    expect_focus("text", to_utf8(explorer->title_text->GetLabel()));
 }
 
 }  // namespace

@@ -42,15 +42,16 @@ void Assessment::next() {
     item = 0;
 }
 
-void Assessment::answer(std::string_view value) {
+bool Assessment::answer(std::string_view value) {
     if (round::matches(items[item].answer, value, round::Comparison::exact)) {
         sound::play(CORRECT_CLIP, true);
         next();
         if (!done) ask_item(true);
-    } else {
-        sound::play(ERROR_CLIP);
-        ask_item(true);
+        return true;
     }
+    sound::play(ERROR_CLIP);
+    ask_item(true);
+    return false;
 }
 
 }  // namespace zerbavo::instruction

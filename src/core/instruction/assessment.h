@@ -23,8 +23,9 @@ public:
     // The current letter, queued behind what plays or (without `wait`) at once.
     void ask_item(bool wait = true) const;
     void next();
-    // Judges one typed text; the sounds of the verdict, then the letter to type next.
-    void answer(std::string_view value);
+    // Judges one typed text; the sounds of the verdict, then the letter to type next. True when
+    // it was right.
+    bool answer(std::string_view value);
 
     std::string title;
     int level;

@@ -1,6 +1,5 @@
 #include "platform/gui/accessibility.h"
 
-#include <memory>
 #include <utility>
 
 #include <wx/event.h>
@@ -44,18 +43,40 @@ constexpr const char* OWN_TEXTS = "zerbavo-own-texts";
 
 // A combo box hands its focus to a toggle button inside it, which GTK makes only when the box
 // is shown and which a reader would meet without a name: it takes the control's texts.
+// Marks the inner accessibles that hold lent texts, so that a changed name reaches them too
+// (a choice named after its current entry).
+constexpr const char* LENT_TEXTS = "zerbavo-lent-texts";
+
 void lend_texts(wxWindow* owner, GtkWidget* focused) {
     AtkObject* inner = gtk_widget_get_accessible(focused);
     AtkObject* outer = accessible_of(owner);
     if (!inner || !outer || inner == outer || !g_object_get_data(G_OBJECT(outer), OWN_TEXTS))
         return;
+    const bool lent = g_object_get_data(G_OBJECT(inner), LENT_TEXTS) != nullptr;
     const char* name = atk_object_get_name(outer);
     const char* inner_name = atk_object_get_name(inner);
-    if (name && *name && !(inner_name && *inner_name)) atk_object_set_name(inner, name);
+    if (name && *name && (lent || !(inner_name && *inner_name))) {
+        atk_object_set_name(inner, name);
+        g_object_set_data(G_OBJECT(inner), LENT_TEXTS, inner);
+    }
     const char* description = atk_object_get_description(outer);
     const char* inner_description = atk_object_get_description(inner);
-    if (description && *description && !(inner_description && *inner_description))
+    if (description && *description && (lent || !(inner_description && *inner_description))) {
         atk_object_set_description(inner, description);
+        g_object_set_data(G_OBJECT(inner), LENT_TEXTS, inner);
+    }
+}
+
+struct Lending {
+    wxWindow* owner;
+};
+
+// A combo box's toggle button sits in a box of its own, an internal child.
+void lend_to_toggle_buttons(GtkWidget* widget, gpointer data) {
+    if (GTK_IS_TOGGLE_BUTTON(widget))
+        lend_texts(static_cast<Lending*>(data)->owner, widget);
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), lend_to_toggle_buttons, data);
 }
 
 void on_set_focus(GtkWindow*, GtkWidget* focused, gpointer data) {
@@ -90,6 +111,20 @@ void set_accessible_name(wxWindow* control, const wxString& name) {
     if (AtkObject* accessible = accessible_of(control); accessible && !name.empty()) {
         atk_object_set_name(accessible, name.utf8_str());
         g_object_set_data(G_OBJECT(accessible), OWN_TEXTS, accessible);
+    }
+    // A data view's connect widget is its scrolled window; the focus goes to the tree view in it.
+    if (GtkWidget* widget = control->GetConnectWidget();
+        widget && GTK_IS_SCROLLED_WINDOW(widget) && !name.empty()) {
+        if (GtkWidget* inner = gtk_bin_get_child(GTK_BIN(widget))) {
+            atk_object_set_name(gtk_widget_get_accessible(inner), name.utf8_str());
+            g_object_set_data(G_OBJECT(gtk_widget_get_accessible(inner)), OWN_TEXTS,
+                              gtk_widget_get_accessible(inner));
+        }
+    }
+    // A combo box already shown may hold the focus on its button: rename that one at once.
+    if (GtkWidget* widget = control->GetHandle(); widget && GTK_IS_COMBO_BOX(widget)) {
+        Lending lending{control};
+        gtk_container_forall(GTK_CONTAINER(widget), lend_to_toggle_buttons, &lending);
     }
     if (!control->IsTopLevel()) watch_focus(wxGetTopLevelParent(control));
 }

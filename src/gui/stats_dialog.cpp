@@ -1,0 +1,357 @@
+#include "gui/stats_dialog.h"
+
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/textdlg.h>
+
+#include "core/database/database.h"
+#include "core/database/vocabulary.h"
+#include "gui/components.h"
+#include "gui/text.h"
+
+namespace zerbavo::gui {
+
+namespace {
+
+constexpr int LIST_COLUMN_WIDTHS[] = {90, 260, 110, 190, 220, 150};
+
+wxFont plain(int points) { return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT)); }
+
+// A choice reads as its current entry.
+void name_after_entry(wxChoice* choice) { set_accessible(choice, choice->GetStringSelection()); }
+
+wxChoice* create_filter_choice(wxWindow* parent, const std::vector<std::string>& entries) {
+    wxArrayString labels;
+    for (const auto& entry : entries) labels.Add(to_wx(entry));
+    auto* choice = new wxChoice(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, labels);
+    choice->SetFont(plain(16));
+    at_least(choice, wxSize(160, 48));
+    choice->SetSelection(0);
+    name_after_entry(choice);
+    // A filter waits for its apply, but the screen reader hears the new entry at once.
+    choice->Bind(wxEVT_CHOICE, [choice](wxCommandEvent& event) {
+        name_after_entry(choice);
+        event.Skip();
+    });
+    return choice;
+}
+
+wxButton* create_filter_button(wxWindow* parent, const char* label) {
+    auto* button = new wxButton(parent, wxID_ANY, wxString::FromUTF8(label));
+    button->SetFont(plain(16));
+    at_least(button, wxSize(160, 48));
+    return button;
+}
+
+std::vector<std::string> level_entries() {
+    std::vector<std::string> entries{"كل المستويات"};
+    for (int level : database::LEVELS) entries.push_back(database::level_label(level));
+    return entries;
+}
+
+std::vector<std::string> language_entries() {
+    std::vector<std::string> entries{"كل اللغات"};
+    for (int language : database::LANGUAGES) entries.push_back(database::language_label(language));
+    return entries;
+}
+
+}  // namespace
+
+StatsDialog::StatsDialog(wxWindow* parent, StatsBuilder stats_builder_, ResetHandler reset_handler_)
+    : stats_builder(std::move(stats_builder_)), reset_handler(std::move(reset_handler_)) {
+    Create(parent, wxID_ANY, wxString::FromUTF8("مؤشر جولات زيربافو"), wxDefaultPosition,
+           wxGetDisplaySize(), wxDEFAULT_DIALOG_STYLE);
+    // Before any child exists, as the main window does, so the dialog is right to left even
+    // without the Arabic locale.
+    SetLayoutDirection(wxLayout_RightToLeft);
+
+    auto* panel = new wxPanel(this);
+    panel->SetBackgroundColour(MENU_BACKGROUND);
+
+    auto* heading = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8("الإحصائيات"),
+                                     wxDefaultPosition, wxDefaultSize, wxALIGN_CENTER_HORIZONTAL);
+    heading->SetFont(menu_title_font());
+    heading->SetForegroundColour(MENU_TEXT);
+
+    notebook = new wxNotebook(panel, wxID_ANY);
+    notebook->SetMinSize(wxSize(scaled_dimension(1120, 820, 1120, Axis::width, 160),
+                                scaled_dimension(760, 620, 760, Axis::height, 120)));
+    details_page = build_details_page();
+    champions_page = build_champions_page();
+    notebook->AddPage(details_page, wxString::FromUTF8("الإحصائيات التفصيلية"));
+    notebook->AddPage(champions_page, wxString::FromUTF8("أبطال الكيبورد"));
+    notebook->SetSelection(1);
+    set_accessible(notebook, heading->GetLabel());
+
+    reset_button =
+        create_dialog_button(panel, wxID_ANY, wxString::FromUTF8("تصفير الإحصائيات"), {190, 60});
+    reset_button->Bind(wxEVT_BUTTON, &StatsDialog::onReset, this);
+    // wxID_CANCEL: the button, Escape and the close box all end the dialog.
+    close_button = create_dialog_button(panel, wxID_CANCEL, wxString::FromUTF8("إغلاق"), {190, 60});
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(reset_button, 0, wxLEFT, 12);
+    buttons->Add(close_button, 0);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(heading, 0, wxEXPAND | wxALL, 20);
+    sizer->Add(notebook, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 28);
+    sizer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 24);
+    panel->SetSizer(sizer);
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(panel, 1, wxEXPAND);
+    SetSizer(outer);
+    Layout();
+    CentreOnParent();
+
+    refresh_stats();
+    refresh_champions();
+    // The page shown is the champions page: start where its content is.
+    champions_list->SetFocus();
+}
+
+wxPanel* StatsDialog::build_details_page() {
+    auto* page = new wxPanel(notebook);
+    summary_text = new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_WORDWRAP);
+    summary_text->SetFont(plain(24));
+    summary_text->SetForegroundColour(MENU_TEXT);
+    summary_text->SetBackgroundColour(SUMMARY_TEXT_BACKGROUND);
+    set_accessible(summary_text, wxString::FromUTF8("الإحصائيات التفصيلية"));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(summary_text, 1, wxEXPAND | wxALL, 16);
+    page->SetSizer(sizer);
+    return page;
+}
+
+wxPanel* StatsDialog::build_champions_page() {
+    auto* page = new wxPanel(notebook);
+    champion_view = create_filter_choice(page, {"أفضل الأبطال", "أبطال كل مستوى"});
+    champion_view->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) {
+        apply_filter();
+        event.Skip();
+    });
+    std::vector<std::string> challenges{"كل التحديات"};
+    for (const auto& challenge : database::CHALLENGE_NAME_ALIASES)
+        challenges.emplace_back(challenge.canonical);
+    challenge_filter = create_filter_choice(page, challenges);
+    level_filter = create_filter_choice(page, level_entries());
+    language_filter = create_filter_choice(page, language_entries());
+    apply_filter_button = create_filter_button(page, "تطبيق الفلتر");
+    apply_filter_button->Bind(wxEVT_BUTTON, &StatsDialog::onApplyChampionFilter, this);
+    clear_filter_button = create_filter_button(page, "عرض الكل");
+    clear_filter_button->Bind(wxEVT_BUTTON, &StatsDialog::onClearChampionFilter, this);
+
+    auto* view_row = new wxBoxSizer(wxHORIZONTAL);
+    view_row->Add(champion_view);
+    auto* filter_row = new wxBoxSizer(wxHORIZONTAL);
+    for (wxWindow* control :
+         {static_cast<wxWindow*>(challenge_filter), static_cast<wxWindow*>(level_filter),
+          static_cast<wxWindow*>(language_filter), static_cast<wxWindow*>(apply_filter_button)})
+        filter_row->Add(control, 0, wxLEFT, 10);
+    filter_row->Add(clear_filter_button);
+    auto* filters = new wxBoxSizer(wxVERTICAL);
+    filters->Add(view_row, 0, wxALIGN_RIGHT | wxBOTTOM, 10);
+    filters->Add(filter_row, 0, wxALIGN_RIGHT);
+
+    champions_filter_label = new wxStaticText(page, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                              wxDefaultSize, wxALIGN_RIGHT);
+    champions_filter_label->SetFont(plain(16));
+    champions_filter_label->SetForegroundColour(MENU_TEXT);
+
+    champions_list = new wxDataViewListCtrl(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                            wxDV_SINGLE | wxDV_ROW_LINES);
+    champions_list->SetFont(plain(18));
+    champions_list->SetForegroundColour(MENU_TEXT);
+    champions_list->SetBackgroundColour(SUMMARY_TEXT_BACKGROUND);
+    for (std::size_t i = 0; i < stats::CHAMPION_COLUMNS.size(); ++i)
+        champions_list->AppendTextColumn(to_wx(stats::CHAMPION_COLUMNS[i]), wxDATAVIEW_CELL_INERT,
+                                         LIST_COLUMN_WIDTHS[i]);
+    champions_list->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent& event) {
+        const int row = champions_list->ItemToRow(event.GetItem());
+        if (row >= 0) context_row = row;
+        wxCommandEvent ignored;
+        onRenameChampion(ignored);
+    });
+    champions_list->Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &StatsDialog::onChampionRightClick,
+                         this);
+    champions_list->Bind(wxEVT_CONTEXT_MENU, &StatsDialog::onChampionContextMenu, this);
+    // The menu key and Shift+F10 reach the list's own window (the tree view), not the control.
+    champions_list->GetMainWindow()->Bind(wxEVT_CHAR_HOOK, &StatsDialog::on_list_key, this);
+    champions_list->Bind(wxEVT_CHAR_HOOK, &StatsDialog::on_list_key, this);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(filters, 0, wxALIGN_RIGHT | wxALL, 16);
+    sizer->Add(champions_filter_label, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 16);
+    sizer->Add(champions_list, 1, wxEXPAND | wxALL, 16);
+    page->SetSizer(sizer);
+    return page;
+}
+
+void StatsDialog::refresh_stats() { summary_text->ChangeValue(to_wx(stats_builder())); }
+
+void StatsDialog::refresh_champions() {
+    champions_list->DeleteAllItems();
+    record_ids.clear();
+    context_row = -1;
+    const auto rows = champion_rows();
+    wxVector<wxVariant> line(stats::CHAMPION_COLUMNS.size());
+    if (rows.empty()) {
+        line[0] = to_wx(database::NONE_LABEL);
+        line[1] = to_wx(stats::EMPTY_LIST_TEXT);
+        for (std::size_t i = 2; i < line.size(); ++i) line[i] = wxString();
+        champions_list->AppendItem(line);
+    }
+    int position = 0;
+    for (const auto& row : rows) {
+        const auto columns = stats::champion_columns(row, position + 1);
+        for (std::size_t i = 0; i < columns.size(); ++i) line[i] = to_wx(columns[i]);
+        champions_list->AppendItem(line);
+        record_ids[position++] = row.record.id;
+    }
+    for (unsigned i = 0; i < champions_list->GetColumnCount(); ++i)
+        champions_list->GetColumn(i)->SetWidth(LIST_COLUMN_WIDTHS[i]);
+}
+
+std::vector<database::ChampionRow> StatsDialog::champion_rows() {
+    auto list = stats::champion_rows(database::session(), champion_view->GetSelection(),
+                                     current_champion_filters());
+    champions_filter_label->SetLabel(to_wx(list.label));
+    // The list is read under what it shows.
+    set_accessible(champions_list, champions_filter_label->GetLabel());
+    champions_filter_label->GetParent()->Layout();
+    return std::move(list.rows);
+}
+
+stats::ChampionFilters StatsDialog::current_champion_filters() const {
+    stats::ChampionFilters filters;
+    if (const int challenge = challenge_filter->GetSelection(); challenge > 0)
+        filters.challenge_name = to_utf8(challenge_filter->GetString(challenge));
+    if (const int level = level_filter->GetSelection(); level > 0) filters.level = level;
+    if (const int language = language_filter->GetSelection(); language > 0)
+        filters.language = language - 1;
+    return filters;
+}
+
+int StatsDialog::first_selected_row() const {
+    return champions_list->GetSelectedRow();  // wxNOT_FOUND is -1
+}
+
+void StatsDialog::select_row(int row) {
+    // The cursor too: Enter and the arrows go from the row the user sees selected.
+    const wxDataViewItem item = champions_list->RowToItem(row);
+    champions_list->SetCurrentItem(item);
+    champions_list->Select(item);
+    champions_list->EnsureVisible(item);
+}
+
+std::optional<database::Acheivment> StatsDialog::selected_record() {
+    const int row = context_row >= 0 ? context_row : first_selected_row();
+    const auto id = record_ids.find(row);
+    if (id == record_ids.end()) return std::nullopt;
+    return database::session().find_acheivment(id->second);
+}
+
+void StatsDialog::apply_filter() {
+    refresh_champions();
+    champions_list->SetFocus();
+}
+
+void StatsDialog::onApplyChampionFilter(wxCommandEvent&) { apply_filter(); }
+
+void StatsDialog::onClearChampionFilter(wxCommandEvent&) {
+    for (wxChoice* filter : {challenge_filter, level_filter, language_filter}) {
+        filter->SetSelection(0);
+        name_after_entry(filter);
+    }
+    apply_filter();
+}
+
+void StatsDialog::onChampionRightClick(wxDataViewEvent& event) {
+    context_row = event.GetItem().IsOk() ? champions_list->ItemToRow(event.GetItem()) : -1;
+    if (context_row >= 0) select_row(context_row);
+    showChampionMenu();
+}
+
+void StatsDialog::onChampionContextMenu(wxContextMenuEvent& event) {
+    // A mouse click comes with its position and is handled as a right click on its item.
+    if (event.GetPosition() != wxDefaultPosition) return;
+    int row = first_selected_row();
+    if (row < 0 && !record_ids.empty()) {
+        row = 0;
+        select_row(row);
+    }
+    context_row = row;
+    showChampionMenu();
+}
+
+void StatsDialog::on_list_key(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_MENU || key == WXK_WINDOWS_MENU || (key == WXK_F10 && event.ShiftDown())) {
+        wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, champions_list->GetId());
+        menu.SetEventObject(champions_list);
+        onChampionContextMenu(menu);
+        return;
+    }
+    event.Skip();
+}
+
+void StatsDialog::showChampionMenu() {
+    if (!selected_record()) return;
+    wxMenu menu;
+    menu.Append(RENAME_ITEM, wxString::FromUTF8("تغيير الاسم"));
+    menu.Append(DELETE_ITEM, wxString::FromUTF8("حذف صاحب الإنجاز"));
+    menu.Bind(wxEVT_MENU, &StatsDialog::onRenameChampion, this, RENAME_ITEM);
+    menu.Bind(wxEVT_MENU, &StatsDialog::onDeleteChampion, this, DELETE_ITEM);
+    champions_list->PopupMenu(&menu);
+}
+
+void StatsDialog::onRenameChampion(wxCommandEvent&) {
+    const auto record = selected_record();
+    if (!record) return;
+    wxTextEntryDialog entry(this, wxString::FromUTF8("اكتب الاسم الصحيح لصاحب الإنجاز:"),
+                            wxString::FromUTF8("تغيير الاسم"),
+                            to_wx(record->student_name.value_or("")));
+    if (entry.ShowModal() != wxID_OK) {
+        champions_list->SetFocus();
+        return;
+    }
+    const std::string entered = to_utf8(entry.GetValue());
+    apply_change([&] { stats::rename_champion(database::session(), record->id, entered); });
+}
+
+void StatsDialog::onDeleteChampion(wxCommandEvent&) {
+    const auto record = selected_record();
+    if (!record) return;
+    const std::string question =
+        "هل تريد حذف إنجاز " + stats::holder_name(record->student_name) + " من قائمة الأبطال؟";
+    if (!ask_yes_no(this, to_wx(question), wxString::FromUTF8("تأكيد حذف صاحب الإنجاز"))) {
+        champions_list->SetFocus();
+        return;
+    }
+    apply_change([&] { stats::delete_champion(database::session(), record->id); });
+}
+
+void StatsDialog::apply_change(const std::function<void()>& change) {
+    try {
+        change();
+        refresh_stats();
+        refresh_champions();
+    } catch (const database::StoreError& error) {
+        show_error(this, to_wx(error.what()));
+    }
+    champions_list->SetFocus();
+}
+
+void StatsDialog::focus_report() {
+    if (notebook->GetCurrentPage() == details_page)
+        summary_text->SetFocus();
+    else
+        champions_list->SetFocus();
+}
+
+void StatsDialog::onReset(wxCommandEvent&) {
+    if (reset_handler) reset_handler(*this);
+}
+
+}  // namespace zerbavo::gui

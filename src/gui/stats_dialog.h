@@ -1,0 +1,96 @@
+#pragma once
+// The statistics dialog: the report on one page, the champions list with its view and filters
+// on the other, and the reset and close buttons below.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dataview.h>
+#include <wx/dialog.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "core/stats.h"
+
+namespace zerbavo::gui {
+
+using stats::CHAMPION_VIEW_RECORDS;
+using stats::CHAMPION_VIEW_STUDENTS;
+
+class StatsDialog : public wxDialog {
+public:
+    using StatsBuilder = std::function<std::string()>;
+    using ResetHandler = std::function<void(StatsDialog&)>;
+
+    StatsDialog(wxWindow* parent, StatsBuilder stats_builder, ResetHandler reset_handler);
+
+    void refresh_stats();
+    void refresh_champions();
+    // The rows of the current view and filters; sets the label that says what is shown.
+    std::vector<database::ChampionRow> champion_rows();
+    stats::ChampionFilters current_champion_filters() const;
+    // The row an action applies to, read again by id; absent when there is none or it has gone.
+    std::optional<database::Acheivment> selected_record();
+
+    void onApplyChampionFilter(wxCommandEvent& event);
+    void onClearChampionFilter(wxCommandEvent& event);
+    void onChampionRightClick(wxDataViewEvent& event);
+    void onChampionContextMenu(wxContextMenuEvent& event);
+    void showChampionMenu();
+    void onRenameChampion(wxCommandEvent& event);
+    void onDeleteChampion(wxCommandEvent& event);
+    void onReset(wxCommandEvent& event);
+
+    // The report text when its page is shown; otherwise the list, so the focus never lands on
+    // a control the user cannot see.
+    void focus_report();
+
+    StatsBuilder stats_builder;
+    ResetHandler reset_handler;
+    // List row -> id of the achievement row it shows; the empty line has none.
+    std::map<int, std::int64_t> record_ids;
+    int context_row = -1;
+
+    wxNotebook* notebook = nullptr;
+    wxPanel* details_page = nullptr;
+    wxPanel* champions_page = nullptr;
+    wxTextCtrl* summary_text = nullptr;
+    wxChoice* champion_view = nullptr;
+    wxChoice* challenge_filter = nullptr;
+    wxChoice* level_filter = nullptr;
+    wxChoice* language_filter = nullptr;
+    wxButton* apply_filter_button = nullptr;
+    wxButton* clear_filter_button = nullptr;
+    wxStaticText* champions_filter_label = nullptr;
+    // A native list (a tree view under GTK), so a screen reader reads each row's text.
+    wxDataViewListCtrl* champions_list = nullptr;
+    wxButton* reset_button = nullptr;
+    wxButton* close_button = nullptr;
+
+    // The list rows' ids in the menu that showChampionMenu opens.
+    static constexpr int RENAME_ITEM = wxID_HIGHEST + 1;
+    static constexpr int DELETE_ITEM = wxID_HIGHEST + 2;
+
+private:
+    // One function builds each page; a new page is one more of these and one AddPage.
+    wxPanel* build_details_page();
+    wxPanel* build_champions_page();
+
+    void apply_filter();
+    // Runs one change of the store: on failure the error box, on success the report and the list
+    // again; the focus goes back to the list either way.
+    void apply_change(const std::function<void()>& change);
+    void on_list_key(wxKeyEvent& event);
+    int first_selected_row() const;
+    void select_row(int row);
+};
+
+}  // namespace zerbavo::gui

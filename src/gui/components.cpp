@@ -371,6 +371,11 @@ ErrorPresenter& error_presenter() {
     return presenter;
 }
 
+RetryPresenter& retry_presenter() {
+    static RetryPresenter presenter;
+    return presenter;
+}
+
 QuestionPresenter& question_presenter() {
     static QuestionPresenter presenter;
     return presenter;
@@ -388,6 +393,15 @@ bool ask_yes_no(wxWindow* parent, const wxString& message, const wxString& title
 }
 
 void set_error_presenter(ErrorPresenter presenter) { error_presenter() = std::move(presenter); }
+void set_retry_presenter(RetryPresenter presenter) { retry_presenter() = std::move(presenter); }
+
+bool ask_to_retry(wxWindow* parent, const wxString& message) {
+    if (retry_presenter()) return retry_presenter()(parent, message);
+    wxMessageDialog box(parent, message, to_wx("خطأ"),
+                        wxOK | wxCANCEL | wxOK_DEFAULT | wxICON_ERROR);
+    box.SetOKCancelLabels(to_wx("إعادة المحاولة"), to_wx("إلغاء"));
+    return box.ShowModal() == wxID_OK;
+}
 
 void show_error(wxWindow* parent, const wxString& message) {
     if (error_presenter())

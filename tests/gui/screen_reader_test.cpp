@@ -23,6 +23,7 @@
 #include "gui/stats_dialog.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
+#include "support/https_server.h"
 #include "tutorial_world.h"
 
 namespace zerbavo::test {
@@ -259,6 +260,37 @@ TEST_F(ScreenReader, RoundDialogsAndPageReadAsTheyShouldBe) {
     // Back on the challenges menu, where the round was chosen.
     arena.frame->Raise();
     expect_focus("table", "ساحة التحديات", HINT);
+}
+
+// The download dialog: the reader lands on its cancel button inside a dialog that names its
+// status; closing it while the download waits cancels, as the button does.
+TEST_F(ScreenReader, UpdateDownloadDialogReadsItsStatusAndButton) {
+    HttpsServer server;
+    Gate gate;
+    server.routes().Get("/zerbavo-1.8.exe", [&gate](const httplib::Request&, httplib::Response& r) {
+        gate.wait();
+        r.status = 404;
+    });
+    server.start();
+    gui::set_update_source(gui::UpdateSource{server.url("/info.json"), server.ca_file()});
+    json seen;
+    auto driver = when_modal<gui::UpdateDownloadDialog>([&](gui::UpdateDownloadDialog& shown) {
+        shown.Raise();
+        expect_focus("push button", "إلغاء التنزيل");
+        seen = reader->ask("focus");
+        shown.Close();
+        gate.open();
+    });
+    {
+        gui::UpdateDownloadDialog dialog(arena.frame,
+                                         {"1.8", server.url("/zerbavo-1.8.exe"), true, {}});
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+        EXPECT_EQ(to_utf8(dialog.status_label->GetLabel()), "تم إلغاء تنزيل التحديث.");
+    }
+    gui::set_update_source(gui::UpdateSource{"https://127.0.0.1:1/", {}});
+    EXPECT_EQ(seen.value("window_role", json()), "dialog") << seen.dump();
+    EXPECT_EQ(seen.value("window_name", json()), "تنزيل التحديث");
+    EXPECT_EQ(seen.value("window_description", json()), "جاري تنزيل التحديث...");
 }
 
 TEST_F(ScreenReaderTutorials, GuideAndExplorerNameWhatHasTheFocus) {

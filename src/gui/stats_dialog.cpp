@@ -88,6 +88,7 @@ StatsDialog::StatsDialog(wxWindow* parent, StatsBuilder stats_builder_, ResetHan
     notebook->AddPage(hard_letters_page, wxString::FromUTF8(HARD_LETTERS_TITLE));
     notebook->SetSelection(1);
     set_accessible(notebook, heading->GetLabel());
+    describe_dialog(this, heading->GetLabel(), heading);
 
     reset_button =
         create_dialog_button(panel, wxID_ANY, wxString::FromUTF8("تصفير الإحصائيات"), {190, 60});

@@ -14,11 +14,13 @@
 #include <nlohmann/json.hpp>
 
 #include "arena_world.h"
+#include "core/database/database.h"
 #include "gui/challenge_page.h"
 #include "gui/challenges.h"
 #include "gui/components.h"
 #include "gui/dialogs.h"
 #include "gui/main_gui.h"
+#include "gui/stats_dialog.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
 #include "support/https_server.h"
@@ -313,4 +315,54 @@ TEST_F(ScreenReaderTutorials, GuideAndExplorerNameWhatHasTheFocus) {
 }
 
 }  // namespace
+// The statistics dialog opened from the main menu: a dialog to the reader, every stop of Tab
+// named, the list read under what it shows with its current row.
+TEST_F(ScreenReader, StatsDialogReadsAsItShows) {
+    database::session().add(database::Acheivment{.name = "تحدي الحروف",
+                                                 .student_name = "علي",
+                                                 .questions = 14,
+                                                 .scores = 90,
+                                                 .avrage = 1.0,
+                                                 .correct = 12,
+                                                 .level = 1,
+                                                 .language = 0});
+    database::session().commit();
+    gui::MenuPage* main_menu = arena.frame->main_menu();
+    main_menu->optionsList->SetSelection(2);
+    json opened, list;
+    auto driver = when_modal<gui::StatsDialog>([&](gui::StatsDialog& shown) {
+        shown.Raise();
+        expect_focus("table", "يعرض أفضل 10 طلاب.");
+        opened = reader->ask("focus");
+        struct Step {
+            const char* role;
+            const char* name;
+        };
+        for (const Step& step :
+             {Step{"push button", "تصفير الإحصائيات"}, Step{"push button", "إغلاق"},
+              Step{"page tab", "أبطال الكيبورد"}, Step{"toggle button", "أفضل الأبطال"},
+              Step{"toggle button", "كل التحديات"}, Step{"toggle button", "كل المستويات"},
+              Step{"toggle button", "كل اللغات"}, Step{"push button", "تطبيق الفلتر"},
+              Step{"push button", "عرض الكل"}, Step{"table", "يعرض أفضل 10 طلاب."}}) {
+            SCOPED_TRACE(step.name);
+            press(&shown, WXK_TAB);
+            expect_focus(step.role, step.name);
+        }
+        press(&shown, WXK_DOWN);
+        pump_until([&] {
+            list = reader->ask("focus");
+            return !list.value("selected", json::array()).empty();
+        });
+        shown.EndModal(wxID_CANCEL);
+    });
+    main_menu->selected();
+    EXPECT_EQ(driver->handled, 1);
+    EXPECT_EQ(opened.value("window_role", json()), "dialog") << opened.dump();
+    EXPECT_EQ(opened.value("window_name", json()), "مؤشر جولات زيربافو");
+    // The current row reads as its cells.
+    EXPECT_EQ(list.value("selected", json::array()),
+              json::array({"1", "علي", "12", "تحدي الحروف", "المستوى المبتدئ", "العربية"}))
+        << list.dump();
+}
+
 }  // namespace zerbavo::test

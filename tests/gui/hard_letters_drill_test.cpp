@@ -45,6 +45,7 @@ protected:
 TEST_F(HardLettersDrill, ALetterAnsweredWrongComesBackAndEscapeSaysHowItWent) {
     HardLettersDrillPage* page = open_drill();
     ASSERT_NE(page, nullptr);
+    test::pump(400);  // past the introduction and the first language's voice-over
     arena.world.listen();
     send_key(page->language_list, WXK_RETURN);
     ASSERT_TRUE(page->started());

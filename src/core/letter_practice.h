@@ -39,6 +39,8 @@ public:
     // when there are none. On failure the session is rolled back, the answers are kept for
     // another try and database::StoreError says so.
     void save(database::Session& session);
+    // Forgets the answers not stored.
+    void discard() { answers_.clear(); }
 
 private:
     std::string source_;

@@ -78,26 +78,19 @@ RecordDecision look_up_record(database::Session& session, std::string_view recor
     }
 }
 
-std::vector<std::string> store_round(database::Session& session, const RoundResult& result) {
-    std::vector<std::string> errors;
-    if (result.record.earns_gold_point()) {
-        try {
-            database::award_gold_point(session, database::GOLD_POINT_AWARD);
-        } catch (const database::StoreError& error) {
-            errors.emplace_back(error.what());
-        }
-    }
+std::optional<std::string> store_round(database::Session& session, const RoundResult& result) {
     const round_summary::Number avrage = round_summary::average_attempts(result.attempt_history);
     try {
         database::save_challenge_result(
             session, result.record_name, result.level, result.language, result.student_name,
             result.questions, round_summary::accuracy(result.correct, result.questions),
             round_summary::as_double(avrage), result.correct, result.record.previous_record,
-            result.record.is_new_record());
+            result.record.is_new_record(),
+            result.record.earns_gold_point() ? database::GOLD_POINT_AWARD : 0);
     } catch (const database::StoreError& error) {
-        errors.emplace_back(error.what());
+        return error.what();
     }
-    return errors;
+    return std::nullopt;
 }
 
 Round::Round(Settings settings, challenge::Generator random)

@@ -96,10 +96,11 @@ struct RoundResult {
     RecordDecision record;
 };
 
-// Stores a finished round: its gold point when it broke an existing record, then the round with
-// its personal best and history row. Gives the Arabic lines of what could not be stored, in that
-// order; each failed part has been rolled back and the session stays usable.
-std::vector<std::string> store_round(database::Session& session, const RoundResult& result);
+// Stores a finished round as one transaction: its gold point when it broke an existing record,
+// the round with its personal best and its history row; all of it or nothing. On failure gives
+// the Arabic sentence for the error box: nothing has been stored, the session stays usable, and
+// the same result may be stored again (the user's "إعادة المحاولة").
+std::optional<std::string> store_round(database::Session& session, const RoundResult& result);
 
 struct Settings {
     Kind kind = Kind::letters;

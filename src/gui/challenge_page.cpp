@@ -387,18 +387,23 @@ void BaseChallengePage::finish_challenge() {
 
     const round::RoundResult result = round.result();
     const std::string text = round_summary::describe(result);
-    std::vector<std::string> errors;
-    if (record.error) errors.push_back(*record.error);
-    for (std::string& error : round::store_round(session, result))
-        errors.push_back(std::move(error));
-    if (auto error = keep_letter_answers()) errors.push_back(std::move(*error));
-    // What could not be read or stored has been rolled back; the user learns it before the
-    // summary opens.
-    if (!errors.empty()) {
-        std::string message;
-        for (const std::string& line : errors) message += (message.empty() ? "" : "\n") + line;
-        show_error(GetParent(), to_wx(message));
+    // The user learns what could not be read or stored before the summary opens.
+    if (record.error) show_error(GetParent(), to_wx(*record.error));
+    // A failed save has stored nothing: the round is kept here until it is stored or the user
+    // gives it up, so a file held for a moment by another program loses nothing.
+    bool stored = true;
+    while (const auto error = round::store_round(session, result)) {
+        if (!ask_to_retry(GetParent(), to_wx(*error))) {
+            stored = false;
+            break;
+        }
     }
+    // The letters answered go with the round: stored after it, or given up with it, so that a
+    // held file is not waited for once more.
+    if (!stored)
+        round.letter_answers().discard();
+    else if (auto error = keep_letter_answers())
+        show_error(GetParent(), to_wx(*error));
 
     bool replay = false;
     {
@@ -433,6 +438,8 @@ std::optional<std::string> BaseChallengePage::keep_letter_answers() {
     try {
         round.letter_answers().save(database::session());
     } catch (const database::StoreError& error) {
+        // Tried once: leaving the page does not try again.
+        round.letter_answers().discard();
         return error.what();
     }
     return std::nullopt;

@@ -360,11 +360,15 @@ void SummaryDialog::onAction(wxCommandEvent&) {
     if (action_handler) action_handler(*this);
 }
 
-void SummaryDialog::onCopy(wxCommandEvent&) {
+void copy_text(const wxString& text) {
     wxLogNull quiet;  // a busy clipboard is not worth a message
     if (!wxTheClipboard->Open()) return;
-    wxTheClipboard->SetData(new wxTextDataObject(summary_text->GetValue()));
+    wxTheClipboard->SetData(new wxTextDataObject(text));
     wxTheClipboard->Close();
+}
+
+void SummaryDialog::onCopy(wxCommandEvent&) {
+    copy_text(summary_text->GetValue());
     summary_text->SetFocus();
 }
 
@@ -372,6 +376,11 @@ namespace {
 
 ErrorPresenter& error_presenter() {
     static ErrorPresenter presenter;
+    return presenter;
+}
+
+RetryPresenter& retry_presenter() {
+    static RetryPresenter presenter;
     return presenter;
 }
 
@@ -392,6 +401,15 @@ bool ask_yes_no(wxWindow* parent, const wxString& message, const wxString& title
 }
 
 void set_error_presenter(ErrorPresenter presenter) { error_presenter() = std::move(presenter); }
+void set_retry_presenter(RetryPresenter presenter) { retry_presenter() = std::move(presenter); }
+
+bool ask_to_retry(wxWindow* parent, const wxString& message) {
+    if (retry_presenter()) return retry_presenter()(parent, message);
+    wxMessageDialog box(parent, message, to_wx("خطأ"),
+                        wxOK | wxCANCEL | wxOK_DEFAULT | wxICON_ERROR);
+    box.SetOKCancelLabels(to_wx("إعادة المحاولة"), to_wx("إلغاء"));
+    return box.ShowModal() == wxID_OK;
+}
 
 void show_error(wxWindow* parent, const wxString& message) {
     if (error_presenter())

@@ -35,6 +35,13 @@ using ErrorPresenter = std::function<void(wxWindow* parent, const wxString& mess
 void set_error_presenter(ErrorPresenter presenter);
 void show_error(wxWindow* parent, const wxString& message);
 
+// The error box of a change that may work a moment later (a file another program holds): the
+// buttons "إعادة المحاولة" (the default) and "إلغاء"; true when the user asks to try again.
+// Tests replace how it is shown; null restores the box.
+using RetryPresenter = std::function<bool(wxWindow* parent, const wxString& message)>;
+void set_retry_presenter(RetryPresenter presenter);
+bool ask_to_retry(wxWindow* parent, const wxString& message);
+
 // Every question before a destructive action: Yes and No, No the default, the warning icon.
 // True only for Yes. Tests replace how it is asked; null restores the box.
 using QuestionPresenter =
@@ -108,6 +115,9 @@ void voice_on_focus(wxWindow* control, std::function<void()> voice);
 // Hands a text field's whole value to the screen reader when it takes the focus: GTK reports
 // a cut attribute run for Arabic text in an entry, and readers read a pre-filled name short.
 void speak_value_on_focus(wxTextCtrl* field);
+
+// Puts the text on the clipboard as plain text; a busy clipboard is left alone, silently.
+void copy_text(const wxString& text);
 
 // Every dialog of the program: centred over its parent as soon as it exists, and exposed to
 // screen readers as a dialog.

@@ -7,12 +7,15 @@
 
 #include "core/database/database.h"
 #include "core/database/vocabulary.h"
+#include "core/letter_practice.h"
 #include "gui/components.h"
 #include "gui/text.h"
 
 namespace zerbavo::gui {
 
 namespace {
+
+constexpr const char* HARD_LETTERS_TITLE = "الحروف الصعبة";
 
 constexpr int LIST_COLUMN_WIDTHS[] = {90, 260, 110, 190, 220, 150};
 
@@ -79,10 +82,13 @@ StatsDialog::StatsDialog(wxWindow* parent, StatsBuilder stats_builder_, ResetHan
                                 scaled_dimension(760, 620, 760, Axis::height, 120)));
     details_page = build_details_page();
     champions_page = build_champions_page();
+    hard_letters_page = build_hard_letters_page();
     notebook->AddPage(details_page, wxString::FromUTF8("الإحصائيات التفصيلية"));
     notebook->AddPage(champions_page, wxString::FromUTF8("أبطال الكيبورد"));
+    notebook->AddPage(hard_letters_page, wxString::FromUTF8(HARD_LETTERS_TITLE));
     notebook->SetSelection(1);
     set_accessible(notebook, heading->GetLabel());
+    describe_dialog(this, heading->GetLabel(), heading);
 
     reset_button =
         create_dialog_button(panel, wxID_ANY, wxString::FromUTF8("تصفير الإحصائيات"), {190, 60});
@@ -120,6 +126,28 @@ wxPanel* StatsDialog::build_details_page() {
     set_accessible(summary_text, wxString::FromUTF8("الإحصائيات التفصيلية"));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(summary_text, 1, wxEXPAND | wxALL, 16);
+    page->SetSizer(sizer);
+    return page;
+}
+
+wxPanel* StatsDialog::build_hard_letters_page() {
+    auto* page = new wxPanel(notebook);
+    hard_letters_text =
+        new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                       wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_WORDWRAP);
+    hard_letters_text->SetFont(plain(24));
+    hard_letters_text->SetForegroundColour(MENU_TEXT);
+    hard_letters_text->SetBackgroundColour(SUMMARY_TEXT_BACKGROUND);
+    set_accessible(hard_letters_text, wxString::FromUTF8(HARD_LETTERS_TITLE));
+    copy_hard_letters_button =
+        create_dialog_button(page, wxID_ANY, wxString::FromUTF8("نسخ"), {150, 60});
+    copy_hard_letters_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        copy_text(hard_letters_text->GetValue());
+        hard_letters_text->SetFocus();
+    });
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(hard_letters_text, 1, wxEXPAND | wxALL, 16);
+    sizer->Add(copy_hard_letters_button, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 16);
     page->SetSizer(sizer);
     return page;
 }
@@ -188,7 +216,23 @@ wxPanel* StatsDialog::build_champions_page() {
     return page;
 }
 
-void StatsDialog::refresh_stats() { summary_text->ChangeValue(to_wx(stats_builder())); }
+void StatsDialog::refresh_stats() {
+    summary_text->ChangeValue(to_wx(stats_builder()));
+    refresh_hard_letters();
+}
+
+void StatsDialog::refresh_hard_letters() {
+    std::string text;
+    try {
+        text = letter_practice::hard_letters_report(
+            database::session().select_letter_answers(letter_practice::RECENT_ROUNDS));
+    } catch (const database::StoreError& error) {
+        text = error.what();
+    }
+    // The caret at the start, where a screen reader starts reading.
+    hard_letters_text->ChangeValue(to_wx(text));
+    hard_letters_text->SetInsertionPoint(0);
+}
 
 void StatsDialog::refresh_champions() {
     champions_list->DeleteAllItems();
@@ -346,6 +390,8 @@ void StatsDialog::apply_change(const std::function<void()>& change) {
 void StatsDialog::focus_report() {
     if (notebook->GetCurrentPage() == details_page)
         summary_text->SetFocus();
+    else if (notebook->GetCurrentPage() == hard_letters_page)
+        hard_letters_text->SetFocus();
     else
         champions_list->SetFocus();
 }

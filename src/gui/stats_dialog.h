@@ -33,6 +33,8 @@ public:
     StatsDialog(wxWindow* parent, StatsBuilder stats_builder, ResetHandler reset_handler);
 
     void refresh_stats();
+    // The hard letters page: which letters the learner confuses (refreshed with the report).
+    void refresh_hard_letters();
     void refresh_champions();
     // The rows of the current view and filters; sets the label that says what is shown.
     std::vector<database::ChampionRow> champion_rows();
@@ -62,6 +64,9 @@ public:
     wxNotebook* notebook = nullptr;
     wxPanel* details_page = nullptr;
     wxPanel* champions_page = nullptr;
+    wxPanel* hard_letters_page = nullptr;
+    wxTextCtrl* hard_letters_text = nullptr;
+    wxButton* copy_hard_letters_button = nullptr;
     wxTextCtrl* summary_text = nullptr;
     wxChoice* champion_view = nullptr;
     wxChoice* challenge_filter = nullptr;
@@ -83,6 +88,7 @@ private:
     // One function builds each page; a new page is one more of these and one AddPage.
     wxPanel* build_details_page();
     wxPanel* build_champions_page();
+    wxPanel* build_hard_letters_page();
 
     void apply_filter();
     // Runs one change of the store: on failure the error box, on success the report and the list

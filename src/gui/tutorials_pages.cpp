@@ -13,9 +13,7 @@ namespace {
 
 constexpr const char* KEYBOARD_PICTURE = "images/keyboard.jpeg";
 
-wxFont bold_font(int points) {
-    return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT).Bold());
-}
+const wxFont& bold_font(int points) { return look_font(points, wxFONTWEIGHT_BOLD); }
 
 // The picture, or an empty bitmap: a missing or broken file is no reason to bother the user.
 wxBitmap keyboard_picture() {

@@ -257,8 +257,7 @@ protected:
         };
         result.record = round::decide_record(result.correct, previous);
         Built built{round_summary::describe(result), std::nullopt};
-        const std::vector<std::string> errors = round::store_round(session, result);
-        if (!errors.empty()) built.error = errors.front();
+        built.error = round::store_round(session, result);
         return built;
     }
 

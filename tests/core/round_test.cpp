@@ -279,7 +279,7 @@ TEST_F(RoundTest, AFullRoundIsStoredAsItsResultSays) {
     EXPECT_EQ(result.questions, 3);
     EXPECT_EQ(result.correct, 2);
     EXPECT_THAT(result.attempt_history, ElementsAre(1, 2, 1));
-    EXPECT_THAT(round::store_round(session, result), ::testing::IsEmpty());
+    EXPECT_EQ(round::store_round(session, result), std::nullopt);
 
     SQLite::Database db(file.string());
     SQLite::Statement row(db,
@@ -328,7 +328,7 @@ TEST_F(RoundTest, ARecordThatCannotBeReadIsNoNewRecord) {
         EXPECT_EQ(decision.error, std::string(round::RECORD_UNKNOWN));
     }
     // Stored once the file is free again, with no history row and no gold point.
-    EXPECT_THAT(round::store_round(session, round.result()), ::testing::IsEmpty());
+    EXPECT_EQ(round::store_round(session, round.result()), std::nullopt);
     EXPECT_FALSE(session.in_transaction());
     const auto rows = session.select();
     ASSERT_EQ(rows.size(), 1u);

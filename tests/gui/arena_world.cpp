@@ -72,6 +72,7 @@ ArenaWorld::~ArenaWorld() {
     frame->Destroy();
     pump(20);
     gui::set_error_presenter({});
+    gui::set_retry_presenter({});
     screen_reader::set_backend(nullptr);
 }
 

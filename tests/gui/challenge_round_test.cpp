@@ -424,57 +424,81 @@ TEST_F(ChallengeRound, TheNextVisitTypesIntoTheSameFieldJudgedByItsOwnPage) {
     pump(50);
 }
 
-TEST_F(ChallengeRound, FailedSaveRollsBackWarnsAndStillShowsTheSummary) {
-    SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
-    {
-        database::Acheivment record;
-        record.name = "تحدي الأحرف";
-        record.student_name = "Omar";
-        record.questions = record.correct = 1;
-        record.level = 3;
-        database::session().add(record);
-        database::session().commit();
-    }
-    // A results file that refuses new rounds and gold points, as a full disk would.
-    {
-        SQLite::Database db(arena.database.string(), SQLite::OPEN_READWRITE);
-        db.exec(
-            "CREATE TRIGGER refuse_rounds BEFORE INSERT ON acheivements "
-            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"
-            "CREATE TRIGGER refuse_gold BEFORE INSERT ON goldpoints "
-            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
-    }
-    database::setup(arena.database);
-    std::vector<std::string> errors;
-    gui::set_error_presenter(
-        [&](wxWindow*, const wxString& message) { errors.push_back(to_utf8(message)); });
+TEST_F(ChallengeRound, AFailedSaveIsOfferedAgainAndTheRoundKeptUntilStoredOrGivenUp) {
+    const std::string save_failed = "تعذر حفظ نتيجة الجولة الآن.";
+    const std::string in_use = save_failed + "\nملف النتائج مستخدم الآن من برنامج آخر.";
+    const struct {
+        const char* what;
+        bool full_disk;  // otherwise another program holds the file for writing
+        bool try_again;  // the answer to the box; trying again lets the other program go first
+        std::string message;
+        int rounds, history, gold;  // what the file holds afterwards
+    } cases[] = {
+        {"a full disk, given up", true, false, save_failed, 1, 0, 0},
+        {"a held file, given up", false, false, in_use, 1, 0, 0},
+        {"a held file, tried again once it is let go", false, true, in_use, 2, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Omar's record of 1, which Sara's round of 2 breaks: a gold point, a history row.
+        database::Session& seed = database::setup(arena.database);
+        for (auto table : {database::Table::acheivements, database::Table::goldpoints,
+                           database::Table::record_history})
+            seed.delete_all(table);
+        seed.add(database::Acheivment{.name = "تحدي الأحرف",
+                                      .student_name = "Omar",
+                                      .questions = 1,
+                                      .correct = 1,
+                                      .level = 3});
+        seed.commit();
+        std::optional<SQLite::Database> other;
+        other.emplace(arena.database.string(), SQLite::OPEN_READWRITE);
+        if (c.full_disk)
+            other->exec(
+                "CREATE TRIGGER refuse_rounds BEFORE INSERT ON acheivements "
+                "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+        else
+            other->exec("BEGIN IMMEDIATE");  // the record can still be read, not written
+        database::setup(arena.database, std::chrono::milliseconds(300));
 
-    BaseChallengePage* page = open_round("chars", {.name = "Sara"});
-    begin(page);
-    send_text(page->txt, page->current_answer());
-    send_text(page->txt, page->current_answer());
-    std::string summary;
-    std::size_t errors_before_summary = 0;
-    auto summary_dialog = when_modal<gui::SummaryDialog>([&](gui::SummaryDialog& dialog) {
-        errors_before_summary = errors.size();
-        summary = to_utf8(dialog.summary_text->GetValue());
-        dialog.EndModal(wxID_CANCEL);
-    });
-    run_out(page);
+        std::vector<std::string> asked, errors;
+        gui::set_retry_presenter([&](wxWindow*, const wxString& message) {
+            asked.push_back(to_utf8(message));
+            if (c.try_again) other.reset();
+            return c.try_again && asked.size() == 1;
+        });
+        gui::set_error_presenter(
+            [&](wxWindow*, const wxString& message) { errors.push_back(to_utf8(message)); });
+        BaseChallengePage* page = open_round("chars", {.name = "Sara"});
+        begin(page);
+        send_text(page->txt, page->current_answer());
+        send_text(page->txt, page->current_answer());
+        std::string summary;
+        std::size_t asked_before_summary = 0;
+        auto summary_dialog = when_modal<gui::SummaryDialog>([&](gui::SummaryDialog& dialog) {
+            asked_before_summary = asked.size();
+            summary = to_utf8(dialog.summary_text->GetValue());
+            dialog.EndModal(wxID_CANCEL);
+        });
+        run_out(page);
+        if (!c.full_disk)
+            other.reset();
+        else
+            other->exec("DROP TRIGGER refuse_rounds");
 
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors_before_summary, 1u);
-    EXPECT_EQ(errors[0], "تعذر حفظ النقطة الذهبية الآن.\nتعذر حفظ نتيجة الجولة الآن.");
-    EXPECT_THAT(summary, ::testing::StartsWith("ملخص الجولة:\n"));
-    EXPECT_THAT(summary, ::testing::HasSubstr("الرقم القياسي الجديد: 2."));
-    // Nothing of the round stayed, and the session goes on working.
-    EXPECT_EQ(count("acheivements"), 1);
-    EXPECT_EQ(count("goldpoints"), 0);
-    EXPECT_FALSE(database::session().in_transaction());
-    const auto record = database::get_best_record_entry(database::session(), "تحدي الحروف", 3, 0);
-    ASSERT_TRUE(record.has_value());
-    EXPECT_EQ(record->student_name, "Omar");
-    EXPECT_EQ(arena.shown_round(), nullptr);
+        EXPECT_THAT(asked, ElementsAre(c.message));
+        EXPECT_EQ(asked_before_summary, 1u);
+        // The round's failure is told only in the box that offers to try again.
+        EXPECT_THAT(errors, ::testing::Each(Not(::testing::HasSubstr(save_failed))));
+        EXPECT_THAT(summary, ::testing::HasSubstr("الرقم القياسي الجديد: 2."));
+        EXPECT_EQ(count("acheivements"), c.rounds);
+        EXPECT_EQ(count("record_history"), c.history);
+        EXPECT_EQ(count("goldpoints"), c.gold);
+        EXPECT_FALSE(database::session().in_transaction());
+        EXPECT_EQ(arena.shown_round(), nullptr);
+        menu->back();
+        pump(20);
+    }
 }
 
 TEST_F(ChallengeRound, ARecordThatCannotBeReadIsNoNewRecord) {

@@ -46,6 +46,7 @@ TEST_F(HardLettersDrill, ALetterAnsweredWrongComesBackAndEscapeSaysHowItWent) {
     SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     HardLettersDrillPage* page = open_drill();
     ASSERT_NE(page, nullptr);
+    test::pump(400);  // past the introduction and the first language's voice-over
     arena.world.listen();
     send_key(page->language_list, WXK_RETURN);
     ASSERT_TRUE(page->started());

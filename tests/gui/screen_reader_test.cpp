@@ -14,13 +14,16 @@
 #include <nlohmann/json.hpp>
 
 #include "arena_world.h"
+#include "core/database/database.h"
 #include "gui/challenge_page.h"
 #include "gui/challenges.h"
 #include "gui/components.h"
 #include "gui/dialogs.h"
 #include "gui/main_gui.h"
+#include "gui/stats_dialog.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
+#include "support/https_server.h"
 #include "tutorial_world.h"
 
 namespace zerbavo::test {
@@ -259,6 +262,37 @@ TEST_F(ScreenReader, RoundDialogsAndPageReadAsTheyShouldBe) {
     expect_focus("table", "ساحة التحديات", HINT);
 }
 
+// The download dialog: the reader lands on its cancel button inside a dialog that names its
+// status; closing it while the download waits cancels, as the button does.
+TEST_F(ScreenReader, UpdateDownloadDialogReadsItsStatusAndButton) {
+    HttpsServer server;
+    Gate gate;
+    server.routes().Get("/zerbavo-1.8.exe", [&gate](const httplib::Request&, httplib::Response& r) {
+        gate.wait();
+        r.status = 404;
+    });
+    server.start();
+    gui::set_update_source(gui::UpdateSource{server.url("/info.json"), server.ca_file()});
+    json seen;
+    auto driver = when_modal<gui::UpdateDownloadDialog>([&](gui::UpdateDownloadDialog& shown) {
+        shown.Raise();
+        expect_focus("push button", "إلغاء التنزيل");
+        seen = reader->ask("focus");
+        shown.Close();
+        gate.open();
+    });
+    {
+        gui::UpdateDownloadDialog dialog(arena.frame,
+                                         {"1.8", server.url("/zerbavo-1.8.exe"), true, {}});
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+        EXPECT_EQ(to_utf8(dialog.status_label->GetLabel()), "تم إلغاء تنزيل التحديث.");
+    }
+    gui::set_update_source(gui::UpdateSource{"https://127.0.0.1:1/", {}});
+    EXPECT_EQ(seen.value("window_role", json()), "dialog") << seen.dump();
+    EXPECT_EQ(seen.value("window_name", json()), "تنزيل التحديث");
+    EXPECT_EQ(seen.value("window_description", json()), "جاري تنزيل التحديث...");
+}
+
 TEST_F(ScreenReaderTutorials, GuideAndExplorerNameWhatHasTheFocus) {
     tutorials.frame->main_menu()->optionsList->SetFocus();
     press(tutorials.frame, WXK_RETURN);
@@ -281,4 +315,54 @@ TEST_F(ScreenReaderTutorials, GuideAndExplorerNameWhatHasTheFocus) {
 }
 
 }  // namespace
+// The statistics dialog opened from the main menu: a dialog to the reader, every stop of Tab
+// named, the list read under what it shows with its current row.
+TEST_F(ScreenReader, StatsDialogReadsAsItShows) {
+    database::session().add(database::Acheivment{.name = "تحدي الحروف",
+                                                 .student_name = "علي",
+                                                 .questions = 14,
+                                                 .scores = 90,
+                                                 .avrage = 1.0,
+                                                 .correct = 12,
+                                                 .level = 1,
+                                                 .language = 0});
+    database::session().commit();
+    gui::MenuPage* main_menu = arena.frame->main_menu();
+    main_menu->optionsList->SetSelection(2);
+    json opened, list;
+    auto driver = when_modal<gui::StatsDialog>([&](gui::StatsDialog& shown) {
+        shown.Raise();
+        expect_focus("table", "يعرض أفضل 10 طلاب.");
+        opened = reader->ask("focus");
+        struct Step {
+            const char* role;
+            const char* name;
+        };
+        for (const Step& step :
+             {Step{"push button", "تصفير الإحصائيات"}, Step{"push button", "إغلاق"},
+              Step{"page tab", "أبطال الكيبورد"}, Step{"toggle button", "أفضل الأبطال"},
+              Step{"toggle button", "كل التحديات"}, Step{"toggle button", "كل المستويات"},
+              Step{"toggle button", "كل اللغات"}, Step{"push button", "تطبيق الفلتر"},
+              Step{"push button", "عرض الكل"}, Step{"table", "يعرض أفضل 10 طلاب."}}) {
+            SCOPED_TRACE(step.name);
+            press(&shown, WXK_TAB);
+            expect_focus(step.role, step.name);
+        }
+        press(&shown, WXK_DOWN);
+        pump_until([&] {
+            list = reader->ask("focus");
+            return !list.value("selected", json::array()).empty();
+        });
+        shown.EndModal(wxID_CANCEL);
+    });
+    main_menu->selected();
+    EXPECT_EQ(driver->handled, 1);
+    EXPECT_EQ(opened.value("window_role", json()), "dialog") << opened.dump();
+    EXPECT_EQ(opened.value("window_name", json()), "مؤشر جولات زيربافو");
+    // The current row reads as its cells.
+    EXPECT_EQ(list.value("selected", json::array()),
+              json::array({"1", "علي", "12", "تحدي الحروف", "المستوى المبتدئ", "العربية"}))
+        << list.dump();
+}
+
 }  // namespace zerbavo::test

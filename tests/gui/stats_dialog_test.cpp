@@ -14,11 +14,14 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/textdlg.h>
 #include <wx/uiaction.h>
 
 #include "arena_world.h"
 #include "core/database/database.h"
+#include "core/letter_practice.h"
 #include "core/stats.h"
 #include "gui/main_gui.h"
 #include "gui/stats_dialog.h"
@@ -448,6 +451,37 @@ TEST_F(StatsDialogTest, ResetWithNoAndWithYes) {
     EXPECT_EQ(rows(dialog)[0].rfind("لا يوجد |", 0), 0u);
     EXPECT_EQ(dialog->notebook->GetSelection(), 0) << "the page stays";
     EXPECT_EQ(wxWindow::FindFocus(), dialog->summary_text);
+    close(dialog);
+}
+
+TEST_F(StatsDialogTest, TheHardLettersPageShowsTheConfusedLettersCopiesThemAndIsReset) {
+    letter_practice::AnswerLog log(letter_practice::ROUND_SOURCE, 0);
+    for (int i = 0; i < 3; ++i) log.record("ة", "ه", false);
+    log.record("ة", "ة", true);
+    log.save(session);
+    StatsDialog* dialog = open();
+    EXPECT_EQ(to_utf8(dialog->notebook->GetPageText(2)), "الحروف الصعبة");
+    const std::string text = to_utf8(dialog->hard_letters_text->GetValue());
+    EXPECT_EQ(text, letter_practice::hard_letters_report(session.select_letter_answers(20)));
+    EXPECT_NE(text.find("كُتب بدلًا منه: ه 3 مرات."), std::string::npos);
+
+    dialog->notebook->SetSelection(2);
+    dialog->copy_hard_letters_button->SetFocus();
+    key(dialog, WXK_SPACE);
+    wxTextDataObject copied;
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->GetData(copied);
+    wxTheClipboard->Close();
+    EXPECT_EQ(to_utf8(copied.GetText()), text);
+    EXPECT_EQ(wxWindow::FindFocus(), dialog->hard_letters_text);
+
+    answer_yes = true;
+    dialog->reset_button->SetFocus();
+    key(dialog, WXK_SPACE);
+    EXPECT_TRUE(session.select_letter_answers().empty());
+    EXPECT_NE(to_utf8(dialog->hard_letters_text->GetValue()).find("لا توجد إجابات بعد."),
+              std::string::npos);
+    EXPECT_EQ(wxWindow::FindFocus(), dialog->hard_letters_text);
     close(dialog);
 }
 

@@ -657,9 +657,9 @@ Session open_database(const std::filesystem::path& file, Session::Clock clock,
     }
 }
 
-Session& setup(const std::filesystem::path& file) {
+Session& setup(const std::filesystem::path& file, std::chrono::milliseconds lock_wait) {
     run_session.reset();
-    run_session.emplace(open_database(file));
+    run_session.emplace(open_database(file, {}, lock_wait));
     return *run_session;
 }
 

@@ -209,7 +209,7 @@ Session open_database(const std::filesystem::path& file, Session::Clock clock = 
                       std::chrono::milliseconds lock_wait = LOCK_WAIT);
 
 // The run's session: set up once at start-up, then reached through session().
-Session& setup(const std::filesystem::path& file);
+Session& setup(const std::filesystem::path& file, std::chrono::milliseconds lock_wait = LOCK_WAIT);
 Session& session();
 
 }  // namespace zerbavo::database

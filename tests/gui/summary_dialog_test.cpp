@@ -75,7 +75,9 @@ TEST_F(SummaryDialogTest, FillsTheDisplayWithTheCardAndText) {
     const wxSize text = dialog.summary_text->GetSize();
     EXPECT_GE(text.x, card.x - 70);
     // Wine's stand-in for Segoe UI is taller than the card's fixed rows allow for.
-    if (!test::under_wine()) EXPECT_GE(text.y, card.y - 210);
+    if (!test::under_wine()) {
+        EXPECT_GE(text.y, card.y - 210);
+    }
     EXPECT_GE(dialog.summary_text->GetParent()->GetSize().x, card.x);
 
     dialog.SetTitle("x");

@@ -14,6 +14,7 @@
 #include "core/screen_reader.h"
 #include "core/sound.h"
 #include "support/environment.h"
+#include "support/speech_recorder.h"
 #include "support/temp_dir.h"
 #include "support/wav.h"
 
@@ -244,23 +245,9 @@ TEST_F(ChallengeContent, UnreadableWordFilesGiveNoWords) {
     EXPECT_EQ(round.word, "");
 }
 
-// Stands in for the screen reader library, which cannot run here.
-class RecordingReader : public screen_reader::Backend {
-public:
-    explicit RecordingReader(std::vector<std::string>* spoken) : spoken_(spoken) {}
-    std::optional<int> test_if_running() override { return 0; }
-    bool speak_text(const std::string& text) override {
-        spoken_->push_back(text);
-        return true;
-    }
-
-private:
-    std::vector<std::string>* spoken_;
-};
-
 TEST_F(ChallengeContent, WordsRoundSpeaksTheWordAndRandomFeedback) {
     std::vector<std::string> spoken;
-    screen_reader::set_backend(std::make_unique<RecordingReader>(&spoken));
+    screen_reader::set_backend(std::make_unique<test::SpeechRecorder>(&spoken));
     struct Unset {
         ~Unset() { screen_reader::set_backend(nullptr); }
     } unset;
@@ -333,7 +320,7 @@ TEST_F(LetterVoicing, LetterThenQueuedPraiseAndASilentEmptyErrorFolder) {
 
 TEST_F(LetterVoicing, ALetterWhoseClipCannotBeHeardIsSpokenInstead) {
     std::vector<std::string> spoken;
-    screen_reader::set_backend(std::make_unique<RecordingReader>(&spoken));
+    screen_reader::set_backend(std::make_unique<test::SpeechRecorder>(&spoken));
     struct Unset {
         ~Unset() { screen_reader::set_backend(nullptr); }
     } unset;

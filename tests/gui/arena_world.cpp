@@ -61,7 +61,7 @@ ArenaWorld::ArenaWorld(ArenaOptions options)
     config::initialize();
     database = paths::data_path() / "zerbavo.db";
     database::setup(database);
-    screen_reader::set_backend(std::make_unique<SpeechRecorder>(spoken));
+    screen_reader::set_backend(std::make_unique<SpeechRecorder>(spoken.get()));
     gui::set_last_student_name({});
 
     frame = new gui::MainWindow();

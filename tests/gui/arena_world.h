@@ -15,6 +15,7 @@
 
 #include "core/screen_reader.h"
 #include "gui_world.h"
+#include "support/speech_recorder.h"
 
 namespace zerbavo::gui {
 class BasePanel;
@@ -23,21 +24,6 @@ class MainWindow;
 }  // namespace zerbavo::gui
 
 namespace zerbavo::test {
-
-// Stands in for the screen reader: keeps what it was handed, in order.
-class SpeechRecorder : public screen_reader::Backend {
-public:
-    explicit SpeechRecorder(std::shared_ptr<std::vector<std::string>> spoken)
-        : spoken_(std::move(spoken)) {}
-    std::optional<int> test_if_running() override { return 0; }
-    bool speak_text(const std::string& text) override {
-        spoken_->push_back(text);
-        return true;
-    }
-
-private:
-    std::shared_ptr<std::vector<std::string>> spoken_;
-};
 
 // The page of a kind that the frame shows now and that is not on its way out, if any.
 template <class Page>

@@ -43,7 +43,7 @@ TutorialWorld::TutorialWorld(bool curriculum_clips)
     }
     config::initialize();
     database::setup(paths::data_path() / "zerbavo.db");
-    screen_reader::set_backend(std::make_unique<SpeechRecorder>(spoken));
+    screen_reader::set_backend(std::make_unique<SpeechRecorder>(spoken.get()));
     frame = new gui::MainWindow();
     frame->Raise();
     pump(50);

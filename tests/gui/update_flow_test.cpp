@@ -21,6 +21,7 @@
 #include "gui/text.h"
 #include "gui_world.h"
 #include "support/https_server.h"
+#include "support/speech_recorder.h"
 
 namespace zerbavo::gui {
 namespace {
@@ -82,20 +83,6 @@ public:
     wxTimer timer;
 };
 
-// Stands in for the screen reader, which cannot run here.
-class Listener : public screen_reader::Backend {
-public:
-    explicit Listener(std::vector<std::string>* spoken) : spoken_(spoken) {}
-    std::optional<int> test_if_running() override { return 0; }
-    bool speak_text(const std::string& text) override {
-        spoken_->push_back(text);
-        return true;
-    }
-
-private:
-    std::vector<std::string>* spoken_;
-};
-
 std::string installer_bytes(std::size_t size) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
@@ -109,7 +96,7 @@ bool contains(const std::vector<std::string>& texts, const std::string& text) {
 class UpdateFlowTest : public testing::Test {
 protected:
     UpdateFlowTest() {
-        screen_reader::set_backend(std::make_unique<Listener>(&spoken));
+        screen_reader::set_backend(std::make_unique<test::SpeechRecorder>(&spoken));
         set_update_source(UpdateSource{server.url(INFO), server.ca_file()});
     }
     ~UpdateFlowTest() override {

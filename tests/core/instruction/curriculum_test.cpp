@@ -12,6 +12,7 @@
 #include "core/screen_reader.h"
 #include "core/sound.h"
 #include "support/environment.h"
+#include "support/speech_recorder.h"
 #include "support/temp_dir.h"
 #include "support/wav.h"
 
@@ -63,23 +64,10 @@ TEST(Curriculum, TheGuideWalksTwentyUnitsAsThePageExpects) {
 // speech caught by a double.
 class CurriculumSound : public ::testing::Test {
 protected:
-    class Recorder : public screen_reader::Backend {
-    public:
-        explicit Recorder(std::vector<std::string>* spoken) : spoken_(spoken) {}
-        std::optional<int> test_if_running() override { return 0; }
-        bool speak_text(const std::string& text) override {
-            spoken_->push_back(text);
-            return true;
-        }
-
-    private:
-        std::vector<std::string>* spoken_;
-    };
-
     CurriculumSound() {
         paths::fix(root.path());
         test::set_disk_audio_output(root / "out.raw");
-        screen_reader::set_backend(std::make_unique<Recorder>(&spoken));
+        screen_reader::set_backend(std::make_unique<test::SpeechRecorder>(&spoken));
     }
     ~CurriculumSound() override {
         sound::shutdown();

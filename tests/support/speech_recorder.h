@@ -1,0 +1,25 @@
+#pragma once
+// Stands in for the screen reader library, which cannot run here: keeps what it was handed.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/screen_reader.h"
+
+namespace zerbavo::test {
+
+class SpeechRecorder : public screen_reader::Backend {
+public:
+    explicit SpeechRecorder(std::vector<std::string>* spoken) : spoken_(spoken) {}
+    std::optional<int> test_if_running() override { return 0; }
+    bool speak_text(const std::string& text) override {
+        spoken_->push_back(text);
+        return true;
+    }
+
+private:
+    std::vector<std::string>* spoken_;
+};
+
+}  // namespace zerbavo::test

@@ -160,6 +160,13 @@ void HardLettersDrillPage::onAnswer(wxCommandEvent&) {
     const std::string typed = to_utf8(txt->GetValue());
     if (typed.empty() || leaving_ || !started()) return;
     txt->ChangeValue(wxString());
+    // As in a round, only a letter of the pool is an answer; one of the other language asks
+    // for the other keyboard layout.
+    if (!challenge_->is_available(typed)) {
+        if (challenge_->is_other_language_letter(typed))
+            sound::play("tutorials\\challenges\\switch.wav");
+        return;
+    }
     const bool right = round::matches(letter_, typed, round::Comparison::exact);
     log_->record(letter_, typed, right);
     ++answers_;

@@ -71,6 +71,12 @@ TEST_F(HardLettersDrill, ALetterAnsweredWrongComesBackAndEscapeSaysHowItWent) {
     EXPECT_EQ(page->letter(), other);
     EXPECT_THAT(arena.world.heard(400), ElementsAre(PRAISE, LETTERS + other + ".wav"));
 
+    // A letter of the other layout is no answer: it asks to switch and counts for nothing.
+    arena.world.listen();
+    send_text(page->txt, "a");
+    EXPECT_EQ(page->letter(), other);
+    EXPECT_THAT(arena.world.heard(200), ElementsAre("tutorials/challenges/switch.wav"));
+
     send_key(page->txt, WXK_ESCAPE);
     test::pump(50);
     EXPECT_THAT(*arena.spoken, Contains("انتهى التدريب. كتبت إجابتين، الصحيح منها 1."));

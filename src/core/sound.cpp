@@ -1,8 +1,5 @@
 #include "core/sound.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +16,7 @@
 #include <utility>
 
 #include "core/paths.h"
+#include "platform/audio_library.h"
 #include "platform/platform.h"
 
 namespace zerbavo::sound {
@@ -26,6 +24,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Every call below is made once setup() has found the libraries (the mixer is open, or a clip
+// or waiter of an opening exists), and the table never goes away.
+const platform::AudioLibrary& sdl() { return *platform::audio_library(); }
 
 constexpr int CHANNEL = 0;
 // 512 frames keep a queued clip within about 12 ms of the one before it.
@@ -38,7 +40,7 @@ constexpr std::uintmax_t PROBE_LIMIT = 256 * 1024;
 constexpr std::size_t CACHE_LIMIT = std::size_t{64} << 20;
 
 struct MusicDeleter {
-    void operator()(Mix_Music* music) const { Mix_FreeMusic(music); }
+    void operator()(Mix_Music* music) const { sdl().Mix_FreeMusic(music); }
 };
 using Music = std::unique_ptr<Mix_Music, MusicDeleter>;
 // A decoded clip, shared by the cache, the channel and a waiter that is about to start it.
@@ -91,6 +93,11 @@ struct State {
     std::uint64_t session = 0;   // bumped by shutdown: waiters of an older session leave
     int waiters = 0;
     std::condition_variable waiters_gone;
+
+    // A set-up running on a thread of its own (start_setup) until an operation joins it.
+    std::mutex start_mutex;
+    std::thread starter;
+    std::atomic<bool> starting{false};
 };
 
 // Never destroyed: detached waiters may outlive every static at exit.
@@ -140,7 +147,7 @@ std::optional<Stamp> stamp_of(const fs::path& file) {
 
 void free_chunk(Mix_Chunk* chunk) {
     std::shared_lock lock(state().format_mutex);
-    Mix_FreeChunk(chunk);
+    sdl().Mix_FreeChunk(chunk);
 }
 
 // Decodes a whole file into the mixer's format; returns the opening it was decoded for.
@@ -150,10 +157,10 @@ std::pair<Clip, std::uint64_t> decode(const fs::path& file) {
     if (s.format == 0) return {};
     // The file is closed here: SDL_mixer leaves it open when no decoder of its knows the kind,
     // and Windows keeps an open file from being changed or removed.
-    SDL_RWops* source = SDL_RWFromFile(paths::to_utf8(file).c_str(), "rb");
+    SDL_RWops* source = sdl().SDL_RWFromFile(paths::to_utf8(file).c_str(), "rb");
     if (!source) return {nullptr, s.format};
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(source, 0);
-    SDL_RWclose(source);
+    Mix_Chunk* chunk = sdl().Mix_LoadWAV_RW(source, 0);
+    sdl().SDL_RWclose(source);
     if (!chunk) return {nullptr, s.format};
     return {Clip(chunk, free_chunk), s.format};
 }
@@ -229,7 +236,7 @@ Clip obtain(const fs::path& file) {
 // free to go once the new one has started.
 bool start(Clip chunk) {
     State& s = state();
-    if (Mix_PlayChannel(CHANNEL, chunk.get(), 0) < 0) return false;
+    if (sdl().Mix_PlayChannelTimed(CHANNEL, chunk.get(), 0, -1) < 0) return false;
     s.chunk = std::move(chunk);
     return true;
 }
@@ -237,18 +244,18 @@ bool start(Clip chunk) {
 // With the mutex held: lets go of a clip that has finished.
 void reap() {
     State& s = state();
-    if (s.chunk && !Mix_Playing(CHANNEL)) s.chunk.reset();
+    if (s.chunk && !sdl().Mix_Playing(CHANNEL)) s.chunk.reset();
 }
 
 bool open_mixer() {
     // SDL would otherwise take SIGINT and SIGTERM for its event queue, which no one reads here,
     // and the program could not be ended from outside (logout, shutdown).
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
-                      CHUNK_FRAMES) == 0)
+    sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (sdl().Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
+                            CHUNK_FRAMES) == 0)
         return true;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
 }
 
@@ -272,7 +279,7 @@ void run_waiter(fs::path file, std::uint64_t token, std::uint64_t session) {
             // A request that lapsed never becomes current again: play_wait always takes a new
             // token.
             if (!s.open || !request_is_current(token)) break;
-            if (!Mix_Playing(CHANNEL)) {
+            if (!sdl().Mix_Playing(CHANNEL)) {
                 reap();
                 start(std::move(clip));
                 break;
@@ -283,7 +290,7 @@ void run_waiter(fs::path file, std::uint64_t token, std::uint64_t session) {
     clip.reset();
     // SDL keeps its error text per thread and frees it only for threads it started itself; a
     // clip that failed to decode would otherwise leave it behind.
-    SDL_TLSCleanup();
+    sdl().SDL_TLSCleanup();
     {
         std::lock_guard lock(s.signal_mutex);
         --s.waiters;
@@ -291,25 +298,24 @@ void run_waiter(fs::path file, std::uint64_t token, std::uint64_t session) {
     s.waiters_gone.notify_all();
 }
 
-}  // namespace
-
-bool setup() {
+bool open_output() {
     State& s = state();
     std::lock_guard lock(s.mutex);
     if (s.open) return true;
+    if (!platform::audio_library()) return false;
     if (!open_mixer()) {
         // No usable device: SDL's dummy driver lets the program run silently. The hint must
         // override, or an SDL_AUDIODRIVER set in the environment would win again.
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        sdl().SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         s.driver_overridden = true;
         if (!open_mixer()) {
-            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+            sdl().SDL_ResetHint(SDL_HINT_AUDIODRIVER);
             s.driver_overridden = false;
             return false;
         }
     }
-    Mix_AllocateChannels(1);
-    Mix_ChannelFinished(on_channel_finished);
+    sdl().Mix_AllocateChannels(1);
+    sdl().Mix_ChannelFinished(on_channel_finished);
     s.waiting = false;
     s.open = true;
     std::lock_guard format_lock(s.format_mutex);
@@ -317,7 +323,45 @@ bool setup() {
     return true;
 }
 
+// Waits for a set-up started on its own thread; every operation begins here.
+void await_start() {
+    State& s = state();
+    if (!s.starting.load()) return;
+    std::lock_guard lock(s.start_mutex);
+    if (s.starter.joinable()) s.starter.join();
+    s.starting = false;
+}
+
+void open_and_decode(const std::string& first_clip) {
+    try {
+        if (!open_output()) return;
+        obtain(paths::resource_path(first_clip));
+    } catch (const std::exception&) {
+        // the clip is decoded when it plays, or the program runs silent
+    }
+}
+
+}  // namespace
+
+bool setup() {
+    await_start();
+    return open_output();
+}
+
+void start_setup(std::string_view first_clip) {
+    await_start();
+    State& s = state();
+    std::lock_guard lock(s.start_mutex);
+    try {
+        s.starter = std::thread(open_and_decode, std::string(first_clip));
+        s.starting = true;
+    } catch (const std::system_error&) {
+        open_and_decode(std::string(first_clip));
+    }
+}
+
 void shutdown() {
+    await_start();
     State& s = state();
     {
         std::lock_guard lock(s.signal_mutex);
@@ -329,20 +373,20 @@ void shutdown() {
         s.waiting = false;
         ++s.wait_token;
         if (s.open) {
-            Mix_HaltChannel(-1);
-            Mix_HaltMusic();
+            sdl().Mix_HaltChannel(-1);
+            sdl().Mix_HaltMusic();
             s.chunk.reset();
             s.music.reset();
             forget_cache();
-            Mix_ChannelFinished(nullptr);
+            sdl().Mix_ChannelFinished(nullptr);
             // Waits for clips being decoded; a chunk freed after this finds no channels.
             std::lock_guard format_lock(s.format_mutex);
             s.format = 0;
-            Mix_CloseAudio();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl().Mix_CloseAudio();
+            sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
             // With nothing else of SDL in use, let it release its helpers too (its D-Bus link).
-            if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
-            if (s.driver_overridden) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+            if (sdl().SDL_WasInit(SDL_INIT_EVERYTHING) == 0) sdl().SDL_Quit();
+            if (s.driver_overridden) sdl().SDL_ResetHint(SDL_HINT_AUDIODRIVER);
             s.driver_overridden = false;
             s.open = false;
         }
@@ -353,9 +397,13 @@ void shutdown() {
     s.waiters_gone.wait_for(lock, 2s, [&] { return s.waiters == 0; });
 }
 
-bool waiting() { return state().waiting.load(); }
+bool waiting() {
+    await_start();
+    return state().waiting.load();
+}
 
 bool play(std::string_view audio, bool stop) {
+    await_start();
     State& s = state();
     {
         std::lock_guard lock(s.mutex);
@@ -367,11 +415,12 @@ bool play(std::string_view audio, bool stop) {
     std::lock_guard lock(s.mutex);
     if (!s.open || !clip) return false;
     // Starting on channel 0 cuts its clip anyway; `stop` changes nothing that can be heard.
-    if (stop && Mix_Playing(CHANNEL)) Mix_HaltChannel(CHANNEL);
+    if (stop && sdl().Mix_Playing(CHANNEL)) sdl().Mix_HaltChannel(CHANNEL);
     return start(clip);
 }
 
 bool play_wait(std::string_view audio) {
+    await_start();
     State& s = state();
     const fs::path file = paths::resource_path(audio);
     if (!is_file(file)) return false;
@@ -409,25 +458,28 @@ bool play_item(std::string_view menu, int item, bool wait) {
 }
 
 void stop_waiting() {
+    await_start();
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.waiting = false;
 }
 
 void stop_all() {
+    await_start();
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.waiting = false;
     ++s.wait_token;
     if (!s.open) return;
-    if (Mix_Playing(CHANNEL)) Mix_HaltChannel(CHANNEL);
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
+    if (sdl().Mix_Playing(CHANNEL)) sdl().Mix_HaltChannel(CHANNEL);
+    sdl().Mix_HaltChannel(-1);
+    sdl().Mix_HaltMusic();
     s.chunk.reset();
     s.music.reset();
 }
 
 bool playable(std::string_view audio) {
+    await_start();
     State& s = state();
     const fs::path file = paths::resource_path(audio);
     const std::optional<Stamp> stamp = stamp_of(file);
@@ -443,6 +495,7 @@ bool playable(std::string_view audio) {
 }
 
 void set_cache_limit(std::size_t bytes) {
+    await_start();
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.cache_limit = bytes;
@@ -450,37 +503,42 @@ void set_cache_limit(std::size_t bytes) {
 }
 
 void loop_music(const fs::path& path) {
+    await_start();
     State& s = state();
     std::lock_guard lock(s.mutex);
     if (!s.open) return;
-    Music music(Mix_LoadMUS(paths::to_utf8(path).c_str()));
+    Music music(sdl().Mix_LoadMUS(paths::to_utf8(path).c_str()));
     if (!music) return;
-    Mix_HaltMusic();
+    sdl().Mix_HaltMusic();
     s.music = std::move(music);
-    Mix_PlayMusic(s.music.get(), -1);
+    sdl().Mix_PlayMusic(s.music.get(), -1);
 }
 
 bool music_busy() {
+    await_start();
     State& s = state();
     std::lock_guard lock(s.mutex);
-    return s.open && Mix_PlayingMusic() != 0;
+    return s.open && sdl().Mix_PlayingMusic() != 0;
 }
 
 void stop_music() {
+    await_start();
     State& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.open) Mix_HaltMusic();
+    if (s.open) sdl().Mix_HaltMusic();
 }
 
 void stop_sounds() {
+    await_start();
     State& s = state();
     std::lock_guard lock(s.mutex);
     if (!s.open) return;
-    Mix_HaltChannel(-1);
+    sdl().Mix_HaltChannel(-1);
     s.chunk.reset();
 }
 
 void play_to_end(const fs::path& path) {
+    await_start();
     if (platform::play_file_synchronously(path)) return;
     const fs::path file = paths::from_utf8(paths::to_utf8(path));
     if (!is_file(file)) return;
@@ -493,7 +551,7 @@ void play_to_end(const fs::path& path) {
         if (!s.open || !chunk) return;
         int rate = 0, channels = 0;
         Uint16 format = 0;
-        Mix_QuerySpec(&rate, &format, &channels);
+        sdl().Mix_QuerySpec(&rate, &format, &channels);
         const long long bytes_per_second =
             static_cast<long long>(rate) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
         if (bytes_per_second > 0)
@@ -509,7 +567,7 @@ void play_to_end(const fs::path& path) {
         if (current_session != session) return;
         {
             std::lock_guard lock(s.mutex);
-            if (!s.open || !Mix_Playing(CHANNEL)) {
+            if (!s.open || !sdl().Mix_Playing(CHANNEL)) {
                 if (s.open) reap();
                 return;
             }

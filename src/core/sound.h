@@ -13,6 +13,9 @@ namespace zerbavo::sound {
 // SDL's dummy driver, so the program runs silently; returns false only if even that fails, and
 // then every operation below is a silent no-op.
 bool setup();
+// setup() on a thread of its own, which also decodes `first_clip`, so that loading the audio
+// libraries and opening the device overlap the caller's work; every operation waits for it.
+void start_setup(std::string_view first_clip);
 // Stops everything and closes the mixer (tests, and the very end of the program).
 void shutdown();
 

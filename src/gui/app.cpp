@@ -74,6 +74,9 @@ bool App::OnInit() {
         show_error(nullptr, *startup_error);
         return false;
     }
+    // The audio libraries load and the device opens while the window is built; the window's
+    // first clip waits for them. Begun any earlier, the loading would hold up the toolkit's own.
+    sound::start_setup(STARTUP_CLIP);
     new MainWindow;  // the toolkit owns top-level windows
     return true;
 }
@@ -103,7 +106,6 @@ int run(int argc, char** argv) {
         paths::fix(root);
         config::initialize();
         database::setup(paths::data_path() / "zerbavo.db");
-        sound::setup();
         screen_reader::setup();
     } catch (const config::ConfigError& failure) {
         error = to_wx(failure.what());

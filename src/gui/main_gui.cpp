@@ -36,7 +36,7 @@ Page* MainWindow::open_submenu() {
 MainPanel::MainPanel(MainWindow* parent)
     : MenuPage(parent, wxString::FromUTF8("القائمة الرئيسية"), "home", options, false),
       window_(*parent) {
-    sound::play("sounds/startup.wav");
+    sound::play(STARTUP_CLIP);
     sound::play_item("home", 0, true);
 }
 
@@ -121,6 +121,5 @@ void MainWindow::onClose() {
     sound::play_to_end("sounds/exit.wav");
     wxTheApp->ExitMainLoop();
 }
-
 
 }  // namespace zerbavo::gui

@@ -26,6 +26,8 @@ class StatsDialog;
 // The contact endpoints of the Help menu.
 inline constexpr const char* CONTACT_EMAIL = "zerbavo@example.org";
 inline constexpr const char* TWITTER_URL = "https://twitter.com/zerbavo";
+// What the main menu plays first, as the program starts.
+inline constexpr const char* STARTUP_CLIP = "sounds/startup.wav";
 
 // Where the update check and the download look.
 struct UpdateSource {

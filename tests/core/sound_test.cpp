@@ -219,6 +219,21 @@ TEST_F(SoundPlayer, WaitingStaysSetAfterTheQueuedClipStarted) {
     EXPECT_EQ(segments[2].value, C.value);
 }
 
+// The program opens the output on a thread while it builds its window: what it plays first
+// waits for that, and nothing of it is lost.
+TEST_F(SoundPlayer, WhatPlaysFirstWaitsForASetUpOnItsOwnThread) {
+    output = root / "started.raw";
+    test::set_disk_audio_output(output);
+    sound::start_setup(A.file);
+    EXPECT_TRUE(sound::play("sounds\\a.wav"));
+    EXPECT_TRUE(sound::play_wait("sounds\\b.wav"));
+    const auto segments = heard();
+    ASSERT_EQ(segments.size(), 2u) << describe(segments);
+    EXPECT_EQ(segments[0].value, A.value);
+    EXPECT_EQ(segments[0].frames, A.frames);
+    EXPECT_EQ(segments[1].value, B.value);
+}
+
 TEST_F(SoundPlayer, VoiceOversByMenuAndItem) {
     start_capture();
     EXPECT_TRUE(sound::play_item("home", 2));

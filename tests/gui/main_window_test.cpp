@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
@@ -7,6 +9,7 @@
 #include <wx/weakref.h>
 
 #include "arena_world.h"
+#include "core/sound.h"
 #include "gui/challenges.h"
 #include "gui/dialogs.h"
 #include "gui/main_gui.h"
@@ -118,6 +121,18 @@ TEST(AboutText, NamesTheVersionAndEndsWithTwoTabs) {
 
 TEST_F(MainWindowTest, StartUpPlaysTheStartUpClipThenTheFirstOption) {
     open(false);
+    EXPECT_EQ(world.heard(1000), (Clips{STARTUP, voice("home", 0)}));
+}
+
+// The program opens the audio output while it builds the window: the start-up clip waits for
+// it and has started, with the first option queued, before the window can take a key.
+TEST_F(MainWindowTest, StartUpClipWaitsForTheAudioOutputOpenedBesideTheWindow) {
+    sound::shutdown();
+    std::ofstream(test::audio_output(), std::ios::trunc).close();  // reopening empties it
+    world.listen();
+    sound::start_setup(STARTUP);
+    open(false);
+    EXPECT_TRUE(sound::waiting());
     EXPECT_EQ(world.heard(1000), (Clips{STARTUP, voice("home", 0)}));
 }
 

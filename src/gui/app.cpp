@@ -99,6 +99,9 @@ void App::OnUnhandledException() {
 }
 
 int run(int argc, char** argv) {
+    // Fontconfig reads the font list meanwhile: the first text the window measures waited
+    // for it otherwise.
+    platform::start_font_setup();
     std::optional<wxString> error;
     try {
         const std::filesystem::path root = platform::executable_dir();

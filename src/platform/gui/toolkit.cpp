@@ -6,6 +6,7 @@
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 #endif
 #ifdef _WIN32
 #include <windows.h>
@@ -20,6 +21,13 @@ namespace zerbavo::platform {
 void set_toolkit_right_to_left() {
 #ifdef __WXGTK__
     gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
+#endif
+}
+
+void start_font_setup() {
+#ifdef __WXGTK__
+    // The font map of this thread, the GUI thread: the one the toolkit's widgets measure with.
+    pango_cairo_font_map_get_default();
 #endif
 }
 

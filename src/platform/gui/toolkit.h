@@ -9,6 +9,11 @@ namespace zerbavo::platform {
 // keeps GTK from reading the direction from the locale. Call before the first window.
 void set_toolkit_right_to_left();
 
+// Has the toolkit begin its font set-up, which reads the system's font list on a thread of its
+// own, now rather than when the window first measures a text. Where the system's fonts are
+// ready at once (Windows), nothing to do.
+void start_font_setup();
+
 // The face every font of the program asks for (UTF-8); empty where the toolkit's default face
 // serves.
 std::string interface_face();

@@ -350,6 +350,7 @@ bool setup() {
 
 void start_setup(std::string_view first_clip) {
     await_start();
+    if (!platform::audio_opens_on_any_thread()) return open_and_decode(std::string(first_clip));
     State& s = state();
     std::lock_guard lock(s.start_mutex);
     try {

@@ -15,6 +15,7 @@ namespace zerbavo::sound {
 bool setup();
 // setup() on a thread of its own, which also decodes `first_clip`, so that loading the audio
 // libraries and opening the device overlap the caller's work; every operation waits for it.
+// Where the output must be opened on the thread that uses it, all of it happens here and now.
 void start_setup(std::string_view first_clip);
 // Stops everything and closes the mixer (tests, and the very end of the program).
 void shutdown();

@@ -43,6 +43,14 @@ std::optional<AudioLibrary> load() {
 
 }  // namespace
 
+bool audio_opens_on_any_thread() {
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
 const AudioLibrary* audio_library() {
     static const std::optional<AudioLibrary> table = load();
     return table ? &*table : nullptr;

@@ -46,6 +46,10 @@ struct AudioLibrary {
 #undef ZERBAVO_AUDIO_MEMBER
 };
 
+// Whether the audio output may be opened on a thread that then ends: not on Windows, where the
+// sound drivers' COM objects belong to the apartment of the thread that made them.
+bool audio_opens_on_any_thread();
+
 // The table, loaded by the first call (a call meanwhile on another thread waits for it); null
 // when a library or one of its functions is missing. The libraries stay loaded for good.
 const AudioLibrary* audio_library();

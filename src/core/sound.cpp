@@ -354,7 +354,11 @@ void start_setup(std::string_view first_clip) {
     State& s = state();
     std::lock_guard lock(s.start_mutex);
     try {
-        s.starter = std::thread(open_and_decode, std::string(first_clip));
+        s.starter = std::thread([clip = std::string(first_clip)] {
+            open_and_decode(clip);
+            // As on a waiter: SDL would keep this thread's error text for good.
+            if (platform::audio_library()) sdl().SDL_TLSCleanup();
+        });
         s.starting = true;
     } catch (const std::system_error&) {
         open_and_decode(std::string(first_clip));

@@ -21,6 +21,12 @@ namespace zerbavo::gui {
 namespace {
 
 const std::string UNNAMED{database::UNNAMED_STUDENT};
+
+std::optional<challenge::Generator::result_type> draw_seed;
+
+challenge::Generator round_generator() {
+    return challenge::Generator{draw_seed ? *draw_seed : std::random_device{}()};
+}
 constexpr const char* CLOCK_CLIP = "tutorials\\challenges\\clock.wav";
 
 const wxFont& bold_font(int points) { return look_font(points, wxFONTWEIGHT_BOLD); }
@@ -54,6 +60,8 @@ round::Settings round_settings(const ChallengeConstants& constants, int level, i
 }
 
 }  // namespace
+
+void set_draw_seed(std::optional<challenge::Generator::result_type> seed) { draw_seed = seed; }
 
 int get_challenge_content_width(int display_width) {
     return std::min(CHALLENGE_CONTENT_WIDTH, std::max(680, display_width - 192));
@@ -129,7 +137,7 @@ BaseChallengePage::BaseChallengePage(wxWindow* parent, const ChallengeConstants&
       level(level),
       type(challenge.value_or(constants.challenge_type)),
       round(round_settings(constants, level, language, student_name, student_name_specified),
-            challenge::Generator{std::random_device{}()}),
+            round_generator()),
       content_width(get_challenge_content_width()) {
     has_back = true;
 

@@ -167,12 +167,12 @@ TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
     EXPECT_THAT(arena.world.heard(300), ElementsAre(CHALLENGES + "start.wav"));
     EXPECT_THAT(*arena.spoken, IsEmpty());
     ASSERT_TRUE(pump_until([&] { return !arena.spoken->empty(); }, 2000));
-    const std::string shown = page->current_answer();
-    // Spoken as stored, shown and typed without fatha, damma and kasra.
-    const std::string spoken_word = arena.spoken->at(0);
-    EXPECT_TRUE((spoken_word == "كَتَبَ" && shown == "كتب") ||
-                (spoken_word == "قلم" && shown == "قلم"))
-        << spoken_word << " / " << shown;
+    // The test program's seed draws the word with marks first: spoken as stored, shown and
+    // typed without fatha, damma and kasra.
+    const std::string spoken_word = "كَتَبَ";
+    const std::string shown = "كتب";
+    EXPECT_THAT(*arena.spoken, ElementsAre(spoken_word));
+    EXPECT_EQ(page->current_answer(), shown);
     EXPECT_EQ(to_utf8(page->target_display->GetLabel()), shown);
     EXPECT_EQ(to_utf8(page->txt->GetValue()), "x");
 
@@ -180,9 +180,7 @@ TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
     arena.spoken->clear();
     send_key(page->txt, WXK_RETURN);
     send_key(page->txt, WXK_RETURN);
-    ASSERT_EQ(arena.spoken->size(), 1u);
-    EXPECT_THAT((std::vector<std::string>{"خطأ", "جواب خاطئ", "حاول مجددًا"}),
-                Contains(arena.spoken->at(0)));
+    EXPECT_THAT(*arena.spoken, ElementsAre("حاول مجددًا"));
     EXPECT_EQ(page->round.attempts(), 2);
 
     // A leading blank makes the answer wrong.
@@ -205,10 +203,8 @@ TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
     arena.spoken->clear();
     send_text(page->txt, shown);
     send_key(page->txt, WXK_RETURN);
-    ASSERT_EQ(arena.spoken->size(), 2u);
-    EXPECT_THAT((std::vector<std::string>{"رائع", "أحسنت", "عظيم", "صحيح"}),
-                Contains(arena.spoken->at(0)));
-    EXPECT_NE(page->current_answer(), shown);
+    EXPECT_THAT(*arena.spoken, ElementsAre("رائع", "قلم"));
+    EXPECT_EQ(page->current_answer(), "قلم");
     EXPECT_THAT(page->round.attempt_history(), ElementsAre(3));
     EXPECT_EQ(page->round.correct(), 0);
 }

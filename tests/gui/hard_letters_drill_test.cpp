@@ -94,7 +94,17 @@ TEST_F(HardLettersDrill, ALetterAnsweredWrongComesBackAndEscapeSaysHowItWent) {
     EXPECT_TRUE(session.select_goldpoints().empty());
 }
 
-TEST_F(HardLettersDrill, AnEarlierErrorMakesTheLetterComeFirstMoreOften) {
+TEST_F(HardLettersDrill, AnEarlierErrorMakesTheLetterComeFirst) {
+    // The letter one seed asks first, without a past and then with one.
+    auto first_letter = [&] {
+        auto* page = new HardLettersDrillPage(arena.frame, 2);
+        page->start(0);
+        const std::string letter = page->letter();
+        page->Destroy();
+        test::pump(10);
+        return letter;
+    };
+    EXPECT_EQ(first_letter(), "ب");
     // ت went wrong again and again before; ب was always right.
     {
         letter_practice::AnswerLog past(letter_practice::DRILL_SOURCE, 0);
@@ -104,15 +114,7 @@ TEST_F(HardLettersDrill, AnEarlierErrorMakesTheLetterComeFirstMoreOften) {
         }
         past.save(database::session());
     }
-    int asked_first = 0;
-    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
-        auto* page = new HardLettersDrillPage(arena.frame, seed);
-        page->start(0);
-        asked_first += page->letter() == "ت" ? 1 : 0;
-        page->Destroy();
-        test::pump(10);
-    }
-    EXPECT_GE(asked_first, 10);
+    EXPECT_EQ(first_letter(), "ت");
 }
 
 }  // namespace

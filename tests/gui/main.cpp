@@ -8,6 +8,7 @@
 
 #include "core/sound.h"
 #include "gui/app.h"
+#include "gui/challenge_page.h"
 #include "gui/main_gui.h"
 #include "gui_world.h"
 #include "platform/platform.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     zerbavo::sound::setup();
     // Every window checks for updates as it opens; here nothing answers, at once.
     zerbavo::gui::set_update_source(zerbavo::gui::UpdateSource{"https://127.0.0.1:1/", {}});
+    zerbavo::gui::set_draw_seed(zerbavo::test::DRAW_SEED);
 
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;

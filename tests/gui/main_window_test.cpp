@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
@@ -40,7 +42,10 @@ protected:
         window = new MainWindow;
         window->Raise();
         if (wait_for_startup) {
-            test::pump(800);
+            Clips startup{STARTUP};
+            if (std::filesystem::exists(world.root / voice("home", 0)))
+                startup.push_back(voice("home", 0));
+            EXPECT_EQ(world.heard_until(startup), startup);
             world.listen();
         }
     }
@@ -192,7 +197,10 @@ TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
     const SubMenuCase& c = GetParam();
     open();
     for (int i = 0; i < c.main_position; ++i) press(WXK_DOWN);
-    test::pump(300);  // past the voice-over of the move
+    if (c.main_position > 0) {
+        const Clips moved{voice("home", c.main_position)};
+        EXPECT_EQ(world.heard_until(moved), moved);
+    }
     world.listen();
     press(WXK_RETURN);
 
@@ -203,7 +211,8 @@ TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
     EXPECT_TRUE(sub->IsShown());
     EXPECT_EQ(focused_page(), sub.get());
     EXPECT_EQ(sub->optionsList->GetSelection(), 0);
-    EXPECT_EQ(world.heard(500), c.heard_on_opening);
+    EXPECT_EQ(world.heard_until(c.heard_on_opening), c.heard_on_opening);
+    EXPECT_EQ(world.heard(200), c.heard_on_opening) << "nothing queued follows";
 
     world.listen();
     for (int key : c.leave_keys) press(key);
@@ -217,7 +226,7 @@ TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
     // Moving to the back option voices each option on the way.
     for (std::size_t moved = c.leave_keys.size() - 1; moved > 0; --moved)
         back.insert(back.begin(), voice(c.folder, static_cast<int>(moved)));
-    EXPECT_EQ(world.heard(700), back);
+    EXPECT_EQ(world.heard_until(back), back);
 
     // Opened again, it is a new page at its first option.
     press(WXK_RETURN);

@@ -322,16 +322,29 @@ TEST_F(ChallengeRound, EndOfRoundDecidesRecordNameAndGoldPoint) {
             }
         });
         std::string summary;
+        // The quiet clock may sound for a moment as the last ticks run at once; it has no name.
+        std::vector<std::string> heard;
+        auto named_heard = [&] {
+            heard = arena.world.heard(0);
+            std::erase_if(heard, [](const std::string& clip) { return clip.starts_with("?"); });
+        };
         auto summary_dialog = when_modal<gui::SummaryDialog>([&](gui::SummaryDialog& dialog) {
             summary = to_utf8(dialog.summary_text->GetValue());
+            // Left once the round's end clip has sounded: the menu's clip cuts it, and a loaded
+            // machine may not have mixed any of it yet.
+            pump_until([&] {
+                named_heard();
+                return std::ranges::find(heard, CHALLENGES + c.clip) != heard.end();
+            });
             send_key(dialog.summary_text, WXK_ESCAPE);
         });
         pump(300);  // the feedback is over
         arena.world.listen();
         run_out(page);
-        // The quiet clock may sound for a moment as the last ticks run at once; it has no name.
-        auto heard = arena.world.heard(300);
-        std::erase_if(heard, [](const std::string& clip) { return clip.starts_with("?"); });
+        pump_until([&] {
+            named_heard();
+            return !heard.empty() && heard.back() == "sounds/challenges.wav";
+        });
         ASSERT_FALSE(heard.empty());
         EXPECT_EQ(heard.front(), CHALLENGES + c.clip);
         EXPECT_EQ(heard.back(), "sounds/challenges.wav");

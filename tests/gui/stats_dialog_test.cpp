@@ -559,15 +559,22 @@ protected:
         return parse(file_bytes(output));
     }
 
-    // Where the focus goes, as the screen reader hears it, on each of `tabs` presses of Tab.
-    Reading walk_with_tab(StatsDialog* dialog, int tabs) {
+    // Where the focus goes, as the screen reader hears it, on each of `tabs` presses of Tab;
+    // read once the reader has heard of a focus on each press, the last on the control `last`.
+    Reading walk_with_tab(StatsDialog* dialog, int tabs, const std::string& last) {
         TempDir folder;
         const auto output = folder / "focus.txt";
         auto child = reader(dialog, output, true);
         if (!pump_until([&] { return file_bytes(output).rfind("ready\n", 0) == 0; }, 30000))
             return failed("no listener: " + file_bytes(output.string() + ".log"));
         for (int tab = 0; tab < tabs; ++tab) key(dialog, WXK_TAB);
-        pump(500);
+        pump_until(
+            [&] {
+                const std::vector<Control> focus = parse(file_bytes(output)).focus;
+                return focus.size() >= static_cast<std::size_t>(tabs) &&
+                       focus.back().second == last;
+            },
+            30000);
         child.reset();
         return parse(file_bytes(output));
     }
@@ -596,7 +603,7 @@ TEST_F(StatsDialogAccessibility, EveryControlIsNamedAndTheRowsReadAsTheirText) {
     EXPECT_EQ(champions.controls, expected);
 
     // Round the dialog with Tab from the list, as a user finds it: every stop says what it is.
-    const Reading stops = walk_with_tab(dialog, 10);
+    const Reading stops = walk_with_tab(dialog, 10, "يعرض أفضل 10 طلاب.");
     ASSERT_EQ(stops.error, "");
     std::vector<std::string> heard;
     for (const auto& [role, name] : stops.focus) {

@@ -216,8 +216,8 @@ TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
 
     world.listen();
     for (int key : c.leave_keys) press(key);
-    test::pump(100);
-    EXPECT_EQ(sub.get(), nullptr) << "the page is destroyed once it has been left";
+    EXPECT_TRUE(test::pump_until([&] { return !sub; }, 2000))
+        << "the page is destroyed once it has been left";
     EXPECT_EQ(window->submenu(), nullptr);
     EXPECT_TRUE(main_menu()->IsShown());
     EXPECT_EQ(focused_page(), main_menu());

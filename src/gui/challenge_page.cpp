@@ -21,13 +21,13 @@ namespace zerbavo::gui {
 namespace {
 
 const std::string UNNAMED{database::UNNAMED_STUDENT};
+constexpr const char* CLOCK_CLIP = "tutorials\\challenges\\clock.wav";
 
 std::optional<challenge::Generator::result_type> draw_seed;
 
 challenge::Generator round_generator() {
     return challenge::Generator{draw_seed ? *draw_seed : std::random_device{}()};
 }
-constexpr const char* CLOCK_CLIP = "tutorials\\challenges\\clock.wav";
 
 const wxFont& bold_font(int points) { return look_font(points, wxFONTWEIGHT_BOLD); }
 

@@ -198,8 +198,12 @@ wxPanel* StatsDialog::build_champions_page() {
     champions_list->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent& event) {
         const int row = champions_list->ItemToRow(event.GetItem());
         if (row >= 0) context_row = row;
-        wxCommandEvent ignored;
-        onRenameChampion(ignored);
+        // After the Enter that activated the row is done with: on Windows the box's own loop
+        // would get its character and close at once.
+        CallAfter([this] {
+            wxCommandEvent ignored;
+            onRenameChampion(ignored);
+        });
     });
     champions_list->Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &StatsDialog::onChampionRightClick,
                          this);
@@ -332,9 +336,12 @@ void StatsDialog::onChampionContextMenu(wxContextMenuEvent& event) {
 void StatsDialog::on_list_key(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     if (key == WXK_MENU || key == WXK_WINDOWS_MENU || (key == WXK_F10 && event.ShiftDown())) {
-        wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, champions_list->GetId());
-        menu.SetEventObject(champions_list);
-        onChampionContextMenu(menu);
+        // After the key is done with, as the menu runs a loop of its own.
+        CallAfter([this] {
+            wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, champions_list->GetId());
+            menu.SetEventObject(champions_list);
+            onChampionContextMenu(menu);
+        });
         return;
     }
     event.Skip();

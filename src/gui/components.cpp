@@ -352,7 +352,7 @@ SummaryDialog::SummaryDialog(wxWindow* parent, const wxString& summary,
     auto* card_sizer = new wxBoxSizer(wxVERTICAL);
     card_sizer->Add(title_label, 0, wxEXPAND | wxALL, 20);
     card_sizer->Add(summary_text, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 28);
-    card_sizer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 28);
+    card_sizer->Add(buttons, 0, align_line_start() | wxLEFT | wxRIGHT | wxBOTTOM, 28);
     card->SetSizer(card_sizer);
     Layout();
 }

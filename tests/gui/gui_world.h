@@ -23,8 +23,6 @@ namespace zerbavo::test {
 inline constexpr const char* WINE_RICH_EDIT =
     "its rich edit control crashes wrapping the round summary's Arabic (a vowel mark on "
     "lam-alef, as in \"\u0643\u0627\u0645\u0644\u064B\u0627\")";
-inline constexpr const char* WINE_UNEXAMINED =
-    "fails under Wine and has not been looked into yet: it may be a Windows difference";
 
 // The disk driver's output file, fixed by the test program before the player opens.
 const std::filesystem::path& audio_output();

@@ -260,7 +260,6 @@ TEST_F(StatsDialogTest, AnEmptyListOffersNothingToChange) {
 }
 
 TEST_F(StatsDialogTest, RenameFromTheMenuKeyAndByEnter) {
-    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     const auto ali = round(LETTERS, "علي", 1, 0, 12);
     round(LETTERS, "منى", 1, 0, 10);
     record_broken("علي", 12);
@@ -349,16 +348,21 @@ TEST_F(StatsDialogTest, DeleteAsksFirstAndTakesTheRecordsHistory) {
 }
 
 TEST_F(StatsDialogTest, RightClickOpensTheMenuForTheClickedRow) {
-    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     round(LETTERS, "علي", 1, 0, 12);
     round(LETTERS, "منى", 1, 0, 10);
     answer_yes = false;
     StatsDialog* dialog = open();
     auto* list = dialog->champions_list;
     const wxRect row = list->GetItemRect(list->RowToItem(1));
-    // The rectangle is in the coordinates of the rows' own window, below the header.
-    const wxPoint point = list->GetMainWindow()->ClientToScreen(
-        row.GetPosition() + wxPoint(row.width / 2, row.height / 2));
+    // GTK's native list gives the rectangle in the rows' own window, below the header; the
+    // generic one (Windows) in the whole control's.
+#ifdef __WXGTK__
+    wxWindow* const rows_origin = list->GetMainWindow();
+#else
+    wxWindow* const rows_origin = list;
+#endif
+    const wxPoint point =
+        rows_origin->ClientToScreen(row.GetPosition() + wxPoint(row.width / 2, row.height / 2));
     MenuChooser menu(dialog, 1);
     wxUIActionSimulator mouse;
     mouse.MouseMove(point);

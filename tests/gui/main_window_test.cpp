@@ -187,7 +187,9 @@ class SubMenuTest : public MainWindowTest, public testing::WithParamInterface<Su
 TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
     const SubMenuCase& c = GetParam();
     if (c.leave_keys.back() == WXK_NUMPAD_ENTER)
-        SKIP_UNDER_WINE("the keypad's Enter, as the toolkit simulates it, does not arrive");
+        SKIP_UNDER_WINE(
+            "the toolkit's key simulation on Windows has no key for the keypad's Enter: it sends "
+            "F3");
     open();
     for (int i = 0; i < c.main_position; ++i) press(WXK_DOWN);
     test::pump(300);  // past the voice-over of the move

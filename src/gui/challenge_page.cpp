@@ -179,7 +179,7 @@ void BaseChallengePage::build_interface() {
     std::tie(prompt_panel, target_display) = make_target_box(
         card, to_wx(constants.prompt_title), wxString(), constants.target_font_size, content_width);
 
-    input_label = label(card, to_wx("منطقة الكتابة"), 22, CHALLENGE_MUTED_TEXT, wxALIGN_RIGHT);
+    input_label = label(card, to_wx("منطقة الكتابة"), 22, CHALLENGE_MUTED_TEXT, align_line_start());
     answer_field.emplace(card, constants.text_style);
     txt = answer_field->get();
     txt->SetFont(bold_font(30));
@@ -208,7 +208,7 @@ void BaseChallengePage::build_interface() {
     content->Add(title_text, 0, wxEXPAND | wxBOTTOM, 8);
     wxSizerItem* info_item = content->Add(info_line, 0, wxEXPAND | wxBOTTOM, 28);
     wxSizerItem* prompt_item = content->Add(prompt_panel, 0, wxEXPAND | wxBOTTOM, 24);
-    content->Add(input_label, 0, wxALIGN_RIGHT | wxBOTTOM, 12);
+    content->Add(input_label, 0, align_line_start() | wxBOTTOM, 12);
     wxSizerItem* input_item = content->Add(txt, 0, wxEXPAND | wxBOTTOM, 18);
     wxSizerItem* button_item = content->Add(start_button, 0, wxALIGN_CENTER | wxBOTTOM, 22);
     content->Add(status_row, 0, wxEXPAND);

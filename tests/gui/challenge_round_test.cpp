@@ -153,7 +153,6 @@ TEST_F(ChallengeRound, LettersRoundSoundsAsTheUserHearsIt) {
 }
 
 TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
-    SKIP_UNDER_WINE(test::WINE_WORDS_SPEECH);
     arena.world.listen();
     BaseChallengePage* page = open_round("words", {.level = 2, .name = ""});
     ASSERT_NE(page, nullptr);
@@ -434,6 +433,7 @@ TEST_F(ChallengeRound, TheNextVisitTypesIntoTheSameFieldJudgedByItsOwnPage) {
 }
 
 TEST_F(ChallengeRound, AFailedSaveIsOfferedAgainAndTheRoundKeptUntilStoredOrGivenUp) {
+    SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
     const std::string save_failed = "تعذر حفظ نتيجة الجولة الآن.";
     const std::string in_use = save_failed + "\nملف النتائج مستخدم الآن من برنامج آخر.";
     const struct {
@@ -566,7 +566,6 @@ protected:
 };
 
 TEST_F(ChallengeRoundWithAmpersand, ItemIsShownAsStored) {
-    SKIP_UNDER_WINE(test::WINE_WORDS_SPEECH);
     BaseChallengePage* page = open_round("words");
     ASSERT_NE(page, nullptr);
     begin(page);
@@ -605,7 +604,7 @@ TEST_F(ChallengeRoundWithoutContent, AnnouncesMissingContentAndLeaves) {
 
 // The timer path for real: a level 3 round from the menu, its sixty seconds, the summary.
 TEST_F(ChallengeRound, RealLevelThreeRoundLastsItsMinute) {
-    SKIP_UNDER_WINE("the summary of a real round does not arrive within 75 s; not understood yet");
+    SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
     BaseChallengePage* page = open_round("chars", {.level = 3, .name = "Sara"});
     ASSERT_NE(page, nullptr);
     begin(page);

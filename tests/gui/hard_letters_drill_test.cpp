@@ -43,10 +43,14 @@ protected:
 };
 
 TEST_F(HardLettersDrill, ALetterAnsweredWrongComesBackAndEscapeSaysHowItWent) {
-    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
+    arena.world.listen();
     HardLettersDrillPage* page = open_drill();
     ASSERT_NE(page, nullptr);
-    test::pump(400);  // past the introduction and the first language's voice-over
+    // Past the introduction and the first language's voice-over, however slow the system.
+    ASSERT_TRUE(test::pump_until([&] {
+        const auto heard = arena.world.heard(0);
+        return !heard.empty() && heard.back() == "sounds/menus/languages/0.wav";
+    }));
     arena.world.listen();
     send_key(page->language_list, WXK_RETURN);
     ASSERT_TRUE(page->started());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 
 #include "core/sound.h"
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         auto locale = zerbavo::gui::prepare_toolkit();
+        // The tests let the toolkit run through wxYield, which on Windows dispatches messages
+        // only while an event loop is active: without one, no timer or key would arrive.
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
         result = RUN_ALL_TESTS();
     }
     wxTheApp->OnExit();

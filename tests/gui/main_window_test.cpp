@@ -127,7 +127,6 @@ TEST_F(MainWindowTest, StartUpPlaysTheStartUpClipThenTheFirstOption) {
 }
 
 TEST_F(MainWindowTest, MovingDuringTheStartUpClipCutsItAndDropsTheQueuedOption) {
-    SKIP_UNDER_WINE(test::WINE_KEYS);
     open(false);
     test::pump(100);
     press(WXK_DOWN);
@@ -136,7 +135,6 @@ TEST_F(MainWindowTest, MovingDuringTheStartUpClipCutsItAndDropsTheQueuedOption) 
 }
 
 TEST_F(MainWindowTest, MovingToAnOptionWithoutClipLetsTheCurrentClipPlayOn) {
-    SKIP_UNDER_WINE(test::WINE_KEYS);
     world.remove_clip(voice("home", 1));
     open(false);
     test::pump(100);
@@ -155,7 +153,6 @@ TEST_F(MainWindowTest, EscapeOnTheMainMenuDoesNothing) {
 
 // GTK's list activates its row on Space as on Enter; a menu carries out a command on Enter only.
 TEST_F(MainWindowTest, SpaceChoosesNothing) {
-    SKIP_UNDER_WINE(test::WINE_KEYS);
     open();
     const struct {
         int key;
@@ -193,8 +190,11 @@ void PrintTo(const SubMenuCase& c, std::ostream* out) { *out << c.name; }
 class SubMenuTest : public MainWindowTest, public testing::WithParamInterface<SubMenuCase> {};
 
 TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
-    SKIP_UNDER_WINE(test::WINE_KEYS);
     const SubMenuCase& c = GetParam();
+    if (c.leave_keys.back() == WXK_NUMPAD_ENTER)
+        SKIP_UNDER_WINE(
+            "the toolkit's key simulation on Windows has no key for the keypad's Enter: it sends "
+            "F3");
     open();
     for (int i = 0; i < c.main_position; ++i) press(WXK_DOWN);
     if (c.main_position > 0) {
@@ -252,7 +252,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SubMenuCase>& info) { return info.param.name; });
 
 TEST_F(MainWindowTest, WithoutTheHomeVoiceTheTutorialsMenuVoicesItsFirstOption) {
-    SKIP_UNDER_WINE(test::WINE_KEYS);
     world.remove_clip(voice("home", 0));
     open();
     press(WXK_RETURN);
@@ -260,7 +259,6 @@ TEST_F(MainWindowTest, WithoutTheHomeVoiceTheTutorialsMenuVoicesItsFirstOption) 
 }
 
 TEST_F(MainWindowTest, SubMenuOptionsAreVoicedAsTheSelectionMoves) {
-    SKIP_UNDER_WINE(test::WINE_KEYS);
     open();
     press(WXK_DOWN);
     press(WXK_RETURN);
@@ -271,7 +269,7 @@ TEST_F(MainWindowTest, SubMenuOptionsAreVoicedAsTheSelectionMoves) {
     auto cancel = test::when_modal<StartChallengeDialog>(
         [](StartChallengeDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
     press(WXK_RETURN);
-    EXPECT_EQ(cancel->handled, 1);
+    EXPECT_TRUE(test::pump_until([&] { return cancel->handled == 1; }));
     EXPECT_TRUE(page(1)->IsShown());
     EXPECT_EQ(focused_page(), page(1));
 }

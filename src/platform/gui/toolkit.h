@@ -14,6 +14,10 @@ void set_toolkit_right_to_left();
 // ready at once (Windows), nothing to do.
 void start_font_setup();
 
+// Whether a right-to-left window is laid out mirrored, so that what a sizer places at the left
+// stands at the right (Windows); GTK places children where the sizer puts them.
+bool mirrors_right_to_left_layout();
+
 // The face every font of the program asks for (UTF-8); empty where the toolkit's default face
 // serves.
 std::string interface_face();

@@ -11,6 +11,8 @@
 //   /missing  404       /broken  500                    /latin1  a document in Latin-1
 //   /to-http            redirect to http:// /doc        /stall   holds the answer back (5 s)
 //   /files/zerbavo-1.8.exe   pattern(INSTALLER_SIZE), with its length
+//   /media/versions/local.json  a document offering 1.10 with the installer above and its
+//                            SHA-256 (from OpenSSL, so the client's own digest is checked)
 //   /chunked/zerbavo-1.8.exe the same, chunked, without a length
 //   /plus, /suffix      "twelve bytes" with Content-Length "+12" / "12abc"
 //   /short.exe          announces pattern(SHORT_SIZE), sends half of it and hangs up

@@ -1,6 +1,9 @@
 // The update tests' server in this process (the builds that have OpenSSL).
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+
+#include <openssl/evp.h>
 
 #include "support/https_server.h"
 #include "support/update_server.h"
@@ -41,6 +44,19 @@ void redirect(httplib::Server& routes, const std::string& path, std::string to) 
     });
 }
 
+std::string sha256_hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string text;
+    char pair[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        text += pair;
+    }
+    return text;
+}
+
 }  // namespace
 
 struct UpdateServer::State {
@@ -65,6 +81,9 @@ UpdateServer::UpdateServer() : state_(std::make_unique<State>()) {
     serve(routes, "/latin1", "{\"version\":\"1.8\xE9\",\"url\":\"u\"}");
 
     serve(routes, "/files/zerbavo-1.8.exe", pattern(INSTALLER_SIZE));
+    serve(routes, "/media/versions/local.json",
+          R"({"version":"1.10","url":")" + url("/files/zerbavo-1.8.exe") + R"(","sha256":")" +
+              sha256_hex(pattern(INSTALLER_SIZE)) + "\"}");
     serve_chunked(routes, "/chunked/zerbavo-1.8.exe", pattern(INSTALLER_SIZE));
     for (const auto& [path, value] : {std::pair{"/plus", "+12"}, std::pair{"/suffix", "12abc"}}) {
         routes.Get(path, [value = value](const httplib::Request&, httplib::Response& response) {

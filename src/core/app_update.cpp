@@ -188,9 +188,10 @@ public:
         fs::remove(destination_, ignored);
     }
 
+    // Empty when the system failed to hash.
     std::string hex_digest() {
         const auto bytes = digest_->finish();
-        if (!bytes) throw UpdateError(UNCHECKED);
+        if (!bytes) return {};
         static const char digits[] = "0123456789abcdef";
         std::string text;
         for (unsigned char byte : *bytes) {
@@ -487,9 +488,13 @@ fs::path download_update(const std::string& url, const std::string& version,
     std::string expected = options.sha256;
     std::transform(expected.begin(), expected.end(), expected.begin(),
                    [](char c) { return c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c; });
-    if (!expected.empty() && download.hex_digest() != expected) {
-        download.remove_file();
-        throw UpdateError("The downloaded update does not match its published SHA-256 digest.");
+    if (!expected.empty()) {
+        // A file that could not be checked is no more to be kept than one that failed the check.
+        const std::string actual = download.hex_digest();
+        if (actual != expected) download.remove_file();
+        if (actual.empty()) throw UpdateError(UNCHECKED);
+        if (actual != expected)
+            throw UpdateError("The downloaded update does not match its published SHA-256 digest.");
     }
     return destination;
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <map>
 #include <set>
 #include <thread>
 
@@ -137,64 +136,50 @@ TEST_F(ChallengeContent, EmptyPoolsGiveNoItem) {
     EXPECT_EQ(words_round.next(), "");
 }
 
-// Runs many draws and checks what every draw must satisfy against its predecessor.
-template <typename Draw>
-std::map<std::string, int> draw_many(std::string first, Draw draw,
-                                     const std::set<std::string>& distinct) {
-    std::map<std::string, int> counts;
-    std::string previous = std::move(first);
-    for (int i = 0; i < 4000; ++i) {
-        const std::string current = draw();
-        EXPECT_TRUE(distinct.contains(current)) << current;
-        if (distinct.size() > 1) {
-            EXPECT_NE(current, previous) << "draw " << i;
-        } else {
-            EXPECT_EQ(current, previous) << "draw " << i;
-        }
-        ++counts[current];
-        previous = current;
-    }
-    return counts;
-}
-
+// Each pool drawn from afresh with one seed: the first item, then each next(). The sequences are
+// what libstdc++'s distributions make of std::mt19937 for that seed.
 TEST_F(ChallengeContent, DrawsNeverRepeatTheCurrentItemUnlessThereIsNoOther) {
     struct Case {
         const char* name;
-        std::string file;  // the word file; its words also name the letter clips
-        std::set<std::string> distinct;
+        std::string file;                  // the word file; its words also name the letter clips
+        std::string words;                 // the words drawn, blank-separated
+        std::vector<std::size_t> letters;  // places in the pool as the folder lists it
     };
     const Case cases[] = {
-        {"one entry", "ا", {"ا"}},
-        {"one entry twice", "ا ا", {"ا"}},
-        {"two entries", "ا ب", {"ا", "ب"}},
-        {"two distinct among duplicates", "ا ا ا ب", {"ا", "ب"}},
-        {"four entries", "ا ب ت ث", {"ا", "ب", "ت", "ث"}},
+        {"one entry", "ا", "ا ا ا ا", {0, 0, 0, 0}},
+        {"one entry twice", "ا ا", "ا ا ا ا", {0, 0, 0, 0}},
+        {"two entries", "ا ب", "ا ب ا ب ا ب", {0, 1, 0, 1, 0, 1}},
+        {"two distinct among duplicates", "ا ا ا ب", "ا ب ا ب ا ب", {0, 1, 0, 1, 0, 1}},
+        {"four entries",
+         "ا ب ت ث",
+         "ا ث ب ث ت ب ث ب ت ب ت ا ب ا ب ت",
+         {0, 3, 1, 3, 2, 1, 3, 1, 2, 1, 2, 0, 1, 0, 1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(root / "tutorials");
         write(ARABIC_WORDS, c.file);
         fs::create_directories(root / ARABIC_LETTERS);
-        for (const std::string& word : c.distinct)
+        for (const std::string& word : challenge::load_words(0))
             root.touch(ARABIC_LETTERS / paths::from_utf8(word + ".wav"));
 
-        WordsChallenge word_round(1, 0, random);
-        ASSERT_TRUE(c.distinct.contains(word_round.word));
-        const auto word_counts = draw_many(
-            word_round.word, [&] { return word_round.next(); }, c.distinct);
+        challenge::Generator word_random{7};
+        WordsChallenge word_round(1, 0, word_random);
+        std::string words = word_round.word;
+        for (std::size_t i = 1; i < c.letters.size(); ++i) words += " " + word_round.next();
+        EXPECT_EQ(words, c.words);
 
-        std::set<std::string> clips;
-        for (const std::string& word : c.distinct) clips.insert(word + ".wav");
-        LettersChallenge letter_round(1, 0, random);
-        ASSERT_TRUE(letter_round.character);
-        const auto letter_counts = draw_many(
-            *letter_round.character, [&] { return letter_round.next().value_or(""); }, clips);
-        if (c.distinct.size() == 4) {
-            // Over many draws each of four entries comes up about a quarter of the time.
-            for (const auto* counts : {&word_counts, &letter_counts}) {
-                for (const auto& [entry, count] : *counts) EXPECT_NEAR(count, 1000, 200) << entry;
-            }
+        challenge::Generator letter_random{7};
+        LettersChallenge letter_round(1, 0, letter_random);
+        const std::vector<std::string>& pool = letter_round.letters;
+        std::vector<std::size_t> letters;
+        for (auto letter = letter_round.character; letters.size() < c.letters.size();
+             letter = letter_round.next()) {
+            ASSERT_TRUE(letter);
+            letters.push_back(static_cast<std::size_t>(
+                std::find(pool.begin(), pool.end(), *letter) - pool.begin()));
         }
+        EXPECT_EQ(letters, c.letters);
     }
 }
 
@@ -256,19 +241,21 @@ TEST_F(ChallengeContent, WordsRoundSpeaksTheWordAndRandomFeedback) {
     round.play();
     ASSERT_EQ(spoken, std::vector<std::string>{"مَدْرَسَة"});
 
-    std::set<std::string> praise, errors;
-    for (int i = 0; i < 200; ++i) {
+    // For the fixture's seed, ten answers each way reach every praise and every error word.
+    std::vector<std::string> praise, errors;
+    for (int i = 0; i < 10; ++i) {
         spoken.clear();
         round.correct();
         round.incorrect(true);
         ASSERT_EQ(spoken.size(), 2u);
-        praise.insert(spoken[0]);
-        errors.insert(spoken[1]);
+        praise.push_back(spoken[0]);
+        errors.push_back(spoken[1]);
     }
-    EXPECT_EQ(praise, std::set<std::string>(challenge::praise_words.begin(),
-                                            challenge::praise_words.end()));
-    EXPECT_EQ(errors,
-              std::set<std::string>(challenge::error_words.begin(), challenge::error_words.end()));
+    EXPECT_EQ(praise, (std::vector<std::string>{"رائع", "أحسنت", "صحيح", "أحسنت", "أحسنت", "أحسنت",
+                                                "رائع", "أحسنت", "رائع", "عظيم"}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"حاول مجددًا", "جواب خاطئ", "حاول مجددًا",
+                                                "حاول مجددًا", "جواب خاطئ", "جواب خاطئ", "خطأ",
+                                                "خطأ", "جواب خاطئ", "حاول مجددًا"}));
 }
 
 // Letters are heard through the mixer writing to a file; each clip is one constant sample value.

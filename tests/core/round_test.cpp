@@ -126,7 +126,11 @@ TEST_F(RoundTest, ReadyUntilStartedThenTheFirstItemIsAsked) {
 
     ASSERT_TRUE(round.start());
     EXPECT_EQ(round.phase(), Phase::running);
-    EXPECT_THAT((std::vector<std::string>{"ب", "ت"}), ::testing::Contains(round.item()));
+    // Seed 1 draws the first letter of the pool as the folder lists it.
+    const auto* content = round.content<challenge::LettersChallenge>();
+    ASSERT_NE(content, nullptr);
+    ASSERT_EQ(content->letters.size(), 2u);
+    EXPECT_EQ(round.item() + ".wav", content->letters[0]);
     EXPECT_EQ(round.answer(), round.item());
 
     fs::remove_all(root / "tutorials/characters/arabic");

@@ -194,13 +194,15 @@ TEST_F(UpdateFlowTest, ManualCheckFailureIsShownUnderAnArabicLine) {
 TEST_F(UpdateFlowTest, NewerVersionIsOfferedOverTheOpenPageAndNoLeavesEverything) {
     publish();
     serve_installer(100000);
+    stall_info = true;  // the answer comes once the challenges menu is open
+    script.answer = wxID_NO;
     server.start();
     open();
     test::pump(50);
     auto* menu = dynamic_cast<MainPanel*>(window->main_menu());
     menu->optionsList->SetSelection(1);
-    menu->selected();  // the challenges menu is open when the answer comes
-    script.answer = wxID_NO;
+    menu->selected();
+    gate.open();
     ASSERT_TRUE(check_over());
     ASSERT_EQ(script.boxes.size(), 1u);
     EXPECT_EQ(script.boxes[0].text, PROMPT);

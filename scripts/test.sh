@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite headless: a plain build, the same suites under
 # AddressSanitizer with UndefinedBehaviorSanitizer, the sound player and the update service
-# under ThreadSanitizer, and, with ZERBAVO_WINDOWS=1, the Windows build under Wine
+# under ThreadSanitizer, and the Windows build cross-built, tested under Wine and packaged
 # (scripts/test-windows.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,11 +36,7 @@ build tsan -DCMAKE_BUILD_TYPE=Debug -DZERBAVO_SANITIZE=thread -DZERBAVO_BUILD_GU
   -DZERBAVO_BUILD_RESOURCES=OFF -DZERBAVO_BUILD_BENCHMARKS=OFF
 ctest --test-dir "$here/build/tsan" -j "$jobs" -R '^(Sound|AppUpdate)' --output-on-failure || status=1
 
-# Not yet part of every run: with ZERBAVO_WINDOWS=1 the Windows build is cross-built, tested
-# under Wine and packaged as well.
-if [ "${ZERBAVO_WINDOWS:-0}" = 1 ]; then
-  echo "== Windows: cross-built, tested under Wine, packaged"
-  "$here/scripts/test-windows.sh" || status=1
-fi
+echo "== Windows: cross-built, tested under Wine, packaged"
+"$here/scripts/test-windows.sh" || status=1
 
 exit $status

@@ -23,6 +23,12 @@ namespace {
 const std::string UNNAMED{database::UNNAMED_STUDENT};
 constexpr const char* CLOCK_CLIP = "tutorials\\challenges\\clock.wav";
 
+std::optional<challenge::Generator::result_type> draw_seed;
+
+challenge::Generator round_generator() {
+    return challenge::Generator{draw_seed ? *draw_seed : std::random_device{}()};
+}
+
 const wxFont& bold_font(int points) { return look_font(points, wxFONTWEIGHT_BOLD); }
 
 wxStaticText* label(wxWindow* parent, const wxString& text, int points, const wxColour& colour,
@@ -54,6 +60,8 @@ round::Settings round_settings(const ChallengeConstants& constants, int level, i
 }
 
 }  // namespace
+
+void set_draw_seed(std::optional<challenge::Generator::result_type> seed) { draw_seed = seed; }
 
 int get_challenge_content_width(int display_width) {
     return std::min(CHALLENGE_CONTENT_WIDTH, std::max(680, display_width - 192));
@@ -129,7 +137,7 @@ BaseChallengePage::BaseChallengePage(wxWindow* parent, const ChallengeConstants&
       level(level),
       type(challenge.value_or(constants.challenge_type)),
       round(round_settings(constants, level, language, student_name, student_name_specified),
-            challenge::Generator{std::random_device{}()}),
+            round_generator()),
       content_width(get_challenge_content_width()) {
     has_back = true;
 
@@ -171,7 +179,7 @@ void BaseChallengePage::build_interface() {
     std::tie(prompt_panel, target_display) = make_target_box(
         card, to_wx(constants.prompt_title), wxString(), constants.target_font_size, content_width);
 
-    input_label = label(card, to_wx("منطقة الكتابة"), 22, CHALLENGE_MUTED_TEXT, wxALIGN_RIGHT);
+    input_label = label(card, to_wx("منطقة الكتابة"), 22, CHALLENGE_MUTED_TEXT, align_line_start());
     answer_field.emplace(card, constants.text_style);
     txt = answer_field->get();
     txt->SetFont(bold_font(30));
@@ -200,7 +208,7 @@ void BaseChallengePage::build_interface() {
     content->Add(title_text, 0, wxEXPAND | wxBOTTOM, 8);
     wxSizerItem* info_item = content->Add(info_line, 0, wxEXPAND | wxBOTTOM, 28);
     wxSizerItem* prompt_item = content->Add(prompt_panel, 0, wxEXPAND | wxBOTTOM, 24);
-    content->Add(input_label, 0, wxALIGN_RIGHT | wxBOTTOM, 12);
+    content->Add(input_label, 0, align_line_start() | wxBOTTOM, 12);
     wxSizerItem* input_item = content->Add(txt, 0, wxEXPAND | wxBOTTOM, 18);
     wxSizerItem* button_item = content->Add(start_button, 0, wxALIGN_CENTER | wxBOTTOM, 22);
     content->Add(status_row, 0, wxEXPAND);

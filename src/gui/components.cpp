@@ -59,6 +59,10 @@ const wxFont& look_font(int points, wxFontWeight weight) {
     return found->second;
 }
 
+int align_line_start() {
+    return platform::mirrors_right_to_left_layout() ? wxALIGN_LEFT : wxALIGN_RIGHT;
+}
+
 void at_least(wxWindow* control, wxSize size) {
     // A minimum alone would replace the best size and cut a longer label. Under GTK a new font
     // reaches the best size only later, so the label is also measured in the control's font.
@@ -263,7 +267,9 @@ void MenuPage::onChange(wxCommandEvent& event) {
 void MenuPage::onKeyDown(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
-        selected();
+        // After the key is done with: a dialog's own loop started inside the key's handling
+        // gets that same Enter on Windows, and takes it as its own default button.
+        CallAfter([this] { selected(); });
         return;
     }
     event.Skip();
@@ -346,7 +352,7 @@ SummaryDialog::SummaryDialog(wxWindow* parent, const wxString& summary,
     auto* card_sizer = new wxBoxSizer(wxVERTICAL);
     card_sizer->Add(title_label, 0, wxEXPAND | wxALL, 20);
     card_sizer->Add(summary_text, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 28);
-    card_sizer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 28);
+    card_sizer->Add(buttons, 0, align_line_start() | wxLEFT | wxRIGHT | wxBOTTOM, 28);
     card->SetSizer(card_sizer);
     Layout();
 }

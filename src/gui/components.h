@@ -69,6 +69,9 @@ const wxFont& look_font(int points, wxFontWeight weight);
 const wxFont& menu_title_font();
 const wxFont& menu_item_font();
 const wxFont& menu_hint_font();
+// The alignment (of a sizer item or a label's text) that puts it at the right, where the
+// reader's line starts; wxALIGN_RIGHT lands at the left in a window the toolkit mirrors.
+int align_line_start();
 // Gives the control a minimum size that still lets its whole label show.
 void at_least(wxWindow* control, wxSize size);
 // A dialog button in the item font, at least `min_size` where one is given.

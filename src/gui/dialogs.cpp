@@ -38,7 +38,7 @@ std::string last_name;
 // Labels keep an explicit alignment: GTK's right-to-left default would put an expanded label
 // with none at the far (left) end.
 wxStaticText* menu_label(wxWindow* parent, const std::string& label, const wxFont& font,
-                         long style = wxALIGN_RIGHT) {
+                         long style = align_line_start()) {
     auto* text =
         new wxStaticText(parent, wxID_ANY, to_wx(label), wxDefaultPosition, wxDefaultSize, style);
     text->SetFont(font);

@@ -43,8 +43,11 @@ MainPanel::MainPanel(MainWindow* parent)
 void MainPanel::selected() {
     const std::string command = selected_command();
     if (command == "tutorial") {
+        // The home voice starts first: the menu's first option then queues behind a clip that
+        // plays and is dropped before any of it is heard, however late this thread runs.
+        const bool voiced = sound::play_item("home", 0);
         window_.open_submenu<TutorialsPage>();
-        sound::play_item("home", 0);
+        if (voiced) sound::stop_waiting();
     } else if (command == "challenges") {
         window_.open_submenu<ChallengesPage>();
         sound::play_item("home", 1);
@@ -121,6 +124,5 @@ void MainWindow::onClose() {
     sound::play_to_end("sounds/exit.wav");
     wxTheApp->ExitMainLoop();
 }
-
 
 }  // namespace zerbavo::gui

@@ -1,5 +1,7 @@
 #include "gui/stats_dialog.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -102,7 +104,7 @@ StatsDialog::StatsDialog(wxWindow* parent, StatsBuilder stats_builder_, ResetHan
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(heading, 0, wxEXPAND | wxALL, 20);
     sizer->Add(notebook, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 28);
-    sizer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 24);
+    sizer->Add(buttons, 0, align_line_start() | wxLEFT | wxRIGHT | wxBOTTOM, 24);
     panel->SetSizer(sizer);
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(panel, 1, wxEXPAND);
@@ -147,7 +149,7 @@ wxPanel* StatsDialog::build_hard_letters_page() {
     });
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(hard_letters_text, 1, wxEXPAND | wxALL, 16);
-    sizer->Add(copy_hard_letters_button, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 16);
+    sizer->Add(copy_hard_letters_button, 0, align_line_start() | wxLEFT | wxRIGHT | wxBOTTOM, 16);
     page->SetSizer(sizer);
     return page;
 }
@@ -179,11 +181,11 @@ wxPanel* StatsDialog::build_champions_page() {
         filter_row->Add(control, 0, wxLEFT, 10);
     filter_row->Add(clear_filter_button);
     auto* filters = new wxBoxSizer(wxVERTICAL);
-    filters->Add(view_row, 0, wxALIGN_RIGHT | wxBOTTOM, 10);
-    filters->Add(filter_row, 0, wxALIGN_RIGHT);
+    filters->Add(view_row, 0, align_line_start() | wxBOTTOM, 10);
+    filters->Add(filter_row, 0, align_line_start());
 
     champions_filter_label = new wxStaticText(page, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                              wxDefaultSize, wxALIGN_RIGHT);
+                                              wxDefaultSize, align_line_start());
     champions_filter_label->SetFont(plain(16));
     champions_filter_label->SetForegroundColour(MENU_TEXT);
 
@@ -198,8 +200,12 @@ wxPanel* StatsDialog::build_champions_page() {
     champions_list->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent& event) {
         const int row = champions_list->ItemToRow(event.GetItem());
         if (row >= 0) context_row = row;
-        wxCommandEvent ignored;
-        onRenameChampion(ignored);
+        // After the Enter that activated the row is done with: on Windows the box's own loop
+        // would get its character and close at once.
+        CallAfter([this] {
+            wxCommandEvent ignored;
+            onRenameChampion(ignored);
+        });
     });
     champions_list->Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &StatsDialog::onChampionRightClick,
                          this);
@@ -209,7 +215,7 @@ wxPanel* StatsDialog::build_champions_page() {
     champions_list->Bind(wxEVT_CHAR_HOOK, &StatsDialog::on_list_key, this);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(filters, 0, wxALIGN_RIGHT | wxALL, 16);
+    sizer->Add(filters, 0, align_line_start() | wxALL, 16);
     sizer->Add(champions_filter_label, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 16);
     sizer->Add(champions_list, 1, wxEXPAND | wxALL, 16);
     page->SetSizer(sizer);
@@ -332,9 +338,12 @@ void StatsDialog::onChampionContextMenu(wxContextMenuEvent& event) {
 void StatsDialog::on_list_key(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     if (key == WXK_MENU || key == WXK_WINDOWS_MENU || (key == WXK_F10 && event.ShiftDown())) {
-        wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, champions_list->GetId());
-        menu.SetEventObject(champions_list);
-        onChampionContextMenu(menu);
+        // After the key is done with, as the menu runs a loop of its own.
+        CallAfter([this] {
+            wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, champions_list->GetId());
+            menu.SetEventObject(champions_list);
+            onChampionContextMenu(menu);
+        });
         return;
     }
     event.Skip();
@@ -377,10 +386,15 @@ void StatsDialog::onDeleteChampion(wxCommandEvent&) {
 }
 
 void StatsDialog::apply_change(const std::function<void()>& change) {
+    // The list is filled anew; the user stays at the same place in it (the generic list on
+    // Windows would keep no row, and the arrows would go nowhere).
+    const int row = context_row >= 0 ? context_row : first_selected_row();
     try {
         change();
         refresh_stats();
         refresh_champions();
+        if (row >= 0 && !record_ids.empty())
+            select_row(std::min(row, static_cast<int>(record_ids.size()) - 1));
     } catch (const database::StoreError& error) {
         show_error(this, to_wx(error.what()));
     }

@@ -153,7 +153,6 @@ TEST_F(ChallengeRound, LettersRoundSoundsAsTheUserHearsIt) {
 }
 
 TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
-    SKIP_UNDER_WINE(test::WINE_WORDS_SPEECH);
     arena.world.listen();
     BaseChallengePage* page = open_round("words", {.level = 2, .name = ""});
     ASSERT_NE(page, nullptr);
@@ -167,12 +166,12 @@ TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
     EXPECT_THAT(arena.world.heard(300), ElementsAre(CHALLENGES + "start.wav"));
     EXPECT_THAT(*arena.spoken, IsEmpty());
     ASSERT_TRUE(pump_until([&] { return !arena.spoken->empty(); }, 2000));
-    const std::string shown = page->current_answer();
-    // Spoken as stored, shown and typed without fatha, damma and kasra.
-    const std::string spoken_word = arena.spoken->at(0);
-    EXPECT_TRUE((spoken_word == "كَتَبَ" && shown == "كتب") ||
-                (spoken_word == "قلم" && shown == "قلم"))
-        << spoken_word << " / " << shown;
+    // The test program's seed draws the word with marks first: spoken as stored, shown and
+    // typed without fatha, damma and kasra.
+    const std::string spoken_word = "كَتَبَ";
+    const std::string shown = "كتب";
+    EXPECT_THAT(*arena.spoken, ElementsAre(spoken_word));
+    EXPECT_EQ(page->current_answer(), shown);
     EXPECT_EQ(to_utf8(page->target_display->GetLabel()), shown);
     EXPECT_EQ(to_utf8(page->txt->GetValue()), "x");
 
@@ -180,9 +179,7 @@ TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
     arena.spoken->clear();
     send_key(page->txt, WXK_RETURN);
     send_key(page->txt, WXK_RETURN);
-    ASSERT_EQ(arena.spoken->size(), 1u);
-    EXPECT_THAT((std::vector<std::string>{"خطأ", "جواب خاطئ", "حاول مجددًا"}),
-                Contains(arena.spoken->at(0)));
+    EXPECT_THAT(*arena.spoken, ElementsAre("حاول مجددًا"));
     EXPECT_EQ(page->round.attempts(), 2);
 
     // A leading blank makes the answer wrong.
@@ -205,10 +202,8 @@ TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {
     arena.spoken->clear();
     send_text(page->txt, shown);
     send_key(page->txt, WXK_RETURN);
-    ASSERT_EQ(arena.spoken->size(), 2u);
-    EXPECT_THAT((std::vector<std::string>{"رائع", "أحسنت", "عظيم", "صحيح"}),
-                Contains(arena.spoken->at(0)));
-    EXPECT_NE(page->current_answer(), shown);
+    EXPECT_THAT(*arena.spoken, ElementsAre("رائع", "قلم"));
+    EXPECT_EQ(page->current_answer(), "قلم");
     EXPECT_THAT(page->round.attempt_history(), ElementsAre(3));
     EXPECT_EQ(page->round.correct(), 0);
 }
@@ -326,16 +321,29 @@ TEST_F(ChallengeRound, EndOfRoundDecidesRecordNameAndGoldPoint) {
             }
         });
         std::string summary;
+        // The quiet clock may sound for a moment as the last ticks run at once; it has no name.
+        std::vector<std::string> heard;
+        auto named_heard = [&] {
+            heard = arena.world.heard(0);
+            std::erase_if(heard, [](const std::string& clip) { return clip.starts_with("?"); });
+        };
         auto summary_dialog = when_modal<gui::SummaryDialog>([&](gui::SummaryDialog& dialog) {
             summary = to_utf8(dialog.summary_text->GetValue());
+            // Left once the round's end clip has sounded: the menu's clip cuts it, and a loaded
+            // machine may not have mixed any of it yet.
+            pump_until([&] {
+                named_heard();
+                return std::ranges::find(heard, CHALLENGES + c.clip) != heard.end();
+            });
             send_key(dialog.summary_text, WXK_ESCAPE);
         });
         pump(300);  // the feedback is over
         arena.world.listen();
         run_out(page);
-        // The quiet clock may sound for a moment as the last ticks run at once; it has no name.
-        auto heard = arena.world.heard(300);
-        std::erase_if(heard, [](const std::string& clip) { return clip.starts_with("?"); });
+        pump_until([&] {
+            named_heard();
+            return !heard.empty() && heard.back() == "sounds/challenges.wav";
+        });
         ASSERT_FALSE(heard.empty());
         EXPECT_EQ(heard.front(), CHALLENGES + c.clip);
         EXPECT_EQ(heard.back(), "sounds/challenges.wav");
@@ -425,6 +433,7 @@ TEST_F(ChallengeRound, TheNextVisitTypesIntoTheSameFieldJudgedByItsOwnPage) {
 }
 
 TEST_F(ChallengeRound, AFailedSaveIsOfferedAgainAndTheRoundKeptUntilStoredOrGivenUp) {
+    SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
     const std::string save_failed = "تعذر حفظ نتيجة الجولة الآن.";
     const std::string in_use = save_failed + "\nملف النتائج مستخدم الآن من برنامج آخر.";
     const struct {
@@ -557,7 +566,6 @@ protected:
 };
 
 TEST_F(ChallengeRoundWithAmpersand, ItemIsShownAsStored) {
-    SKIP_UNDER_WINE(test::WINE_WORDS_SPEECH);
     BaseChallengePage* page = open_round("words");
     ASSERT_NE(page, nullptr);
     begin(page);
@@ -596,7 +604,7 @@ TEST_F(ChallengeRoundWithoutContent, AnnouncesMissingContentAndLeaves) {
 
 // The timer path for real: a level 3 round from the menu, its sixty seconds, the summary.
 TEST_F(ChallengeRound, RealLevelThreeRoundLastsItsMinute) {
-    SKIP_UNDER_WINE("the summary of a real round does not arrive within 75 s; not understood yet");
+    SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
     BaseChallengePage* page = open_round("chars", {.level = 3, .name = "Sara"});
     ASSERT_NE(page, nullptr);
     begin(page);

@@ -74,11 +74,12 @@ const std::string* clip_named(const std::map<int, std::string>& names, int value
 }
 }  // namespace
 
-std::vector<std::string> World::heard(int ms) {
-    pump(ms);
+std::vector<std::string> World::clips_heard(bool* played_out) const {
+    const std::vector<Segment> segments = read_segments(audio_output());
+    if (played_out) *played_out = !segments.empty() && sounding({segments.back()}).empty();
     std::vector<std::string> clips;
     long long previous_end = -1;
-    for (const Segment& segment : sounding(read_segments(audio_output()))) {
+    for (const Segment& segment : sounding(segments)) {
         if (segment.start < start_) continue;
         const std::string* name = clip_named(names_, segment.value);
         const std::string text = name ? *name : "?" + std::to_string(segment.value);
@@ -87,6 +88,23 @@ std::vector<std::string> World::heard(int ms) {
         previous_end = segment.start + segment.frames;
     }
     return clips;
+}
+
+std::vector<std::string> World::heard(int ms) {
+    pump(ms);
+    return clips_heard();
+}
+
+std::vector<std::string> World::heard_until(const std::vector<std::string>& expected,
+                                            int limit_ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    for (;;) {
+        bool played_out = false;
+        std::vector<std::string> clips = clips_heard(&played_out);
+        if ((clips == expected && played_out) || std::chrono::steady_clock::now() >= until)
+            return clips;
+        pump(10);
+    }
 }
 
 int World::heard_ms(const std::string& relative) {

@@ -2,6 +2,7 @@
 // What the GUI tests share: a resource root of generated clips, the audio output heard through
 // SDL's disk driver, and ways to let the toolkit run and to press keys.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -20,15 +21,12 @@
 namespace zerbavo::test {
 
 // What Wine cannot do of the GUI tests.
-inline constexpr const char* WINE_KEYS =
-    "the toolkit's simulated key presses (SendInput) do not reach the focused list";
 inline constexpr const char* WINE_RICH_EDIT =
     "its rich edit control crashes wrapping the round summary's Arabic (a vowel mark on "
     "lam-alef, as in \"\u0643\u0627\u0645\u0644\u064B\u0627\")";
-inline constexpr const char* WINE_UNEXAMINED =
-    "fails under Wine and has not been looked into yet: it may be a Windows difference";
-inline constexpr const char* WINE_WORDS_SPEECH =
-    "the words round hands no word to the screen reader; not understood yet";
+
+// The seed of every round's draw in the test program: each run asks the same items.
+inline constexpr std::uint32_t DRAW_SEED = 1;
 
 // The disk driver's output file, fixed by the test program before the player opens.
 const std::filesystem::path& audio_output();
@@ -54,12 +52,19 @@ public:
     void listen();
     // The clips heard since listen(), in order, after letting the toolkit run for `ms`.
     std::vector<std::string> heard(int ms);
+    // The clips heard since listen(), once they are `expected` and the last of them has played
+    // out, or when `limit_ms` has passed first.
+    std::vector<std::string> heard_until(const std::vector<std::string>& expected,
+                                         int limit_ms = 5000);
     // How long the named clip sounded, in milliseconds, since listen().
     int heard_ms(const std::string& relative);
 
     TempDir root;
 
 private:
+    // The clips heard since listen() and whether the output is silent after them.
+    std::vector<std::string> clips_heard(bool* played_out = nullptr) const;
+
     std::map<int, std::string> names_;
     int next_value_ = 1000;
     long long start_ = 0;

@@ -43,10 +43,14 @@ protected:
 };
 
 TEST_F(HardLettersDrill, ALetterAnsweredWrongComesBackAndEscapeSaysHowItWent) {
-    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
+    arena.world.listen();
     HardLettersDrillPage* page = open_drill();
     ASSERT_NE(page, nullptr);
-    test::pump(400);  // past the introduction and the first language's voice-over
+    // Past the introduction and the first language's voice-over, however slow the system.
+    ASSERT_TRUE(test::pump_until([&] {
+        const auto heard = arena.world.heard(0);
+        return !heard.empty() && heard.back() == "sounds/menus/languages/0.wav";
+    }));
     arena.world.listen();
     send_key(page->language_list, WXK_RETURN);
     ASSERT_TRUE(page->started());
@@ -94,7 +98,17 @@ TEST_F(HardLettersDrill, ALetterAnsweredWrongComesBackAndEscapeSaysHowItWent) {
     EXPECT_TRUE(session.select_goldpoints().empty());
 }
 
-TEST_F(HardLettersDrill, AnEarlierErrorMakesTheLetterComeFirstMoreOften) {
+TEST_F(HardLettersDrill, AnEarlierErrorMakesTheLetterComeFirst) {
+    // The letter one seed asks first, without a past and then with one.
+    auto first_letter = [&] {
+        auto* page = new HardLettersDrillPage(arena.frame, 2);
+        page->start(0);
+        const std::string letter = page->letter();
+        page->Destroy();
+        test::pump(10);
+        return letter;
+    };
+    EXPECT_EQ(first_letter(), "ب");
     // ت went wrong again and again before; ب was always right.
     {
         letter_practice::AnswerLog past(letter_practice::DRILL_SOURCE, 0);
@@ -104,15 +118,7 @@ TEST_F(HardLettersDrill, AnEarlierErrorMakesTheLetterComeFirstMoreOften) {
         }
         past.save(database::session());
     }
-    int asked_first = 0;
-    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
-        auto* page = new HardLettersDrillPage(arena.frame, seed);
-        page->start(0);
-        asked_first += page->letter() == "ت" ? 1 : 0;
-        page->Destroy();
-        test::pump(10);
-    }
-    EXPECT_GE(asked_first, 10);
+    EXPECT_EQ(first_letter(), "ت");
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 
 #include "core/sound.h"
 #include "gui/app.h"
+#include "gui/challenge_page.h"
 #include "gui/main_gui.h"
 #include "gui_world.h"
 #include "platform/platform.h"
@@ -36,12 +38,17 @@ int main(int argc, char** argv) {
     zerbavo::sound::setup();
     // Every window checks for updates as it opens; here nothing answers, at once.
     zerbavo::gui::set_update_source(zerbavo::gui::UpdateSource{"https://127.0.0.1:1/", {}});
+    zerbavo::gui::set_draw_seed(zerbavo::test::DRAW_SEED);
 
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
     int result = 0;
     {
         auto locale = zerbavo::gui::prepare_toolkit();
+        // The tests let the toolkit run through wxYield, which on Windows dispatches messages
+        // only while an event loop is active: without one, no timer or key would arrive.
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
         result = RUN_ALL_TESTS();
     }
     wxTheApp->OnExit();

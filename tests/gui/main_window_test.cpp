@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
@@ -40,7 +42,10 @@ protected:
         window = new MainWindow;
         window->Raise();
         if (wait_for_startup) {
-            test::pump(800);
+            Clips startup{STARTUP};
+            if (std::filesystem::exists(world.root / voice("home", 0)))
+                startup.push_back(voice("home", 0));
+            EXPECT_EQ(world.heard_until(startup), startup);
             world.listen();
         }
     }
@@ -122,7 +127,6 @@ TEST_F(MainWindowTest, StartUpPlaysTheStartUpClipThenTheFirstOption) {
 }
 
 TEST_F(MainWindowTest, MovingDuringTheStartUpClipCutsItAndDropsTheQueuedOption) {
-    SKIP_UNDER_WINE(test::WINE_KEYS);
     open(false);
     test::pump(100);
     press(WXK_DOWN);
@@ -131,7 +135,6 @@ TEST_F(MainWindowTest, MovingDuringTheStartUpClipCutsItAndDropsTheQueuedOption) 
 }
 
 TEST_F(MainWindowTest, MovingToAnOptionWithoutClipLetsTheCurrentClipPlayOn) {
-    SKIP_UNDER_WINE(test::WINE_KEYS);
     world.remove_clip(voice("home", 1));
     open(false);
     test::pump(100);
@@ -150,7 +153,6 @@ TEST_F(MainWindowTest, EscapeOnTheMainMenuDoesNothing) {
 
 // GTK's list activates its row on Space as on Enter; a menu carries out a command on Enter only.
 TEST_F(MainWindowTest, SpaceChoosesNothing) {
-    SKIP_UNDER_WINE(test::WINE_KEYS);
     open();
     const struct {
         int key;
@@ -188,11 +190,17 @@ void PrintTo(const SubMenuCase& c, std::ostream* out) { *out << c.name; }
 class SubMenuTest : public MainWindowTest, public testing::WithParamInterface<SubMenuCase> {};
 
 TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
-    SKIP_UNDER_WINE(test::WINE_KEYS);
     const SubMenuCase& c = GetParam();
+    if (c.leave_keys.back() == WXK_NUMPAD_ENTER)
+        SKIP_UNDER_WINE(
+            "the toolkit's key simulation on Windows has no key for the keypad's Enter: it sends "
+            "F3");
     open();
     for (int i = 0; i < c.main_position; ++i) press(WXK_DOWN);
-    test::pump(300);  // past the voice-over of the move
+    if (c.main_position > 0) {
+        const Clips moved{voice("home", c.main_position)};
+        EXPECT_EQ(world.heard_until(moved), moved);
+    }
     world.listen();
     press(WXK_RETURN);
 
@@ -203,12 +211,13 @@ TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
     EXPECT_TRUE(sub->IsShown());
     EXPECT_EQ(focused_page(), sub.get());
     EXPECT_EQ(sub->optionsList->GetSelection(), 0);
-    EXPECT_EQ(world.heard(500), c.heard_on_opening);
+    EXPECT_EQ(world.heard_until(c.heard_on_opening), c.heard_on_opening);
+    EXPECT_EQ(world.heard(200), c.heard_on_opening) << "nothing queued follows";
 
     world.listen();
     for (int key : c.leave_keys) press(key);
-    test::pump(100);
-    EXPECT_EQ(sub.get(), nullptr) << "the page is destroyed once it has been left";
+    EXPECT_TRUE(test::pump_until([&] { return !sub; }, 2000))
+        << "the page is destroyed once it has been left";
     EXPECT_EQ(window->submenu(), nullptr);
     EXPECT_TRUE(main_menu()->IsShown());
     EXPECT_EQ(focused_page(), main_menu());
@@ -217,7 +226,7 @@ TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
     // Moving to the back option voices each option on the way.
     for (std::size_t moved = c.leave_keys.size() - 1; moved > 0; --moved)
         back.insert(back.begin(), voice(c.folder, static_cast<int>(moved)));
-    EXPECT_EQ(world.heard(700), back);
+    EXPECT_EQ(world.heard_until(back), back);
 
     // Opened again, it is a new page at its first option.
     press(WXK_RETURN);
@@ -243,7 +252,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SubMenuCase>& info) { return info.param.name; });
 
 TEST_F(MainWindowTest, WithoutTheHomeVoiceTheTutorialsMenuVoicesItsFirstOption) {
-    SKIP_UNDER_WINE(test::WINE_KEYS);
     world.remove_clip(voice("home", 0));
     open();
     press(WXK_RETURN);
@@ -251,7 +259,6 @@ TEST_F(MainWindowTest, WithoutTheHomeVoiceTheTutorialsMenuVoicesItsFirstOption) 
 }
 
 TEST_F(MainWindowTest, SubMenuOptionsAreVoicedAsTheSelectionMoves) {
-    SKIP_UNDER_WINE(test::WINE_KEYS);
     open();
     press(WXK_DOWN);
     press(WXK_RETURN);
@@ -262,7 +269,7 @@ TEST_F(MainWindowTest, SubMenuOptionsAreVoicedAsTheSelectionMoves) {
     auto cancel = test::when_modal<StartChallengeDialog>(
         [](StartChallengeDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
     press(WXK_RETURN);
-    EXPECT_EQ(cancel->handled, 1);
+    EXPECT_TRUE(test::pump_until([&] { return cancel->handled == 1; }));
     EXPECT_TRUE(page(1)->IsShown());
     EXPECT_EQ(focused_page(), page(1));
 }

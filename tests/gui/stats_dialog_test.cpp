@@ -45,14 +45,24 @@ std::string file_bytes(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The context menu key as the toolkit names it (on Windows WXK_MENU is the Alt key).
+#ifdef __WXMSW__
+constexpr int MENU_KEY = WXK_WINDOWS_MENU;
+#else
+constexpr int MENU_KEY = WXK_MENU;
+#endif
+
 // Chooses the item at `index` of the next popup menu, with the keys a user presses.
 class MenuChooser : public wxTimer {
 public:
-    MenuChooser(wxWindow* window, int index) : index_(index) {
-        window->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
-            open_ = true;
-            event.Skip();
-        });
+    MenuChooser(StatsDialog* dialog, int index) : index_(index) {
+        // GTK tells the dialog; Windows only the list the menu was opened on.
+        for (wxWindow* window :
+             {static_cast<wxWindow*>(dialog), static_cast<wxWindow*>(dialog->champions_list)})
+            window->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
+                open_ = true;
+                event.Skip();
+            });
         Start(50);
     }
     void Notify() override {
@@ -183,7 +193,6 @@ TEST_F(StatsDialogTest, OpensFromTheMainMenuAndClosesWithEscape) {
 }
 
 TEST_F(StatsDialogTest, ViewsFiltersAndShowAll) {
-    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     round(LETTERS, "علي", 1, 0, 20);
     round(WORDS, "علي", 2, 0, 25);
     round(WORDS, "منى", 2, 1, 18);
@@ -242,7 +251,7 @@ TEST_F(StatsDialogTest, AnEmptyListOffersNothingToChange) {
     MenuChooser menu(dialog, 0);
     dialog->champions_list->SelectRow(0);
     key(dialog, WXK_RETURN);
-    key(dialog, WXK_MENU);
+    key(dialog, MENU_KEY);
     key(dialog, WXK_F10, wxMOD_SHIFT);
     pump(200);
     EXPECT_EQ(dialogs, 0);
@@ -251,7 +260,6 @@ TEST_F(StatsDialogTest, AnEmptyListOffersNothingToChange) {
 }
 
 TEST_F(StatsDialogTest, RenameFromTheMenuKeyAndByEnter) {
-    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     const auto ali = round(LETTERS, "علي", 1, 0, 12);
     round(LETTERS, "منى", 1, 0, 10);
     record_broken("علي", 12);
@@ -269,7 +277,7 @@ TEST_F(StatsDialogTest, RenameFromTheMenuKeyAndByEnter) {
         shown.EndModal(wxID_OK);
     });
     MenuChooser menu(dialog, 0);
-    key(dialog, WXK_MENU);
+    key(dialog, MENU_KEY);
     ASSERT_TRUE(pump_until([&] { return entry->handled == 1; }));
     pump(100);
     EXPECT_EQ(offered, "علي");
@@ -302,7 +310,6 @@ TEST_F(StatsDialogTest, RenameFromTheMenuKeyAndByEnter) {
 }
 
 TEST_F(StatsDialogTest, DeleteAsksFirstAndTakesTheRecordsHistory) {
-    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     const auto ali = round(LETTERS, "علي", 1, 0, 12);
     round(LETTERS, std::nullopt, 1, 0, 10);
     record_broken("علي", 12);
@@ -323,7 +330,7 @@ TEST_F(StatsDialogTest, DeleteAsksFirstAndTakesTheRecordsHistory) {
 
     answer_yes = true;
     MenuChooser yes(dialog, 1);
-    key(dialog, WXK_MENU);
+    key(dialog, MENU_KEY);
     ASSERT_TRUE(pump_until([&] { return questions.size() == 2; }));
     pump(100);
     EXPECT_FALSE(session.find_acheivment(ali.id));
@@ -334,23 +341,28 @@ TEST_F(StatsDialogTest, DeleteAsksFirstAndTakesTheRecordsHistory) {
         << "the group's next best";
 
     MenuChooser unnamed(dialog, 1);
-    key(dialog, WXK_MENU);
+    key(dialog, MENU_KEY);
     ASSERT_TRUE(pump_until([&] { return questions.size() == 3; }));
     EXPECT_EQ(questions[2], "هل تريد حذف إنجاز غير موثق من قائمة الأبطال؟");
     close(dialog);
 }
 
 TEST_F(StatsDialogTest, RightClickOpensTheMenuForTheClickedRow) {
-    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     round(LETTERS, "علي", 1, 0, 12);
     round(LETTERS, "منى", 1, 0, 10);
     answer_yes = false;
     StatsDialog* dialog = open();
     auto* list = dialog->champions_list;
     const wxRect row = list->GetItemRect(list->RowToItem(1));
-    // The rectangle is in the coordinates of the rows' own window, below the header.
-    const wxPoint point = list->GetMainWindow()->ClientToScreen(
-        row.GetPosition() + wxPoint(row.width / 2, row.height / 2));
+    // GTK's native list gives the rectangle in the rows' own window, below the header; the
+    // generic one (Windows) in the whole control's.
+#ifdef __WXGTK__
+    wxWindow* const rows_origin = list->GetMainWindow();
+#else
+    wxWindow* const rows_origin = list;
+#endif
+    const wxPoint point =
+        rows_origin->ClientToScreen(row.GetPosition() + wxPoint(row.width / 2, row.height / 2));
     MenuChooser menu(dialog, 1);
     wxUIActionSimulator mouse;
     mouse.MouseMove(point);
@@ -363,7 +375,6 @@ TEST_F(StatsDialogTest, RightClickOpensTheMenuForTheClickedRow) {
 }
 
 TEST_F(StatsDialogTest, AFailedChangeShowsTheErrorAndLeavesTheFile) {
-    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     round(LETTERS, "علي", 1, 0, 12);
     record_broken("علي", 12);
     StatsDialog* dialog = open();
@@ -386,7 +397,7 @@ TEST_F(StatsDialogTest, AFailedChangeShowsTheErrorAndLeavesTheFile) {
     key(dialog, WXK_RETURN);
     ASSERT_TRUE(pump_until([&] { return errors.size() == 1; }));
     MenuChooser menu(dialog, 1);
-    key(dialog, WXK_MENU);
+    key(dialog, MENU_KEY);
     ASSERT_TRUE(pump_until([&] { return errors.size() == 2; }));
     EXPECT_EQ(errors,
               (std::vector<std::string>{"تعذر تغيير الاسم الآن.", "تعذر حذف صاحب الإنجاز الآن."}));
@@ -399,7 +410,6 @@ TEST_F(StatsDialogTest, AFailedChangeShowsTheErrorAndLeavesTheFile) {
 }
 
 TEST_F(StatsDialogTest, ResetWithNoAndWithYes) {
-    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     round(LETTERS, "علي", 1, 0, 12);
     record_broken("علي", 12);
     session.add(database::GoldPoint{.points = 3});
@@ -560,15 +570,22 @@ protected:
         return parse(file_bytes(output));
     }
 
-    // Where the focus goes, as the screen reader hears it, on each of `tabs` presses of Tab.
-    Reading walk_with_tab(StatsDialog* dialog, int tabs) {
+    // Where the focus goes, as the screen reader hears it, on each of `tabs` presses of Tab;
+    // read once the reader has heard of a focus on each press, the last on the control `last`.
+    Reading walk_with_tab(StatsDialog* dialog, int tabs, const std::string& last) {
         TempDir folder;
         const auto output = folder / "focus.txt";
         auto child = reader(dialog, output, true);
         if (!pump_until([&] { return file_bytes(output).rfind("ready\n", 0) == 0; }, 30000))
             return failed("no listener: " + file_bytes(output.string() + ".log"));
         for (int tab = 0; tab < tabs; ++tab) key(dialog, WXK_TAB);
-        pump(500);
+        pump_until(
+            [&] {
+                const std::vector<Control> focus = parse(file_bytes(output)).focus;
+                return focus.size() >= static_cast<std::size_t>(tabs) &&
+                       focus.back().second == last;
+            },
+            30000);
         child.reset();
         return parse(file_bytes(output));
     }
@@ -597,7 +614,7 @@ TEST_F(StatsDialogAccessibility, EveryControlIsNamedAndTheRowsReadAsTheirText) {
     EXPECT_EQ(champions.controls, expected);
 
     // Round the dialog with Tab from the list, as a user finds it: every stop says what it is.
-    const Reading stops = walk_with_tab(dialog, 10);
+    const Reading stops = walk_with_tab(dialog, 10, "يعرض أفضل 10 طلاب.");
     ASSERT_EQ(stops.error, "");
     std::vector<std::string> heard;
     for (const auto& [role, name] : stops.focus) {

@@ -23,6 +23,14 @@ void set_toolkit_right_to_left() {
 #endif
 }
 
+bool mirrors_right_to_left_layout() {
+#ifdef _WIN32
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::string interface_face() {
 #ifdef _WIN32
     // Windows' interface face, with Arabic; the family default falls to whatever font the

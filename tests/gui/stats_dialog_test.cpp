@@ -465,7 +465,6 @@ TEST_F(StatsDialogTest, ResetWithNoAndWithYes) {
 }
 
 TEST_F(StatsDialogTest, TheHardLettersPageShowsTheConfusedLettersCopiesThemAndIsReset) {
-    SKIP_UNDER_WINE(test::WINE_UNEXAMINED);
     letter_practice::AnswerLog log(letter_practice::ROUND_SOURCE, 0);
     for (int i = 0; i < 3; ++i) log.record("ة", "ه", false);
     log.record("ة", "ة", true);

@@ -28,6 +28,8 @@ packages=(
   # building the libraries from Debian's source packages needs (scripts/windows/build-deps.sh).
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   wine wine64 nsis nasm tcl dpkg-dev
+  # The installer tests sign a stand-in installer with a certificate made at test time.
+  openssl osslsigncode
 )
 
 as_root() {

@@ -11,19 +11,6 @@
 #include <optional>
 #include <system_error>
 
-#include <curl/curl.h>
-#if __has_include(<openssl/evp.h>)
-#include <openssl/evp.h>
-#else
-// The Windows build has no OpenSSL to build against; the few types used are only passed along.
-struct evp_md_ctx_st;
-struct evp_md_st;
-struct engine_st;
-using EVP_MD_CTX = evp_md_ctx_st;
-using EVP_MD = evp_md_st;
-using ENGINE = engine_st;
-constexpr unsigned EVP_MAX_MD_SIZE = 64;
-#endif
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 #include <nlohmann/json.hpp>
@@ -31,7 +18,7 @@ constexpr unsigned EVP_MAX_MD_SIZE = 64;
 #include "core/application.h"
 #include "core/database/leaderboard.h"
 #include "core/paths.h"
-#include "platform/platform.h"
+#include "platform/network.h"
 
 #ifndef ZERBAVO_UPDATE_HOST
 #define ZERBAVO_UPDATE_HOST "zerbavo.example.org"
@@ -47,6 +34,7 @@ namespace {
 
 const char* const INVALID = "Invalid update information.";
 const char* const INCOMPLETE = "Incomplete update information.";
+const char* const UNCHECKED = "The download could not be checked.";
 // The document is a few lines; a server sending more is not the one we know.
 constexpr std::size_t MAX_DOCUMENT_SIZE = 1 << 20;
 // Deeper values are not ours either, and writing them back as text would recurse that deep.
@@ -95,75 +83,15 @@ int compare_numbers(const std::string& a, const std::string& b) {
 
 // --- the HTTP client -------------------------------------------------------------------------
 
-template <class Function>
-void bind(const platform::DynamicLibrary& library, Function*& function, const char* name,
-          bool& complete) {
-    function = reinterpret_cast<Function*>(library.symbol(name));
-    complete = complete && function != nullptr;
+// The HTTPS client, set up once before any handle exists.
+const platform::CurlCalls& curl_client() {
+    const platform::CurlCalls* calls = platform::curl_calls();
+    if (!calls) throw UpdateError("The HTTPS client (libcurl) could not be loaded.");
+    return *calls;
 }
 
-// The HTTPS client, loaded once; initialised before any handle exists.
-struct Curl {
-    std::unique_ptr<platform::DynamicLibrary> library;
-    CURLcode (*global_init)(long) = nullptr;
-    CURL* (*easy_init)() = nullptr;
-    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
-    CURLcode (*easy_perform)(CURL*) = nullptr;
-    void (*easy_cleanup)(CURL*) = nullptr;
-    const char* (*easy_strerror)(CURLcode) = nullptr;
-
-    static const Curl& get() {
-        static const Curl loaded = [] {
-            Curl c;
-            c.library = platform::open_system_library(platform::SystemLibrary::curl);
-            if (!c.library) return c;
-            bool complete = true;
-            bind(*c.library, c.global_init, "curl_global_init", complete);
-            bind(*c.library, c.easy_init, "curl_easy_init", complete);
-            bind(*c.library, c.easy_setopt, "curl_easy_setopt", complete);
-            bind(*c.library, c.easy_perform, "curl_easy_perform", complete);
-            bind(*c.library, c.easy_cleanup, "curl_easy_cleanup", complete);
-            bind(*c.library, c.easy_strerror, "curl_easy_strerror", complete);
-            if (!complete || c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) c.library.reset();
-            return c;
-        }();
-        if (!loaded.library) throw UpdateError("The HTTPS client (libcurl) could not be loaded.");
-        return loaded;
-    }
-};
-
-// SHA-256 from OpenSSL's libcrypto, loaded once.
-struct Crypto {
-    std::unique_ptr<platform::DynamicLibrary> library;
-    EVP_MD_CTX* (*md_ctx_new)() = nullptr;
-    void (*md_ctx_free)(EVP_MD_CTX*) = nullptr;
-    const EVP_MD* (*sha256)() = nullptr;
-    int (*digest_init_ex)(EVP_MD_CTX*, const EVP_MD*, ENGINE*) = nullptr;
-    int (*digest_update)(EVP_MD_CTX*, const void*, size_t) = nullptr;
-    int (*digest_final_ex)(EVP_MD_CTX*, unsigned char*, unsigned int*) = nullptr;
-
-    static const Crypto& get() {
-        static const Crypto loaded = [] {
-            Crypto c;
-            c.library = platform::open_system_library(platform::SystemLibrary::crypto);
-            if (!c.library) return c;
-            bool complete = true;
-            bind(*c.library, c.md_ctx_new, "EVP_MD_CTX_new", complete);
-            bind(*c.library, c.md_ctx_free, "EVP_MD_CTX_free", complete);
-            bind(*c.library, c.sha256, "EVP_sha256", complete);
-            bind(*c.library, c.digest_init_ex, "EVP_DigestInit_ex", complete);
-            bind(*c.library, c.digest_update, "EVP_DigestUpdate", complete);
-            bind(*c.library, c.digest_final_ex, "EVP_DigestFinal_ex", complete);
-            if (!complete) c.library.reset();
-            return c;
-        }();
-        if (!loaded.library) throw UpdateError("The download could not be checked.");
-        return loaded;
-    }
-};
-
 struct EasyDeleter {
-    void operator()(CURL* handle) const { Curl::get().easy_cleanup(handle); }
+    void operator()(CURL* handle) const { curl_client().easy_cleanup(handle); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
@@ -177,7 +105,7 @@ struct Request {
 std::unique_ptr<Request> make_request(const std::string& url, int timeout,
                                       const fs::path& ca_bundle) {
     if (!is_https(url)) throw UpdateError("The update address is not an HTTPS address.");
-    const Curl& curl = Curl::get();
+    const platform::CurlCalls& curl = curl_client();
     auto request = std::make_unique<Request>();
     request->handle.reset(curl.easy_init());
     CURL* h = request->handle.get();
@@ -206,24 +134,18 @@ std::string failure_text(Request& request, CURLcode code) {
     if (code == CURLE_UNSUPPORTED_PROTOCOL)
         return "The update server redirected to an address that is not HTTPS.";
     if (request.error[0] != '\0') return request.error.data();
-    return Curl::get().easy_strerror(code);
+    return curl_client().easy_strerror(code);
 }
 
 // --- the download ----------------------------------------------------------------------------
-
-struct DigestDeleter {
-    void operator()(EVP_MD_CTX* context) const { Crypto::get().md_ctx_free(context); }
-};
 
 class Download {
 public:
     Download(fs::path destination, const DownloadOptions& options)
         : destination_(std::move(destination)), options_(options) {
         if (!options_.sha256.empty()) {
-            const Crypto& crypto = Crypto::get();
-            digest_.reset(crypto.md_ctx_new());
-            if (!digest_ || !crypto.digest_init_ex(digest_.get(), crypto.sha256(), nullptr))
-                throw UpdateError("The download could not be checked.");
+            digest_ = platform::Sha256::start();
+            if (!digest_) throw UpdateError(UNCHECKED);
         }
     }
 
@@ -266,15 +188,15 @@ public:
         fs::remove(destination_, ignored);
     }
 
+    // Empty when the system failed to hash.
     std::string hex_digest() {
-        unsigned char bytes[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        Crypto::get().digest_final_ex(digest_.get(), bytes, &length);
+        const auto bytes = digest_->finish();
+        if (!bytes) return {};
         static const char digits[] = "0123456789abcdef";
         std::string text;
-        for (unsigned int i = 0; i < length; ++i) {
-            text += digits[bytes[i] >> 4];
-            text += digits[bytes[i] & 15];
+        for (unsigned char byte : *bytes) {
+            text += digits[byte >> 4];
+            text += digits[byte & 15];
         }
         return text;
     }
@@ -324,7 +246,7 @@ private:
             return 0;
         }
         downloaded_ += size;
-        if (digest_) Crypto::get().digest_update(digest_.get(), data, size);
+        if (digest_) digest_->add(data, size);  // a failure shows in hex_digest
         if (options_.progress_callback) {
             try {
                 options_.progress_callback(downloaded_, total_);
@@ -359,7 +281,7 @@ private:
     bool opened_ = false;
     std::uint64_t downloaded_ = 0;
     std::uint64_t total_ = 0;
-    std::unique_ptr<EVP_MD_CTX, DigestDeleter> digest_;
+    std::unique_ptr<platform::Sha256> digest_;
 };
 
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target) {
@@ -496,7 +418,7 @@ UpdateInfo parse_update_info(std::string_view body) {
 UpdateInfo fetch_update_info(int timeout, const std::string& address, const fs::path& ca_bundle) {
     auto request = make_request(address, timeout, ca_bundle);
     std::string body;
-    const Curl& curl = Curl::get();
+    const platform::CurlCalls& curl = curl_client();
     curl.easy_setopt(request->handle.get(), CURLOPT_WRITEFUNCTION, append_body);
     curl.easy_setopt(request->handle.get(), CURLOPT_WRITEDATA, &body);
     const CURLcode code = curl.easy_perform(request->handle.get());
@@ -539,7 +461,7 @@ fs::path download_update(const std::string& url, const std::string& version,
     Download download(destination, options);
     if (download.cancel_requested()) throw UpdateCancelled();
 
-    const Curl& curl = Curl::get();
+    const platform::CurlCalls& curl = curl_client();
     CURL* h = request->handle.get();
     curl.easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(DOWNLOAD_CHUNK_SIZE));
     curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, Download::on_header);
@@ -566,9 +488,13 @@ fs::path download_update(const std::string& url, const std::string& version,
     std::string expected = options.sha256;
     std::transform(expected.begin(), expected.end(), expected.begin(),
                    [](char c) { return c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c; });
-    if (!expected.empty() && download.hex_digest() != expected) {
-        download.remove_file();
-        throw UpdateError("The downloaded update does not match its published SHA-256 digest.");
+    if (!expected.empty()) {
+        // A file that could not be checked is no more to be kept than one that failed the check.
+        const std::string actual = download.hex_digest();
+        if (actual != expected) download.remove_file();
+        if (actual.empty()) throw UpdateError(UNCHECKED);
+        if (actual != expected)
+            throw UpdateError("The downloaded update does not match its published SHA-256 digest.");
     }
     return destination;
 }

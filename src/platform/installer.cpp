@@ -31,7 +31,12 @@ std::string system_message(DWORD code) {
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
         text.pop_back();
-    if (text.empty()) text = L"0x" + std::to_wstring(code);
+    if (text.empty()) {
+        // The code in the form Windows documents it: 0x800B0100.
+        static const wchar_t digits[] = L"0123456789ABCDEF";
+        text = L"0x";
+        for (int shift = 28; shift >= 0; shift -= 4) text += digits[(code >> shift) & 0xF];
+    }
     return utf8(text);
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <span>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -112,22 +111,6 @@ DynamicLibrary::~DynamicLibrary() {
 #else
     dlclose(handle_);
 #endif
-}
-
-std::unique_ptr<DynamicLibrary> open_system_library(SystemLibrary which) {
-#ifdef _WIN32
-    static const char* const curl[] = {"libcurl-x64.dll", "libcurl-4.dll", "libcurl.dll"};
-    static const char* const crypto[] = {"libcrypto-3-x64.dll", "libcrypto-3.dll"};
-#else
-    static const char* const curl[] = {"libcurl.so.4", "libcurl-gnutls.so.4"};
-    static const char* const crypto[] = {"libcrypto.so.3"};
-#endif
-    const std::span<const char* const> names = which == SystemLibrary::curl
-                                                   ? std::span<const char* const>(curl)
-                                                   : std::span<const char* const>(crypto);
-    for (const char* name : names)
-        if (auto library = DynamicLibrary::open(name, true)) return library;
-    return nullptr;
 }
 
 void* DynamicLibrary::symbol(const char* name) const {

@@ -69,14 +69,6 @@ private:
 // benchmarks).
 std::size_t resident_bytes();
 
-// Libraries of the system that are loaded only when they are first needed.
-enum class SystemLibrary {
-    curl,    // the HTTPS client
-    crypto,  // OpenSSL's libcrypto
-};
-// Null when no known file name of the library can be loaded. The library stays mapped.
-std::unique_ptr<DynamicLibrary> open_system_library(SystemLibrary which);
-
 // 32 or 64: the pointer width of the running program.
 constexpr int pointer_width() { return static_cast<int>(sizeof(void*) * 8); }
 

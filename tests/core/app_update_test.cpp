@@ -2,24 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <cstdio>
 #include <fstream>
-#include <mutex>
-#include <sstream>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
-#include <openssl/evp.h>
-
 #include "core/paths.h"
-#include "support/https_server.h"
+#include "platform/network.h"
+#include "support/environment.h"
 #include "support/temp_dir.h"
+#include "support/update_server.h"
 
 namespace zerbavo::app_update {
 namespace {
 namespace fs = std::filesystem;
-using test::Gate;
-using test::HttpsServer;
+using test::pattern;
 using test::read_file;
 using test::TempDir;
 
@@ -185,23 +186,45 @@ TEST(AppUpdateFileName, PathLiesInTheUpdatesFolderWhichItCreates) {
     EXPECT_EQ(update_download_path("https://h/z.exe", "1.8").parent_path(), path.parent_path());
 }
 
-std::string pattern(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-    return bytes;
-}
-
-std::string sha256_of(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+std::string hex(const platform::Sha256::Digest& digest) {
     std::string text;
     char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    for (unsigned char byte : digest) {
+        std::snprintf(pair, sizeof pair, "%02x", byte);
         text += pair;
     }
     return text;
+}
+
+// The system's SHA-256 (libcrypto on Linux, CNG on Windows), fed in pieces of `piece` bytes.
+std::string sha256_of(const std::string& bytes, std::size_t piece = 65536) {
+    auto sha = platform::Sha256::start();
+    if (!sha) throw std::runtime_error("no SHA-256");
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+        EXPECT_TRUE(sha->add(bytes.data() + at, std::min(piece, bytes.size() - at)));
+    const auto digest = sha->finish();
+    if (!digest) throw std::runtime_error("SHA-256 failed");
+    return hex(*digest);
+}
+
+TEST(AppUpdateDigest, TheSystemsSha256GivesThePublishedDigests) {
+    struct Case {
+        std::string input;
+        std::size_t piece;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"", 1, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", 1, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", 7,
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), 65536,
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.substr(0, 20));
+        EXPECT_EQ(sha256_of(c.input, c.piece), c.digest);
+    }
 }
 
 struct Report {
@@ -209,14 +232,11 @@ struct Report {
     std::uint64_t total;
 };
 
-// A data directory in a fresh folder and a local HTTPS server that tests give routes to.
+// A data directory in a fresh folder and the update tests' HTTPS server (support/update_server.h).
 class AppUpdateServer : public testing::Test {
 protected:
     AppUpdateServer() { paths::fix(root.path()); }
-    ~AppUpdateServer() override {
-        gate.open();
-        server.stop();
-    }
+    ~AppUpdateServer() override { server.release(); }
 
     fs::path updates() const { return paths::data_path() / "updates"; }
     UpdateInfo fetch(const std::string& path, int timeout = 10) {
@@ -231,41 +251,14 @@ protected:
         };
         return o;
     }
-    // Serves `body` at `path` with its length announced.
-    void serve(const std::string& path, std::string body) {
-        server.routes().Get(path, [body](const httplib::Request&, httplib::Response& response) {
-            response.set_content(body, "application/octet-stream");
-        });
-    }
-    // Serves `body` in pieces without a length (chunked).
-    void serve_chunked(const std::string& path, std::string body) {
-        server.routes().Get(path, [body](const httplib::Request&, httplib::Response& response) {
-            response.set_chunked_content_provider(
-                "application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
-                    if (offset >= body.size()) {
-                        sink.done();
-                        return true;
-                    }
-                    const std::size_t n = std::min<std::size_t>(40000, body.size() - offset);
-                    return sink.write(body.data() + offset, n);
-                });
-        });
-    }
 
     TempDir root;
-    HttpsServer server;
-    Gate gate;
+    test::UpdateServer server;
     std::vector<Report> reports;
     std::function<void(std::uint64_t, std::uint64_t)> on_progress;
 };
 
 TEST_F(AppUpdateServer, FetchReadsTheDocumentAndFollowsRedirects) {
-    serve("/media/versions/zerbavo_version_info.json",
-          R"({"version":" 1.10 ","url":"https://example.org/zerbavo-1.10.exe"})");
-    server.routes().Get("/moved", [this](const httplib::Request&, httplib::Response& response) {
-        response.set_redirect(server.url("/media/versions/zerbavo_version_info.json"));
-    });
-    server.start();
     for (const char* path : {"/media/versions/zerbavo_version_info.json", "/moved"}) {
         SCOPED_TRACE(path);
         const UpdateInfo info = fetch(path);
@@ -276,24 +269,6 @@ TEST_F(AppUpdateServer, FetchReadsTheDocumentAndFollowsRedirects) {
 }
 
 TEST_F(AppUpdateServer, FetchFailuresCarryTheClientsOwnText) {
-    server.routes().Get("/missing", [](const httplib::Request&, httplib::Response& response) {
-        response.status = 404;
-    });
-    server.routes().Get("/broken", [](const httplib::Request&, httplib::Response& response) {
-        response.status = 500;
-        response.set_content(R"({"version":"9","url":"u"})", "application/json");
-    });
-    server.routes().Get("/to-http", [this](const httplib::Request&, httplib::Response& response) {
-        response.set_redirect(server.plain_url("/doc"));
-    });
-    server.routes().Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
-        gate.wait(std::chrono::seconds(5));
-        response.set_content("{}", "application/json");
-    });
-    serve("/doc", R"({"version":"1.8","url":"u"})");
-    serve("/latin1", "{\"version\":\"1.8\xE9\",\"url\":\"u\"}");
-    server.start();
-
     struct Case {
         const char* name;
         std::function<UpdateInfo()> call;
@@ -306,7 +281,6 @@ TEST_F(AppUpdateServer, FetchFailuresCarryTheClientsOwnText) {
         {"http address",
          [&] { return fetch_update_info(10, server.plain_url("/doc"), server.ca_file()); },
          "not an HTTPS address"},
-        {"unknown CA", [&] { return fetch_update_info(10, server.url("/doc")); }, "certificate"},
         {"refused", [&] { return fetch_update_info(2, "https://127.0.0.1:1/", server.ca_file()); },
          "127.0.0.1"},
         {"invalid UTF-8", [&] { return fetch("/latin1"); }, "not valid UTF-8"},
@@ -326,11 +300,7 @@ TEST_F(AppUpdateServer, FetchFailuresCarryTheClientsOwnText) {
 }
 
 TEST_F(AppUpdateServer, DownloadStreamsInChunksWithProgress) {
-    const std::string body = pattern(300000);
-    serve("/files/zerbavo-1.8.exe", body);
-    serve_chunked("/chunked/zerbavo-1.8.exe", body);
-    server.start();
-
+    const std::string body = pattern(test::INSTALLER_SIZE);
     struct Case {
         const char* path;
         std::uint64_t total;
@@ -362,20 +332,6 @@ TEST_F(AppUpdateServer, ContentLengthCountsOnlyWhenAllDigits) {
     // The HTTP client itself takes both for 12; the size is not announced unless all digits.
     const std::pair<const char*, const char*> headers[] = {{"/plus", "+12"}, {"/suffix", "12abc"}};
     for (const auto& [path, value] : headers) {
-        server.routes().Get(
-            path, [value = value](const httplib::Request&, httplib::Response& response) {
-                response.set_header("Content-Length", value);
-                // Without a length of its own the server keeps ours.
-                response.set_content_provider("application/octet-stream",
-                                              [](std::size_t offset, httplib::DataSink& sink) {
-                                                  if (offset == 0) sink.write("twelve bytes", 12);
-                                                  sink.done();
-                                                  return true;
-                                              });
-            });
-    }
-    server.start();
-    for (const auto& [path, value] : headers) {
         SCOPED_TRACE(value);
         reports.clear();
         const fs::path file = download_update(server.url(path), "1.8", options());
@@ -386,21 +342,7 @@ TEST_F(AppUpdateServer, ContentLengthCountsOnlyWhenAllDigits) {
 }
 
 TEST_F(AppUpdateServer, FailedDownloadKeepsThePartialFile) {
-    const std::string body = pattern(200000);
-    server.routes().Get("/short.exe", [body](const httplib::Request&, httplib::Response& response) {
-        // Announces the whole body, sends half of it and hangs up.
-        response.set_content_provider(
-            body.size(), "application/octet-stream",
-            [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                if (offset >= body.size() / 2) return false;
-                return sink.write(body.data() + offset, body.size() / 2);
-            });
-    });
-    server.routes().Get("/gone.exe", [](const httplib::Request&, httplib::Response& response) {
-        response.status = 404;
-    });
-    server.start();
-
+    const std::string body = pattern(test::SHORT_SIZE);
     EXPECT_THROW(download_update(server.url("/short.exe"), "1.8", options()), UpdateError);
     EXPECT_EQ(read_file(updates() / "short.exe"), body.substr(0, body.size() / 2));
     try {
@@ -413,13 +355,7 @@ TEST_F(AppUpdateServer, FailedDownloadKeepsThePartialFile) {
 }
 
 TEST_F(AppUpdateServer, RefusesWhatIsNotAnAuthenticatedInstaller) {
-    const std::string body = pattern(100000);
-    serve("/files/setup.exe", body);
-    server.routes().Get("/to-http.exe", [this](const httplib::Request&, httplib::Response& r) {
-        r.set_redirect(server.plain_url("/files/setup.exe"));
-    });
-    server.start();
-
+    const std::string body = pattern(test::SETUP_SIZE);
     DownloadOptions wrong = options();
     wrong.sha256 = sha256_of(body + "x");
     EXPECT_THROW(download_update(server.url("/files/setup.exe"), "1.8", wrong), UpdateError);
@@ -428,17 +364,28 @@ TEST_F(AppUpdateServer, RefusesWhatIsNotAnAuthenticatedInstaller) {
     EXPECT_THROW(download_update(server.plain_url("/files/setup.exe"), "1.8", options()),
                  UpdateError);
     EXPECT_THROW(download_update(server.url("/to-http.exe"), "1.8", options()), UpdateError);
-    DownloadOptions untrusted = options();
-    untrusted.ca_bundle.clear();
-    EXPECT_THROW(download_update(server.url("/files/setup.exe"), "1.8", untrusted), UpdateError);
     EXPECT_FALSE(fs::exists(updates() / "setup.exe"));
     EXPECT_FALSE(fs::exists(updates() / "to-http.exe"));
 }
 
+TEST_F(AppUpdateServer, RefusesAServerWhoseCertificateTheSystemDoesNotTrust) {
+    if (test::under_wine())
+        GTEST_SKIP() << "Wine's Schannel does not check a server's certificate against the "
+                        "system's roots (Windows does); with a CA file it does, as above";
+    try {
+        fetch_update_info(10, server.url("/doc"));
+        ADD_FAILURE() << "no error";
+    } catch (const UpdateError& error) {
+        EXPECT_NE(std::string(error.what()).find("certificate"), std::string::npos) << error.what();
+    }
+    DownloadOptions untrusted = options();
+    untrusted.ca_bundle.clear();
+    EXPECT_THROW(download_update(server.url("/files/setup.exe"), "1.8", untrusted), UpdateError);
+    EXPECT_FALSE(fs::exists(updates() / "setup.exe"));
+}
+
 TEST_F(AppUpdateServer, CancellationDeletesTheFile) {
-    const std::string body = pattern(3 * DOWNLOAD_CHUNK_SIZE);
-    serve("/setup.exe", body);
-    server.start();
+    const std::string body = pattern(test::CANCEL_SIZE);
     CancelEvent before;
     before.set();
     DownloadOptions o = options();
@@ -465,38 +412,24 @@ TEST_F(AppUpdateServer, CancellationDeletesTheFile) {
 }
 
 TEST_F(AppUpdateServer, CancellationFromAnotherThreadEndsAStalledDownload) {
-    server.routes().Get("/slow.exe", [this](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(
-            1 << 20, "application/octet-stream",
-            [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                if (offset > 0) {
-                    gate.wait(std::chrono::seconds(10));
-                    return false;
-                }
-                const std::string first(1000, 'z');
-                return sink.write(first.data(), first.size());
-            });
-    });
-    server.start();
     CancelEvent cancel;
     DownloadOptions o = options();
     o.cancel_event = &cancel;
-    std::atomic<bool> started{false};
+    std::atomic<bool> started{false}, returned{false};
     on_progress = [&](std::uint64_t, std::uint64_t) { started = true; };
     std::thread canceller([&] {
-        while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!started && !returned) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         cancel.set();
     });
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_THROW(download_update(server.url("/slow.exe"), "1.8", o), UpdateCancelled);
+    returned = true;  // also when it failed before the first byte
     canceller.join();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
     EXPECT_FALSE(fs::exists(updates() / "slow.exe"));
 }
 
 TEST_F(AppUpdateServer, FilesystemFailuresAreUpdateErrors) {
-    serve("/setup.exe", pattern(300000));
-    server.start();
     fs::create_directories(paths::data_path());
     std::ofstream(updates()) << "a file where the folder should be";
     EXPECT_THROW(download_update(server.url("/setup.exe"), "1.8", options()), UpdateError);

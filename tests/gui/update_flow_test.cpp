@@ -22,6 +22,7 @@
 #include "gui_world.h"
 #include "support/https_server.h"
 #include "support/speech_recorder.h"
+#include "update_script.h"
 
 namespace zerbavo::gui {
 namespace {
@@ -29,59 +30,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const char* const INFO = "/media/versions/zerbavo_version_info.json";
-
-// A message box as the user met it.
-struct Box {
-    std::string text;
-    std::string title;
-    long style;
-    wxWindow* parent;
-};
-
-// Answers every modal box of the flow as the test says and keeps what it showed; the download
-// dialog runs for real while `during_download` is called every few milliseconds.
-class ModalScript : public wxModalDialogHook {
-public:
-    ModalScript() {
-        timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (current && during_download) during_download(*current);
-        });
-        Register();
-    }
-    ~ModalScript() override { Unregister(); }
-
-    int Enter(wxDialog* dialog) override {
-        if (auto* download = dynamic_cast<UpdateDownloadDialog*>(dialog)) {
-            dialogs.push_back(download);
-            if (on_dialog) on_dialog(*download);
-            current = download;
-            timer.Start(10);
-            return wxID_NONE;
-        }
-        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-        if (!box) return wxID_NONE;
-        boxes.push_back({to_utf8(box->GetMessage()), to_utf8(box->GetTitle()),
-                         box->GetMessageDialogStyle(), box->GetParent()});
-        if (box->GetMessageDialogStyle() & wxYES_NO) return answer;
-        return wxID_OK;
-    }
-    void Exit(wxDialog* dialog) override {
-        if (dynamic_cast<UpdateDownloadDialog*>(dialog)) {
-            timer.Stop();
-            current = nullptr;
-            results.push_back(dialog->GetReturnCode());
-        }
-    }
-
-    int answer = wxID_YES;
-    std::function<void(UpdateDownloadDialog&)> on_dialog;
-    std::function<void(UpdateDownloadDialog&)> during_download;
-    std::vector<Box> boxes;
-    std::vector<UpdateDownloadDialog*> dialogs;
-    std::vector<int> results;
-    UpdateDownloadDialog* current = nullptr;
-    wxTimer timer;
-};
 
 std::string installer_bytes(std::size_t size) {
     std::string bytes(size, '\0');
@@ -246,13 +194,15 @@ TEST_F(UpdateFlowTest, ManualCheckFailureIsShownUnderAnArabicLine) {
 TEST_F(UpdateFlowTest, NewerVersionIsOfferedOverTheOpenPageAndNoLeavesEverything) {
     publish();
     serve_installer(100000);
+    stall_info = true;  // the answer comes once the challenges menu is open
+    script.answer = wxID_NO;
     server.start();
     open();
     test::pump(50);
     auto* menu = dynamic_cast<MainPanel*>(window->main_menu());
     menu->optionsList->SetSelection(1);
-    menu->selected();  // the challenges menu is open when the answer comes
-    script.answer = wxID_NO;
+    menu->selected();
+    gate.open();
     ASSERT_TRUE(check_over());
     ASSERT_EQ(script.boxes.size(), 1u);
     EXPECT_EQ(script.boxes[0].text, PROMPT);

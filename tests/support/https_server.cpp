@@ -55,7 +55,9 @@ Cert make_certificate(EVP_PKEY* key, const char* common_name, X509* issuer, EVP_
         add_extension(cert.get(), issuing, NID_subject_key_identifier, "hash");
     } else {
         add_extension(cert.get(), issuing, NID_basic_constraints, "critical,CA:FALSE");
-        add_extension(cert.get(), issuing, NID_subject_alt_name, "IP:127.0.0.1");
+        // The address as a DNS name too: with a CA file, curl's Schannel check (Windows) matches
+        // the host against DNS names only.
+        add_extension(cert.get(), issuing, NID_subject_alt_name, "IP:127.0.0.1,DNS:127.0.0.1");
         add_extension(cert.get(), issuing, NID_ext_key_usage, "serverAuth");
         add_extension(cert.get(), issuing, NID_authority_key_identifier, "keyid");
     }

@@ -24,12 +24,18 @@ wxString about_text() {
 }
 
 template <class Page>
-Page* MainWindow::open_submenu() {
+Page* MainWindow::open_submenu(int home_voice) {
+    // The voice starts before the page exists: whatever the page queues then waits behind a
+    // clip that plays and is dropped before any of it is heard, even when this thread runs
+    // late (unless building the page outlasts the voice). Without that clip the page's own
+    // voice-over is what the user hears.
+    const bool voiced = sound::play_item("home", home_voice);
     // Hidden first, so that the new page is laid out over the whole window.
     main_menu_->Hide();
     auto* page = new Page(this);
     submenu_ = page;
     page->SetFocus();
+    if (voiced) sound::stop_waiting();
     return page;
 }
 
@@ -43,14 +49,9 @@ MainPanel::MainPanel(MainWindow* parent)
 void MainPanel::selected() {
     const std::string command = selected_command();
     if (command == "tutorial") {
-        // The home voice starts first: the menu's first option then queues behind a clip that
-        // plays and is dropped before any of it is heard, however late this thread runs.
-        const bool voiced = sound::play_item("home", 0);
-        window_.open_submenu<TutorialsPage>();
-        if (voiced) sound::stop_waiting();
+        window_.open_submenu<TutorialsPage>(0);
     } else if (command == "challenges") {
-        window_.open_submenu<ChallengesPage>();
-        sound::play_item("home", 1);
+        window_.open_submenu<ChallengesPage>(1);
     } else if (command == "stats") {
         get_stats();
     } else if (command == "exit") {

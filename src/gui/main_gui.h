@@ -93,9 +93,11 @@ public:
 
     MenuPage* main_menu() const override;
     BasePanel* submenu() const override { return submenu_; }
-    // Hides the main menu and opens the sub-menu `Page` over it, with the focus.
+    // Hides the main menu and opens the sub-menu `Page` over it, with the focus. What is heard
+    // is the voice-over of the main menu's option `home_voice`, or, when it has none, whatever
+    // the page queues.
     template <class Page>
-    Page* open_submenu();
+    Page* open_submenu(int home_voice);
     void close_submenu(BasePanel& page) override;
 
     bool update_check_running = false;

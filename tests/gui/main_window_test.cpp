@@ -201,23 +201,42 @@ struct SubMenuCase {
 
 void PrintTo(const SubMenuCase& c, std::ostream* out) { *out << c.name; }
 
-class SubMenuTest : public MainWindowTest, public testing::WithParamInterface<SubMenuCase> {};
+class SubMenuTest : public MainWindowTest, public testing::WithParamInterface<SubMenuCase> {
+protected:
+    void SetUp() override {
+        if (GetParam().leave_keys.back() == WXK_NUMPAD_ENTER)
+            SKIP_UNDER_WINE(
+                "the toolkit's key simulation on Windows has no key for the keypad's Enter: it "
+                "sends F3");
+    }
+    // Opens the main window and chooses the case's option, listening from the choice on.
+    void choose(const SubMenuCase& c) {
+        open();
+        for (int i = 0; i < c.main_position; ++i) press(WXK_DOWN);
+        if (c.main_position > 0) {
+            const Clips moved{voice("home", c.main_position)};
+            EXPECT_EQ(world.heard_until(moved), moved);
+        }
+        world.listen();
+        press(WXK_RETURN);
+    }
+    // From the sub-menu's first option back to the main menu, and what is heard on the way:
+    // moving to the back option voices each option passed, then the home clip and the main
+    // menu's option.
+    Clips leave(const SubMenuCase& c) {
+        for (int key : c.leave_keys) press(key);
+        Clips heard;
+        for (std::size_t moved = 1; moved < c.leave_keys.size(); ++moved)
+            heard.push_back(voice(c.folder, static_cast<int>(moved)));
+        heard.push_back(HOME_CLIP);
+        heard.push_back(voice("home", c.main_position));
+        return heard;
+    }
+};
 
 TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
     const SubMenuCase& c = GetParam();
-    if (c.leave_keys.back() == WXK_NUMPAD_ENTER)
-        SKIP_UNDER_WINE(
-            "the toolkit's key simulation on Windows has no key for the keypad's Enter: it sends "
-            "F3");
-    open();
-    for (int i = 0; i < c.main_position; ++i) press(WXK_DOWN);
-    if (c.main_position > 0) {
-        const Clips moved{voice("home", c.main_position)};
-        EXPECT_EQ(world.heard_until(moved), moved);
-    }
-    world.listen();
-    press(WXK_RETURN);
-
+    choose(c);
     ASSERT_NE(window->submenu(), nullptr);
     wxWeakRef<MenuPage> sub = page(1);
     EXPECT_EQ(sub->folder, c.folder);
@@ -229,23 +248,41 @@ TEST_P(SubMenuTest, OpensAndReturnsToTheMainMenu) {
     EXPECT_EQ(world.heard(200), c.heard_on_opening) << "nothing queued follows";
 
     world.listen();
-    for (int key : c.leave_keys) press(key);
+    const Clips back = leave(c);
     EXPECT_TRUE(test::pump_until([&] { return !sub; }, 2000))
         << "the page is destroyed once it has been left";
     EXPECT_EQ(window->submenu(), nullptr);
     EXPECT_TRUE(main_menu()->IsShown());
     EXPECT_EQ(focused_page(), main_menu());
     EXPECT_EQ(main_menu()->optionsList->GetSelection(), c.main_position);
-    Clips back{HOME_CLIP, voice("home", c.main_position)};
-    // Moving to the back option voices each option on the way.
-    for (std::size_t moved = c.leave_keys.size() - 1; moved > 0; --moved)
-        back.insert(back.begin(), voice(c.folder, static_cast<int>(moved)));
     EXPECT_EQ(world.heard_until(back), back);
 
     // Opened again, it is a new page at its first option.
     press(WXK_RETURN);
     ASSERT_NE(window->submenu(), nullptr);
     EXPECT_EQ(page(1)->optionsList->GetSelection(), 0);
+}
+
+// Chosen again while the way back still sounds, its voice-over queued behind the home clip:
+// the opening cuts the home clip and voices the option once, from its start, and nothing the
+// sub-menu queues follows, however late the GUI thread runs between the two.
+TEST_P(SubMenuTest, ChosenAgainDuringTheWayBackVoicesItsOptionOnce) {
+    const SubMenuCase& c = GetParam();
+    const std::string option = voice("home", c.main_position);
+    world.add_clip(HOME_CLIP, 3000);  // still sounding when the option is chosen again
+    choose(c);
+    ASSERT_NE(window->submenu(), nullptr);
+    EXPECT_EQ(world.heard_until(c.heard_on_opening), c.heard_on_opening);
+
+    world.listen();
+    const Clips heard = leave(c);
+    ASSERT_TRUE(test::pump_until([&] { return focused_page() == main_menu(); }, 2000));
+    press(WXK_RETURN);
+    ASSERT_NE(window->submenu(), nullptr);
+    EXPECT_EQ(world.heard_until(heard), heard);
+    EXPECT_EQ(world.heard(200), heard) << "nothing queued follows";
+    EXPECT_LT(world.heard_ms(HOME_CLIP), 3000);
+    EXPECT_NEAR(world.heard_ms(option), 200, 5) << "heard once, not begun and begun again";
 }
 
 INSTANTIATE_TEST_SUITE_P(

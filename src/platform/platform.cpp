@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -77,13 +78,34 @@ void set_environment(const char* name, const std::optional<std::string>& value) 
 
 std::string narrow_path(const std::filesystem::path& path) {
 #ifdef _WIN32
-    std::wstring short_form(32768, L'\0');
-    const DWORD size =
-        GetShortPathNameW(path.c_str(), short_form.data(), static_cast<DWORD>(short_form.size()));
-    if (size > 0 && size < short_form.size()) {
-        short_form.resize(size);
-        return narrow(short_form);
+    // Only the names that are not ASCII are shortened, each found by its long path: a short
+    // name need not be unique (Wine makes it from a 15-bit hash of the long one), so a path
+    // through short names can lead into a sibling folder that happens to share one.
+    std::filesystem::path walked;
+    std::filesystem::path narrowed;
+    bool complete = true;
+    for (const std::filesystem::path& part : path) {
+        walked /= part;
+        const std::wstring name = part.wstring();
+        if (std::all_of(name.begin(), name.end(), [](wchar_t c) { return c < 0x80; })) {
+            narrowed /= part;
+            continue;
+        }
+        WIN32_FIND_DATAW found;
+        const HANDLE search = FindFirstFileW(walked.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            complete = false;
+            break;
+        }
+        FindClose(search);
+        // None where the volume keeps no short names.
+        if (found.cAlternateFileName[0] == L'\0') {
+            complete = false;
+            break;
+        }
+        narrowed /= std::wstring(found.cAlternateFileName);
     }
+    if (complete) return narrow(narrowed.wstring());
 #endif
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());

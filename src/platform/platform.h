@@ -21,8 +21,9 @@ std::optional<std::string> environment(const char* name);
 void set_environment(const char* name, const std::optional<std::string>& value);
 
 // The path in the form the C runtime's narrow functions take, for libraries that read a path
-// from the environment (SDL): on Windows the short, ASCII form of an existing file, since the
-// narrow environment cannot carry other characters; elsewhere the path's own UTF-8.
+// from the environment (SDL): on Windows an ASCII form of an existing file, each name that is
+// not ASCII in its short form, since the narrow environment cannot carry other characters;
+// elsewhere the path's own UTF-8.
 std::string narrow_path(const std::filesystem::path& path);
 
 // Plays a WAV file to its end through the operating system's own player. False where the system

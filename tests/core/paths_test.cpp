@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "core/config.h"
 #include "core/database/database.h"
 #include "support/environment.h"
@@ -57,6 +60,26 @@ TEST(Paths, InstalledCopyKeepsItsDataUnderAnArabicProfile) {
     database::open_database(paths::data_path() / "zerbavo.db");
     EXPECT_TRUE(fs::is_regular_file(appdata / "zerbavo" / "settings.ini"));
     EXPECT_TRUE(fs::is_regular_file(appdata / "zerbavo" / "data" / "zerbavo.db"));
+}
+
+// Wine gives the folders "sound-180" and "sound-820" one short name, so a path naming ASCII
+// folders by short names leads both files into the same one.
+TEST(Paths, NarrowFormLeadsToTheFileItselfBesideAFolderOfTheSameShortName) {
+    TempDir root;
+    const fs::path profile = root / u8"أحمد";  // a name the narrow form cannot carry
+    const char* const folders[] = {"sound-180", "sound-820"};
+    for (const char* folder : folders) {
+        fs::create_directories(profile / folder);
+        std::ofstream(profile / folder / "out.raw") << folder;
+    }
+    for (const char* folder : folders) {
+        SCOPED_TRACE(folder);
+        const std::string narrow = platform::narrow_path(profile / folder / "out.raw");
+        std::ifstream in(narrow.c_str());  // the C runtime's narrow open, as SDL's
+        std::string content;
+        std::getline(in, content);
+        EXPECT_EQ(content, folder) << narrow;
+    }
 }
 
 TEST(Paths, RootIsAbsoluteWithLinksResolved) {

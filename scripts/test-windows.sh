@@ -27,10 +27,7 @@ if [ "${1:-}" = --under-display ]; then
   trap finish EXIT
 
   echo "== Windows tests under Wine"
-  # A test that fails is run once more: under load some sound tests that time their clips with
-  # sleeps hear nothing under Wine (SoundPlayer.KeptClipsFollowTheirFiles, CurriculumSound.Lesson
-  # PlaysItsParts...); both runs are in the output.
-  ctest --test-dir "$build" -j "$jobs" --output-on-failure --repeat until-pass:2 || status=1
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure || status=1
 
   echo "== Windows installer under Wine"
   drive=$WINEPREFIX/drive_c

@@ -272,8 +272,15 @@ protected:
     }
     ~LetterVoicing() override { sound::shutdown(); }
 
-    // The clips heard, as (value, length in frames).
-    std::vector<std::pair<std::int16_t, long long>> heard() {
+    using Clips = std::vector<std::pair<std::int16_t, long long>>;
+    static Clips clips_of(const std::vector<test::Segment>& sounded) {
+        Clips clips;
+        for (const auto& segment : sounded) clips.emplace_back(segment.value, segment.frames);
+        return clips;
+    }
+    // The clips heard, as (value, length in frames), once the channel has stayed silent long
+    // enough for a queued clip to start.
+    Clips heard() {
         auto quiet_since = std::chrono::steady_clock::now();
         const auto give_up = quiet_since + 5s;
         while (std::chrono::steady_clock::now() < give_up &&
@@ -282,10 +289,14 @@ protected:
             std::this_thread::sleep_for(5ms);
         }
         sound::shutdown();
-        std::vector<std::pair<std::int16_t, long long>> clips;
-        for (const auto& segment : test::sounding(test::read_segments(root / "out.raw")))
-            clips.emplace_back(segment.value, segment.frames);
-        return clips;
+        return clips_of(test::sounding(test::read_segments(root / "out.raw")));
+    }
+    // The same, once the clips heard are `expected` and have played out.
+    Clips heard(const Clips& expected) {
+        test::sounding_until(root / "out.raw", [&](const auto& sounded, bool played_out) {
+            return played_out && clips_of(sounded) == expected;
+        });
+        return heard();
     }
 
     static constexpr std::int16_t LETTER = 1000;
@@ -300,9 +311,8 @@ TEST_F(LetterVoicing, LetterThenQueuedPraiseAndASilentEmptyErrorFolder) {
     round.play();
     round.correct(true);  // queued behind the letter
     round.incorrect();    // no clip: must not cut what plays
-    const std::vector<std::pair<std::int16_t, long long>> expected{
-        {LETTER, test::frames_for_ms(80)}, {PRAISE, test::frames_for_ms(60)}};
-    EXPECT_EQ(heard(), expected);
+    const Clips expected{{LETTER, test::frames_for_ms(80)}, {PRAISE, test::frames_for_ms(60)}};
+    EXPECT_EQ(heard(expected), expected);
 }
 
 TEST_F(LetterVoicing, ALetterWhoseClipCannotBeHeardIsSpokenInstead) {

@@ -3,6 +3,7 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -68,6 +69,26 @@ protected:
         return test::sounding(test::read_segments(output));
     }
 
+    // The same, once the clips of these values have sounded in this order and played out.
+    std::vector<Segment> heard(const std::vector<std::int16_t>& expected) {
+        until_heard(expected);
+        return heard();
+    }
+    // Until the clip of this value sounds, the mixer going on.
+    void until_sounding(const Clip& clip) {
+        test::sounding_until(output, [&](const std::vector<Segment>& sounded, bool) {
+            return !sounded.empty() && sounded.back().value == clip.value;
+        });
+    }
+    // Until the clips of these values have sounded in this order and played out.
+    void until_heard(const std::vector<std::int16_t>& values) {
+        test::sounding_until(output, [&](const std::vector<Segment>& sounded, bool played_out) {
+            return played_out &&
+                   std::equal(sounded.begin(), sounded.end(), values.begin(), values.end(),
+                              [](const Segment& s, std::int16_t v) { return s.value == v; });
+        });
+    }
+
     test::TempDir root;
     test::ScopedEnvironment driver{"SDL_AUDIODRIVER", "disk"};
     test::ScopedEnvironment disk_file{"SDL_DISKAUDIOFILE", std::nullopt};
@@ -93,7 +114,7 @@ enum class Act {
     StopSounds,
     StopWaiting,
     StopAll,
-    Pause
+    Sounding  // until the clip played last is heard
 };
 struct Step {
     Act act;
@@ -116,49 +137,54 @@ TEST_F(SoundPlayer, OneClipAtATimeAndOnlyTheNewestQueuedClipPlays) {
         if (clip == &B) return "sounds/b.wav";
         return (root / clip->file).string();
     };
-    const Step pause{Act::Pause};
+    const Step sounding{Act::Sounding};
     const Case cases[] = {
         {"play cuts the clip that plays",
-         {{Act::Play, &A}, pause, {Act::Play, &B}},
+         {{Act::Play, &A}, sounding, {Act::Play, &B}},
          {{&A, false}, {&B, true}}},
         {"play without stop cuts it too",
-         {{Act::PlayKeep, &A}, pause, {Act::PlayKeep, &B}},
+         {{Act::PlayKeep, &A}, sounding, {Act::PlayKeep, &B}},
          {{&A, false}, {&B, true}}},
         {"queued clip follows", {{Act::Play, &A}, {Act::Queue, &B}}, {{&A, true}, {&B, true}}},
         {"only the newest queued clip plays",
          {{Act::Play, &A}, {Act::Queue, &B}, {Act::Queue, &C}},
          {{&A, true}, {&C, true}}},
         {"play cancels the queue",
-         {{Act::Play, &A}, {Act::Queue, &B}, pause, {Act::Play, &C}},
+         {{Act::Play, &A}, {Act::Queue, &B}, sounding, {Act::Play, &C}},
          {{&A, false}, {&C, true}}},
         {"play of a missing file cancels the queue",
          {{Act::Play, &A}, {Act::Queue, &B}, {Act::PlayMissing}},
          {{&A, true}}},
-        {"an unreadable clip cuts nothing", {{Act::Play, &A}, pause, {Act::PlayBad}}, {{&A, true}}},
+        {"an unreadable clip cuts nothing",
+         {{Act::Play, &A}, sounding, {Act::PlayBad}},
+         {{&A, true}}},
         {"missing voice-over keeps the queue",
          {{Act::Play, &A}, {Act::Queue, &B}, {Act::VoiceOverMissing}},
          {{&A, true}, {&B, true}}},
         {"stop_sounds lets the queued clip start",
-         {{Act::Play, &A}, {Act::Queue, &B}, pause, {Act::StopSounds}},
+         {{Act::Play, &A}, {Act::Queue, &B}, sounding, {Act::StopSounds}},
          {{&A, false}, {&B, true}}},
         {"stop_waiting drops the queued clip",
          {{Act::Play, &A}, {Act::Queue, &B}, {Act::StopWaiting}},
          {{&A, true}}},
         {"stop_all silences and drops",
-         {{Act::Play, &A}, {Act::Queue, &B}, pause, {Act::StopAll}},
+         {{Act::Play, &A}, {Act::Queue, &B}, sounding, {Act::StopAll}},
          {{&A, false}}},
         {"queued while idle starts at once", {{Act::Queue, &B}}, {{&B, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start_capture();
+        const Clip* played = nullptr;
         for (const Step& step : c.steps) {
             switch (step.act) {
                 case Act::Play:
                     EXPECT_TRUE(sound::play(name(step.clip)));
+                    played = step.clip;
                     break;
                 case Act::PlayKeep:
                     EXPECT_TRUE(sound::play(name(step.clip), false));
+                    played = step.clip;
                     break;
                 case Act::Queue:
                     EXPECT_TRUE(sound::play_wait(name(step.clip)));
@@ -181,12 +207,14 @@ TEST_F(SoundPlayer, OneClipAtATimeAndOnlyTheNewestQueuedClipPlays) {
                 case Act::StopAll:
                     sound::stop_all();
                     break;
-                case Act::Pause:
-                    std::this_thread::sleep_for(40ms);
+                case Act::Sounding:
+                    until_sounding(*played);
                     break;
             }
         }
-        const std::vector<Segment> segments = heard();
+        std::vector<std::int16_t> expected;
+        for (const Expect& e : c.heard) expected.push_back(e.clip->value);
+        const std::vector<Segment> segments = heard(expected);
         ASSERT_EQ(segments.size(), c.heard.size()) << describe(segments);
         for (size_t i = 0; i < segments.size(); ++i) {
             const Expect& expect = c.heard[i];
@@ -209,11 +237,11 @@ TEST_F(SoundPlayer, WaitingStaysSetAfterTheQueuedClipStarted) {
     sound::play("sounds\\a.wav");
     sound::play_wait("sounds\\b.wav");
     EXPECT_TRUE(sound::waiting());
-    std::this_thread::sleep_for(300ms);  // A and B have both been heard by now
+    until_heard({A.value, B.value});
     EXPECT_TRUE(sound::waiting());
     sound::play("sounds\\c.wav");
     EXPECT_FALSE(sound::waiting());
-    const auto segments = heard();
+    const auto segments = heard({A.value, B.value, C.value});
     ASSERT_EQ(segments.size(), 3u) << describe(segments);
     EXPECT_EQ(segments[1].value, B.value);
     EXPECT_EQ(segments[2].value, C.value);
@@ -227,7 +255,7 @@ TEST_F(SoundPlayer, WhatPlaysFirstWaitsForASetUpOnItsOwnThread) {
     sound::start_setup(A.file);
     EXPECT_TRUE(sound::play("sounds\\a.wav"));
     EXPECT_TRUE(sound::play_wait("sounds\\b.wav"));
-    const auto segments = heard();
+    const auto segments = heard({A.value, B.value});
     ASSERT_EQ(segments.size(), 2u) << describe(segments);
     EXPECT_EQ(segments[0].value, A.value);
     EXPECT_EQ(segments[0].frames, A.frames);
@@ -238,7 +266,7 @@ TEST_F(SoundPlayer, VoiceOversByMenuAndItem) {
     start_capture();
     EXPECT_TRUE(sound::play_item("home", 2));
     EXPECT_TRUE(sound::play_item("challenge_config_dialog", "prompt", true));
-    const auto segments = heard();
+    const auto segments = heard({HOME_2.value, PROMPT.value});
     ASSERT_EQ(segments.size(), 2u) << describe(segments);
     EXPECT_EQ(segments[0].value, HOME_2.value);
     EXPECT_EQ(segments[0].frames, HOME_2.frames);
@@ -250,9 +278,12 @@ TEST_F(SoundPlayer, MusicLoopsAlongsideTheChannelUntilStopped) {
     start_capture();
     sound::loop_music(paths::resource_path(CLOCK.file));
     EXPECT_TRUE(sound::music_busy());
-    std::this_thread::sleep_for(30ms);
+    until_sounding(CLOCK);
     sound::play("sounds\\a.wav");
-    std::this_thread::sleep_for(300ms);  // A ends, the clock goes on
+    // A ends, the clock goes on past its own length.
+    test::sounding_until(output, [](const std::vector<Segment>& sounded, bool) {
+        return sounded.size() == 3 && sounded[2].frames > CLOCK.frames;
+    });
     EXPECT_TRUE(sound::music_busy());
     sound::stop_music();
     EXPECT_FALSE(sound::music_busy());
@@ -270,11 +301,15 @@ TEST_F(SoundPlayer, StopAllSilencesClipQueueAndMusic) {
     sound::loop_music(paths::resource_path(CLOCK.file));
     sound::play("sounds\\a.wav");
     sound::play_wait("sounds\\b.wav");
-    std::this_thread::sleep_for(40ms);
+    test::sounding_until(output, [](const std::vector<Segment>& sounded, bool) {
+        return !sounded.empty() && sounded.back().value == CLOCK.value + A.value;
+    });
     sound::stop_all();
     EXPECT_FALSE(sound::music_busy());
     EXPECT_FALSE(sound::waiting());
-    std::this_thread::sleep_for(250ms);  // past A's end: B would have started by now
+    // Past A's end, B would have started within this; had it started later, the end of the
+    // test would still hear it.
+    std::this_thread::sleep_for(250ms);
     const auto segments = heard();
     for (const Segment& segment : segments) EXPECT_NE(segment.value, B.value) << describe(segments);
     ASSERT_FALSE(segments.empty());
@@ -307,7 +342,7 @@ TEST_F(SoundPlayer, AQueuedClipThatCannotBeDecodedIsSilentAndLeavesNothingBehind
     start_capture();
     sound::play("sounds\\a.wav");
     EXPECT_TRUE(sound::play_wait("sounds\\bad.wav"));
-    const auto segments = heard();
+    const auto segments = heard({A.value});
     ASSERT_EQ(segments.size(), 1u) << describe(segments);
     EXPECT_EQ(segments[0].value, A.value);
     EXPECT_EQ(segments[0].frames, A.frames);
@@ -317,17 +352,17 @@ TEST_F(SoundPlayer, KeptClipsFollowTheirFiles) {
     start_capture();
     const std::string a = "sounds\\a.wav";
     EXPECT_TRUE(sound::play(a));
-    std::this_thread::sleep_for(200ms);
+    until_heard({A.value});
     EXPECT_TRUE(sound::play(a));  // again, from memory
-    std::this_thread::sleep_for(200ms);
+    until_heard({A.value, A.value});
     // A file rewritten since is heard as it is now, and a broken one not at all.
     test::write_wav(root / A.file, B.frames, C.value);
     EXPECT_TRUE(sound::play(a));
-    std::this_thread::sleep_for(100ms);
+    until_heard({A.value, A.value, C.value});
     std::ofstream(root / A.file, std::ios::trunc) << "no longer a wave file";
     EXPECT_FALSE(sound::playable(a));
     EXPECT_FALSE(sound::play(a));
-    const auto segments = heard();
+    const auto segments = heard({A.value, A.value, C.value});
     ASSERT_EQ(segments.size(), 3u) << describe(segments);
     EXPECT_EQ(segments[0].value, A.value);
     EXPECT_EQ(segments[1].value, A.value);
@@ -342,7 +377,7 @@ TEST_F(SoundPlayer, DroppingAKeptClipNeverCutsItWhilePlaying) {
     start_capture();
     sound::play("sounds\\a.wav");
     sound::play_wait("sounds\\b.wav");
-    const auto segments = heard();
+    const auto segments = heard({A.value, B.value});
     sound::set_cache_limit(64 << 20);
     ASSERT_EQ(segments.size(), 2u) << describe(segments);
     EXPECT_EQ(segments[0].frames, A.frames);

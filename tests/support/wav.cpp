@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace zerbavo::test {
 namespace fs = std::filesystem;
@@ -72,6 +73,20 @@ long long raw_frames(const fs::path& raw, int channels) {
     std::error_code error;
     const auto size = fs::file_size(raw, error);
     return error ? 0 : static_cast<long long>(size) / (channels * 2);
+}
+
+std::vector<Segment> sounding_until(
+    const fs::path& raw,
+    const std::function<bool(const std::vector<Segment>& sounded, bool played_out)>& done,
+    std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const std::vector<Segment> segments = read_segments(raw);
+        std::vector<Segment> sounded = sounding(segments);
+        const bool played_out = sounded.empty() || segments.back().value == 0;
+        if (done(sounded, played_out) || std::chrono::steady_clock::now() >= until) return sounded;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 }  // namespace zerbavo::test

@@ -2,8 +2,10 @@
 // Test clips and what the audio output made of them. Each generated clip holds one constant
 // sample value, so a clip can be recognised in the mixer's output by its value alone.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace zerbavo::test {
@@ -30,5 +32,14 @@ std::vector<Segment> read_segments(const std::filesystem::path& raw, int channel
 std::vector<Segment> sounding(const std::vector<Segment>& segments);
 // Number of frames in the raw output so far.
 long long raw_frames(const std::filesystem::path& raw, int channels = 2);
+
+// Reads the output while the mixer goes on writing it, until `done` accepts the runs that have
+// sounded so far and whether the output has fallen silent after the last of them (also when
+// nothing has sounded), or `limit` has passed first; returns the runs that had sounded. For
+// waiting on what was heard instead of sleeping for as long as it should take.
+std::vector<Segment> sounding_until(
+    const std::filesystem::path& raw,
+    const std::function<bool(const std::vector<Segment>& sounded, bool played_out)>& done,
+    std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 }  // namespace zerbavo::test

@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 using instruction::Assessment;
 using instruction::Lesson;
 using Heard = std::vector<std::string>;
+using test::Segment;
 
 TEST(Curriculum, TheGuideWalksTwentyUnitsAsThePageExpects) {
     auto& units = instruction::lessons();
@@ -66,7 +67,7 @@ class CurriculumSound : public ::testing::Test {
 protected:
     CurriculumSound() {
         paths::fix(root.path());
-        test::set_disk_audio_output(root / "out.raw");
+        test::set_disk_audio_output(output());
         screen_reader::set_backend(std::make_unique<test::SpeechRecorder>(&spoken));
     }
     ~CurriculumSound() override {
@@ -81,9 +82,11 @@ protected:
                         static_cast<std::int16_t>(value));
     }
 
-    // The clips heard once the channel has stayed silent long enough for a queued clip to
-    // start; a clip cut short is marked with "~".
-    Heard heard() {
+    // The clips heard once they are `expected` and have played out, and the channel has then
+    // stayed silent long enough for a further queued clip to start; a clip cut short is marked
+    // with "~". Closes the mixer.
+    Heard heard(const Heard& expected) {
+        until_heard(expected);
         auto quiet_since = std::chrono::steady_clock::now();
         const auto give_up = quiet_since + 5s;
         while (std::chrono::steady_clock::now() < give_up &&
@@ -92,8 +95,26 @@ protected:
             std::this_thread::sleep_for(5ms);
         }
         sound::shutdown();
+        return named(test::sounding(test::read_segments(output())));
+    }
+    // Until the clips heard are `expected` and have played out, the mixer going on.
+    void until_heard(const Heard& expected) {
+        test::sounding_until(output(), [&](const std::vector<Segment>& sounded, bool played_out) {
+            return played_out && named(sounded) == expected;
+        });
+    }
+    // Until the clip heard last is `relative`, whole or not yet.
+    void until_sounding(const std::string& relative) {
+        test::sounding_until(output(), [&](const std::vector<Segment>& sounded, bool) {
+            const Heard clips = named(sounded);
+            return !clips.empty() && (clips.back() == relative || clips.back() == "~" + relative);
+        });
+    }
+
+    fs::path output() const { return root / "out.raw"; }
+    Heard named(const std::vector<Segment>& sounded) {
         Heard clips;
-        for (const auto& segment : test::sounding(test::read_segments(root / "out.raw"))) {
+        for (const Segment& segment : sounded) {
             auto near = names.lower_bound(segment.value - 8);
             if (near == names.end() || near->first > segment.value + 8) {
                 clips.push_back("?");
@@ -123,17 +144,18 @@ TEST_F(CurriculumSound, LessonPlaysItsPartsInOrderAndIsDonePastTheLast) {
     ASSERT_TRUE(sound::setup());
     Lesson lesson("t", {"a.wav", "b.wav", "c d.wav"}, 2);
     lesson.teach();
-    std::this_thread::sleep_for(50ms);
+    until_sounding("tutorials/level_2/a.wav");
     lesson.next();  // cuts the first part
-    std::this_thread::sleep_for(150ms);
+    until_heard({"~tutorials/level_2/a.wav", "tutorials/level_2/b.wav"});
     lesson.next();
-    std::this_thread::sleep_for(150ms);
+    const Heard parts{"~tutorials/level_2/a.wav", "tutorials/level_2/b.wav",
+                      "tutorials/level_2/c d.wav"};
+    until_heard(parts);
     EXPECT_FALSE(lesson.done);
     lesson.next();  // past the last part: silent
     EXPECT_TRUE(lesson.done);
     EXPECT_EQ(lesson.part, 0);
-    EXPECT_EQ(heard(), (Heard{"~tutorials/level_2/a.wav", "tutorials/level_2/b.wav",
-                              "tutorials/level_2/c d.wav"}));
+    EXPECT_EQ(heard(parts), parts);
 }
 
 TEST_F(CurriculumSound, OneClipLessonIsDoneAtOnceAndTeachCanWaitItsTurn) {
@@ -145,7 +167,8 @@ TEST_F(CurriculumSound, OneClipLessonIsDoneAtOnceAndTeachCanWaitItsTurn) {
     EXPECT_TRUE(lesson.done);
     sound::play("sounds/correct.wav");
     lesson.teach(true, true);  // behind the sound, not cutting it
-    EXPECT_EQ(heard(), (Heard{"sounds/correct.wav", "tutorials/level_4/end.wav"}));
+    const Heard both{"sounds/correct.wav", "tutorials/level_4/end.wav"};
+    EXPECT_EQ(heard(both), both);
 }
 
 const std::string QUESTION = "tutorials/level_2/question1.wav";
@@ -164,21 +187,24 @@ TEST_F(CurriculumSound, AssessmentRepeatsALetterUntilItIsTypedExactly) {
     Assessment test("t", "question1.wav", {{"ب.wav", "ب"}, {"ي.wav", "ي"}}, 2);
     test.ask_main();
     test.ask_item(true);
-    std::this_thread::sleep_for(500ms);
+    Heard expected{QUESTION, BA};
+    until_heard(expected);
     // Wrong: another letter, the letter twice, the letter with a space.
     for (const char* wrong : {"ي", "بب", "ب "}) {
         test.answer(wrong);
-        std::this_thread::sleep_for(300ms);
+        expected.insert(expected.end(), {ERROR, BA});
+        until_heard(expected);
     }
     EXPECT_EQ(test.item, 0);
     test.answer("ب");
-    std::this_thread::sleep_for(300ms);
+    expected.insert(expected.end(), {CORRECT, YA});
+    until_heard(expected);
     EXPECT_EQ(test.item, 1);
     test.answer("ي");  // the last: the correct sound and nothing after it
     EXPECT_TRUE(test.done);
     EXPECT_EQ(test.item, 0);
-    EXPECT_EQ(heard(),
-              (Heard{QUESTION, BA, ERROR, BA, ERROR, BA, ERROR, BA, CORRECT, YA, CORRECT}));
+    expected.push_back(CORRECT);
+    EXPECT_EQ(heard(expected), expected);
     EXPECT_TRUE(spoken.empty());
 }
 
@@ -191,9 +217,10 @@ TEST_F(CurriculumSound, AnAnswerDuringTheQuestionDropsTheQueuedLetter) {
     Assessment test("t", "question1.wav", {{"ب.wav", "ب"}, {"ي.wav", "ي"}}, 2);
     test.ask_main();
     test.ask_item(true);
-    std::this_thread::sleep_for(50ms);
+    until_sounding(QUESTION);
     test.answer("ب");
-    EXPECT_EQ(heard(), (Heard{"~" + QUESTION, CORRECT, YA}));
+    const Heard expected{"~" + QUESTION, CORRECT, YA};
+    EXPECT_EQ(heard(expected), expected);
 }
 
 TEST_F(CurriculumSound, ALetterWhoseClipCannotSoundIsSpoken) {
@@ -205,12 +232,13 @@ TEST_F(CurriculumSound, ALetterWhoseClipCannotSoundIsSpoken) {
     test.ask_main();
     test.ask_item(true);
     EXPECT_EQ(spoken, (std::vector<std::string>{"ب"}));
-    std::this_thread::sleep_for(200ms);
+    until_heard({QUESTION});
     test.answer("ب");
     EXPECT_EQ(spoken, (std::vector<std::string>{"ب", "ي"}));
     test.answer("ب");  // wrong: the same letter again
     EXPECT_EQ(spoken, (std::vector<std::string>{"ب", "ي", "ي"}));
-    EXPECT_EQ(heard(), (Heard{QUESTION, CORRECT}));
+    const Heard expected{QUESTION, CORRECT};
+    EXPECT_EQ(heard(expected), expected);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Start-up against the toolkit's floor: the installed program and a bare wxWidgets frame,
-// started in turn, timed from process start to the first map of a top-level window on the X
-// display, with the peak resident memory of each run.
+// Start-up against the toolkit's floor: the installed program, a bare wxWidgets frame and the
+// required floor (the bare frame plus the libraries, text and list the program cannot start
+// without), started in turn, timed from process start to the first map of a top-level window
+// on the X display, with the peak resident memory of each run.
 //
-//   xvfb-run -a bench_startup <installed zerbavo> [pairs]
+//   xvfb-run -a bench_startup <installed zerbavo> [rounds]
 
 #include <X11/Xlib.h>
 
@@ -94,42 +95,48 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <installed zerbavo> [pairs]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <installed zerbavo> [rounds]\n", argv[0]);
         return 2;
     }
     const std::string program = fs::absolute(argv[1]).string();
-    const std::string floor =
-        (fs::path(argv[0]).parent_path() / "bench_startup_bare_frame").string();
-    const int pairs = argc > 2 ? std::atoi(argv[2]) : 7;
+    const fs::path here = fs::path(argv[0]).parent_path();
+    const std::string bare = (here / "bench_startup_bare_frame").string();
+    const std::string required = (here / "bench_startup_required_floor").string();
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "no X display: run it under xvfb-run\n");
         return 2;
     }
-    // One of each first, unmeasured: the page cache then holds both.
-    run_once(display, program);
-    run_once(display, floor);
-    std::vector<double> app_ms, app_mib, floor_ms, floor_mib;
-    for (int i = 0; i < pairs; ++i) {
+    // One of each first, unmeasured: the page cache then holds them all.
+    for (const std::string& each : {program, bare, required}) run_once(display, each);
+    std::vector<double> app_ms, app_mib, bare_ms, bare_mib, floor_ms, floor_mib;
+    for (int i = 0; i < rounds; ++i) {
         const Run app = run_once(display, program);
-        const Run bare = run_once(display, floor);
-        std::printf("pair %d: program %.1f ms %.1f MiB, bare frame %.1f ms %.1f MiB\n", i + 1,
-                    app.map_ms, app.peak_mib, bare.map_ms, bare.peak_mib);
+        const Run frame = run_once(display, bare);
+        const Run floor = run_once(display, required);
+        std::printf(
+            "round %d: program %.1f ms %.1f MiB, bare frame %.1f ms %.1f MiB, required floor "
+            "%.1f ms %.1f MiB\n",
+            i + 1, app.map_ms, app.peak_mib, frame.map_ms, frame.peak_mib, floor.map_ms,
+            floor.peak_mib);
         app_ms.push_back(app.map_ms);
         app_mib.push_back(app.peak_mib);
-        floor_ms.push_back(bare.map_ms);
-        floor_mib.push_back(bare.peak_mib);
+        bare_ms.push_back(frame.map_ms);
+        bare_mib.push_back(frame.peak_mib);
+        floor_ms.push_back(floor.map_ms);
+        floor_mib.push_back(floor.peak_mib);
     }
     XCloseDisplay(display);
-    const double t = median(app_ms), tf = median(floor_ms);
-    const double m = median(app_mib), mf = median(floor_mib);
+    const double t = median(app_ms), tb = median(bare_ms), tf = median(floor_ms);
+    const double m = median(app_mib), mb = median(bare_mib), mf = median(floor_mib);
     std::printf(
         "start to first map, median of %d: program %.1f ms, bare frame %.1f ms, ratio %.2f "
-        "(goal 1.15)\n",
-        pairs, t, tf, t / tf);
+        "(goal 1.15); required floor %.1f ms, ratio %.2f; program to required floor %.2f\n",
+        rounds, t, tb, t / tb, tf, tf / tb, t / tf);
     std::printf(
         "peak resident memory, median: program %.1f MiB, bare frame %.1f MiB, ratio %.2f "
-        "(goal 1.25)\n",
-        m, mf, m / mf);
+        "(goal 1.25); required floor %.1f MiB, ratio %.2f; program to required floor %.2f\n",
+        m, mb, m / mb, mf, mf / mb, m / mf);
     return 0;
 }

@@ -162,6 +162,11 @@ std::pair<Clip, std::uint64_t> decode(const fs::path& file) {
     Mix_Chunk* chunk = sdl().Mix_LoadWAV_RW(source, 0);
     sdl().SDL_RWclose(source);
     if (!chunk) return {nullptr, s.format};
+    // The mixer converts into a buffer sized for its widest step (four times a mono 16-bit
+    // file when it goes through floats) and keeps all of it; a kept clip needs only its sound.
+    if (chunk->allocated && chunk->alen > 0)
+        if (void* fitted = sdl().SDL_realloc(chunk->abuf, chunk->alen))
+            chunk->abuf = static_cast<Uint8*>(fitted);
     return {Clip(chunk, free_chunk), s.format};
 }
 

@@ -22,6 +22,7 @@ namespace zerbavo::platform {
     X(sdl, SDL_Quit) \
     X(sdl, SDL_RWFromFile) \
     X(sdl, SDL_RWclose) \
+    X(sdl, SDL_realloc) \
     X(sdl, SDL_TLSCleanup) \
     X(mixer, Mix_OpenAudio) \
     X(mixer, Mix_CloseAudio) \

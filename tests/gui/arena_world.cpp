@@ -65,6 +65,9 @@ ArenaWorld::ArenaWorld(ArenaOptions options)
     gui::set_last_student_name({});
 
     frame = new gui::MainWindow();
+    // The start-up clip and the voice-over queued behind it would sound into whatever the
+    // test listens for next, once the start-up clip ends on a slow machine.
+    sound::stop_all();
     pump(50);
 }
 

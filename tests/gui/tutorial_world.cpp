@@ -8,6 +8,7 @@
 #include "core/instruction/lessons.h"
 #include "core/paths.h"
 #include "core/screen_reader.h"
+#include "core/sound.h"
 #include "gui/tutorials.h"
 
 namespace zerbavo::test {
@@ -46,6 +47,9 @@ TutorialWorld::TutorialWorld(bool curriculum_clips)
     screen_reader::set_backend(std::make_unique<SpeechRecorder>(spoken.get()));
     frame = new gui::MainWindow();
     frame->Raise();
+    // The start-up clip and the voice-over queued behind it would sound into whatever the
+    // test listens for next, once the start-up clip ends on a slow machine.
+    sound::stop_all();
     pump(50);
 }
 

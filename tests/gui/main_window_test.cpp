@@ -209,8 +209,13 @@ protected:
                 "the toolkit's key simulation on Windows has no key for the keypad's Enter: it "
                 "sends F3");
     }
+    // About as long as a real voice-over: a sub-menu's page is built while the main menu's
+    // voice-over plays, however slowly the run goes.
+    static constexpr int MAIN_VOICE_MS = 1000;
+
     // Opens the main window and chooses the case's option, listening from the choice on.
     void choose(const SubMenuCase& c) {
+        world.add_clip(voice("home", c.main_position), MAIN_VOICE_MS);
         open();
         for (int i = 0; i < c.main_position; ++i) press(WXK_DOWN);
         if (c.main_position > 0) {
@@ -282,7 +287,8 @@ TEST_P(SubMenuTest, ChosenAgainDuringTheWayBackVoicesItsOptionOnce) {
     EXPECT_EQ(world.heard_until(heard), heard);
     EXPECT_EQ(world.heard(200), heard) << "nothing queued follows";
     EXPECT_LT(world.heard_ms(HOME_CLIP), 3000);
-    EXPECT_NEAR(world.heard_ms(option), 200, 5) << "heard once, not begun and begun again";
+    EXPECT_NEAR(world.heard_ms(option), MAIN_VOICE_MS, 5)
+        << "heard once, not begun and begun again";
 }
 
 INSTANTIATE_TEST_SUITE_P(

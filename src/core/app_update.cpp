@@ -12,12 +12,12 @@
 #include <system_error>
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 #include <nlohmann/json.hpp>
 
 #include "core/application.h"
 #include "core/database/leaderboard.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "platform/network.h"
 
 #ifndef ZERBAVO_UPDATE_HOST
@@ -41,24 +41,13 @@ constexpr std::size_t MAX_DOCUMENT_SIZE = 1 << 20;
 constexpr int MAX_DOCUMENT_DEPTH = 64;
 
 bool is_https(std::string_view url) {
-    constexpr std::string_view scheme = "https://";
-    if (url.size() < scheme.size()) return false;
-    return std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
-        return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
-    });
+    return text::starts_with_ignoring_ascii_case(url, "https://");
 }
 
 // Offset of the first ill-formed sequence, or nothing when the text is valid UTF-8.
 std::optional<std::size_t> invalid_utf8_at(std::string_view text) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) return static_cast<std::size_t>(start);
-    }
+    for (text::Utf8Walker walk(text); walk.next();)
+        if (walk.value() < 0) return walk.offset();
     return std::nullopt;
 }
 
@@ -213,11 +202,7 @@ private:
             return;
         }
         constexpr std::string_view name = "content-length:";
-        if (line.size() < name.size()) return;
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            const char c = line[i];
-            if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != name[i]) return;
-        }
+        if (!text::starts_with_ignoring_ascii_case(line, name)) return;
         std::string_view value = line.substr(name.size());
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
             value.remove_prefix(1);
@@ -301,7 +286,7 @@ bool is_reserved_device_name(std::string_view name) {
     // Windows reserves these with any extension and trailing spaces: "con.txt", "NUL ".
     std::string stem(name.substr(0, name.find('.')));
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    stem = text::ascii_upper(stem);
     if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" ||
         stem == "CONOUT$")
         return true;
@@ -323,16 +308,12 @@ bool is_safe_file_name(std::string_view name) {
 
 std::string fallback_file_name(std::string_view version) {
     std::string clean;
-    const auto* s = reinterpret_cast<const uint8_t*>(version.data());
-    const int32_t length = static_cast<int32_t>(version.size());
-    for (int32_t i = 0; i < length && clean.size() < 200;) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0 || (i - start == 1 && is_forbidden_byte(static_cast<unsigned char>(c))))
+    for (text::Utf8Walker walk(version); clean.size() < 200 && walk.next();) {
+        const std::int32_t c = walk.value();
+        if (c < 0 || (walk.bytes().size() == 1 && is_forbidden_byte(static_cast<unsigned char>(c))))
             clean += '_';
         else
-            clean.append(version.substr(start, i - start));
+            clean.append(walk.bytes());
     }
     return "zerbavo_update_" + clean + ".exe";
 }
@@ -341,12 +322,9 @@ std::string fallback_file_name(std::string_view version) {
 
 std::vector<std::string> version_parts(std::string_view version) {
     std::vector<std::string> parts;
-    const auto* s = reinterpret_cast<const uint8_t*>(version.data());
-    const int32_t length = static_cast<int32_t>(version.size());
     bool in_run = false;
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
+    for (text::Utf8Walker walk(version); walk.next();) {
+        const std::int32_t c = walk.value();
         const int32_t digit = c >= 0 && u_isdigit(c) ? u_charDigitValue(c) : -1;
         if (digit < 0 || digit > 9) {
             in_run = false;
@@ -408,8 +386,7 @@ UpdateInfo parse_update_info(std::string_view body) {
         info.sha256 = value_text(document, "sha256");
         if (!document["sha256"].is_string() || !is_hex_digest(info.sha256))
             throw UpdateError(INVALID);
-        std::transform(info.sha256.begin(), info.sha256.end(), info.sha256.begin(),
-                       [](char c) { return c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c; });
+        info.sha256 = text::ascii_lower(info.sha256);
     }
     info.available = is_newer_version(info.version);
     return info;
@@ -485,9 +462,7 @@ fs::path download_update(const std::string& url, const std::string& version,
     download.ensure_file();
     if (!download.close()) throw UpdateError(download.write_failure);
 
-    std::string expected = options.sha256;
-    std::transform(expected.begin(), expected.end(), expected.begin(),
-                   [](char c) { return c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c; });
+    const std::string expected = text::ascii_lower(options.sha256);
     if (!expected.empty()) {
         // A file that could not be checked is no more to be kept than one that failed the check.
         const std::string actual = download.hex_digest();

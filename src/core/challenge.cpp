@@ -7,11 +7,11 @@
 #include <random>
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "core/paths.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
+#include "core/text.h"
 
 namespace zerbavo::challenge {
 namespace fs = std::filesystem;
@@ -49,7 +49,7 @@ std::vector<std::string> list_clips(const fs::path& folder) {
         std::error_code ignored;
         if (it->is_directory(ignored)) continue;
         const fs::path name = it->path().filename();
-        if (name.extension() == ".wav") names.push_back(paths::to_utf8(name));
+        if (name.extension() == text::CLIP_EXTENSION) names.push_back(paths::to_utf8(name));
     }
     // A folder that fails half way is as good as unreadable: no partial pool.
     if (error) names.clear();
@@ -69,30 +69,26 @@ std::optional<std::string> read_file(const fs::path& file) {
 // Splits at runs of Unicode white space; nothing when the text is not valid UTF-8.
 std::vector<std::string> split_words(const std::string& text) {
     std::vector<std::string> words;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t offset = 0;
-    std::int32_t word_start = -1;
-    while (offset < length) {
-        const std::int32_t start = offset;
-        UChar32 c;
-        U8_NEXT(bytes, offset, length, c);
+    constexpr std::size_t none = std::string::npos;
+    std::size_t word_start = none;
+    for (text::Utf8Walker walk(text); walk.next();) {
+        const std::int32_t c = walk.value();
         if (c < 0) return {};
         if (u_isUWhiteSpace(c)) {
-            if (word_start >= 0) words.emplace_back(text, word_start, start - word_start);
-            word_start = -1;
-        } else if (word_start < 0) {
-            word_start = start;
+            if (word_start != none)
+                words.emplace_back(text, word_start, walk.offset() - word_start);
+            word_start = none;
+        } else if (word_start == none) {
+            word_start = walk.offset();
         }
     }
-    if (word_start >= 0) words.emplace_back(text, word_start, length - word_start);
+    if (word_start != none) words.emplace_back(text, word_start, text.size() - word_start);
     return words;
 }
 
 bool contains_clip(const std::vector<std::string>& pool, std::string_view letter) {
     if (letter.empty()) return false;
-    const std::string name = std::string(letter) + ".wav";
-    return std::find(pool.begin(), pool.end(), name) != pool.end();
+    return std::find(pool.begin(), pool.end(), text::clip_file_name(letter)) != pool.end();
 }
 
 void voice(const std::string& clip, bool wait) {
@@ -147,9 +143,7 @@ void LettersChallenge::play(bool wait) const {
     // A letter whose clip is missing or broken is spoken, so no question is ever silent; it
     // still takes the place of whatever was queued before it.
     sound::stop_waiting();
-    std::string letter = *character;
-    if (letter.ends_with(".wav")) letter.resize(letter.size() - 4);
-    screen_reader::speak(letter);
+    screen_reader::speak(text::clip_stem(*character));
 }
 
 void LettersChallenge::correct(bool wait) const { feedback("true", wait); }

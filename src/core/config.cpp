@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/paths.h"
+#include "core/text.h"
 
 namespace zerbavo::config {
 namespace fs = std::filesystem;
@@ -35,8 +36,8 @@ std::string trim(std::string_view text) {
 }
 
 std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    // ASCII only: the locale's tolower could rewrite the bytes of a UTF-8 name.
+    return text::ascii_lower(text);
 }
 
 Section* find_section(Document& document, const std::string& name) {

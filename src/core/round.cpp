@@ -3,18 +3,17 @@
 #include <cstdint>
 #include <utility>
 
-#include <unicode/utf8.h>
-
 #include "core/database/leaderboard.h"
 #include "core/database/records.h"
 #include "core/database/vocabulary.h"
 #include "core/round_summary.h"
+#include "core/text.h"
 
 namespace zerbavo::round {
 
 namespace {
 
-constexpr bool is_untyped_vowel(UChar32 c) { return c >= 0x064E && c <= 0x0650; }
+constexpr bool is_untyped_vowel(std::int32_t c) { return c >= 0x064E && c <= 0x0650; }
 
 // The clock is heard from the tick that shows this many seconds left.
 constexpr int CLOCK_SECONDS = 10;
@@ -24,9 +23,7 @@ Comparison comparison_of(Kind kind) {
 }
 
 std::string letter_of(const std::string& file_name) {
-    constexpr std::string_view extension = ".wav";
-    if (!file_name.ends_with(extension)) return file_name;
-    return file_name.substr(0, file_name.size() - extension.size());
+    return std::string(text::clip_stem(file_name));
 }
 
 }  // namespace
@@ -35,15 +32,8 @@ std::string typed_form(std::string_view expected, Comparison how) {
     if (how == Comparison::exact) return std::string(expected);
     std::string form;
     form.reserve(expected.size());
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(expected.data());
-    const auto length = static_cast<std::int32_t>(expected.size());
-    std::int32_t offset = 0;
-    while (offset < length) {
-        const std::int32_t start = offset;
-        UChar32 c;
-        U8_NEXT(bytes, offset, length, c);
-        if (!is_untyped_vowel(c)) form.append(expected.substr(start, offset - start));
-    }
+    for (text::Utf8Walker walk(expected); walk.next();)
+        if (!is_untyped_vowel(walk.value())) form.append(walk.bytes());
     return form;
 }
 

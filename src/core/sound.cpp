@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "core/paths.h"
+#include "core/text.h"
 #include "platform/audio_library.h"
 #include "platform/platform.h"
 
@@ -455,9 +456,8 @@ bool play_wait(std::string_view audio) {
 }
 
 bool play_item(std::string_view menu, std::string_view item, bool wait) {
-    std::string name(item);
-    name += ".wav";
-    const fs::path file = paths::resource_path({"sounds", "menus", menu, name});
+    const fs::path file =
+        paths::resource_path({"sounds", "menus", menu, text::clip_file_name(item)});
     if (!is_file(file)) return false;
     const std::string text = paths::to_utf8(file);
     return wait ? play_wait(text) : play(text, true);

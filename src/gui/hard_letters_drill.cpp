@@ -6,6 +6,7 @@
 #include "core/round.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
+#include "core/text.h"
 #include "gui/challenge_page.h"
 #include "gui/text.h"
 
@@ -28,7 +29,7 @@ wxStaticText* label(wxWindow* parent, const wxString& text, int points, const wx
 }
 
 std::string letter_of(const std::string& file_name) {
-    return file_name.substr(0, file_name.size() - 4);  // the ".wav" every pool entry ends in
+    return std::string(text::clip_stem(file_name));
 }
 
 }  // namespace
@@ -151,7 +152,7 @@ void HardLettersDrillPage::ask_next() {
     std::vector<database::LetterAnswer> recent(log_->answers().rbegin(), log_->answers().rend());
     recent.insert(recent.end(), history_.begin(), history_.end());
     letter_ = letter_practice::next_letter(pool_, recent, letter_, generator_);
-    challenge_->character = letter_ + ".wav";
+    challenge_->character = text::clip_file_name(letter_);
     target_display->SetLabel(to_wx(letter_));
     challenge_->play(true);
 }

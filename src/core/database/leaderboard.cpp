@@ -1,6 +1,7 @@
 #include "core/database/leaderboard.h"
 
 #include "core/database/vocabulary.h"
+#include "core/text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -51,17 +52,16 @@ SortKey best_record_sort_key(const Acheivment& record) {
 }
 
 std::string trimmed_name(std::string_view name) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
-    const auto length = static_cast<int32_t>(name.size());
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = next;
+    auto begin = static_cast<int32_t>(name.size());
+    for (text::Utf8Walker walk(name); walk.next();) {
+        if (walk.value() < 0 || !u_isUWhiteSpace(walk.value())) {
+            begin = static_cast<int32_t>(walk.offset());
+            break;
+        }
     }
-    int32_t end = length;
+    // From the end, where the walk forwards cannot go.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+    int32_t end = static_cast<int32_t>(name.size());
     while (end > begin) {
         int32_t previous = end;
         UChar32 c;
@@ -74,15 +74,9 @@ std::string trimmed_name(std::string_view name) {
 
 std::string student_key(std::string_view name) {
     const std::string trimmed = trimmed_name(name);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(trimmed.data());
-    const auto length = static_cast<int32_t>(trimmed.size());
-    for (int32_t at = 0; at < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, at, length, c);
-        // Broken UTF-8 would fold to replacement characters and merge unrelated names; keep its
-        // bytes behind a byte that valid UTF-8 never holds.
-        if (c < 0) return "\xff" + trimmed;
-    }
+    // Broken UTF-8 would fold to replacement characters and merge unrelated names; keep its
+    // bytes behind a byte that valid UTF-8 never holds.
+    if (!text::is_valid_utf8(trimmed)) return "\xff" + trimmed;
     std::string folded;
     icu::UnicodeString::fromUTF8(trimmed).foldCase(U_FOLD_CASE_DEFAULT).toUTF8String(folded);
     return folded;

@@ -1,6 +1,7 @@
 #include "core/instruction/characters.h"
 
 #include "core/paths.h"
+#include "core/text.h"
 
 namespace zerbavo::instruction {
 
@@ -24,7 +25,7 @@ void search(const fs::path& folder, const std::string& relative, std::vector<std
         const std::string name = paths::to_utf8(entry.path().filename());
         if (entry.is_directory(kind))
             folders.push_back(entry);
-        else if (entry.is_regular_file(kind) && name.ends_with(".wav"))
+        else if (entry.is_regular_file(kind) && text::is_clip_file_name(name))
             found.push_back(relative + "/" + name);
     }
     for (const fs::directory_entry& entry : folders)
@@ -45,7 +46,7 @@ std::vector<std::string> find_clips(std::string_view folder) {
 
 std::optional<std::string> clip_for_text(const std::vector<std::string>& clips,
                                          std::string_view text) {
-    const std::string wanted = std::string(text) + ".wav";
+    const std::string wanted = text::clip_file_name(text);
     for (const std::string& clip : clips) {
         const std::size_t slash = clip.find_last_of('/');
         if (std::string_view(clip).substr(slash == std::string::npos ? 0 : slash + 1) == wanted)
@@ -55,7 +56,7 @@ std::optional<std::string> clip_for_text(const std::vector<std::string>& clips,
 }
 
 std::optional<std::string> key_clip(int key_code) {
-    std::string clip = "tutorials/keys/" + std::to_string(key_code) + ".wav";
+    std::string clip = "tutorials/keys/" + text::clip_file_name(std::to_string(key_code));
     std::error_code error;
     if (!fs::is_regular_file(paths::resource_path(clip), error)) return std::nullopt;
     return clip;

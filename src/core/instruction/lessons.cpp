@@ -1,6 +1,7 @@
 #include "core/instruction/lessons.h"
 
 #include "core/sound.h"
+#include "core/text.h"
 
 namespace zerbavo::instruction {
 
@@ -13,7 +14,7 @@ std::vector<Unit> make_lessons() {
     const std::string ask = "اكتب الحرف الذي تسمعه";
     const auto letters = [](std::initializer_list<const char*> answers) {
         std::vector<std::pair<std::string, std::string>> items;
-        for (const char* answer : answers) items.emplace_back(std::string(answer) + ".wav", answer);
+        for (const char* answer : answers) items.emplace_back(text::clip_file_name(answer), answer);
         return items;
     };
     std::vector<Unit> units;

@@ -12,6 +12,7 @@
 #include "core/screen_reader.h"
 #include "core/sound.h"
 #include "core/text.h"
+#include "core/voicing.h"
 
 namespace zerbavo::challenge {
 namespace fs = std::filesystem;
@@ -38,22 +39,6 @@ std::string_view folder_word(int language) {
         if (code == language) return word;
     }
     return WORD_LANGUAGE_PATHS.front().second;
-}
-
-std::vector<std::string> list_clips(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    if (error) return names;
-    for (const fs::directory_iterator end; it != end; it.increment(error)) {
-        std::error_code ignored;
-        if (it->is_directory(ignored)) continue;
-        const fs::path name = it->path().filename();
-        if (name.extension() == text::CLIP_EXTENSION) names.push_back(paths::to_utf8(name));
-    }
-    // A folder that fails half way is as good as unreadable: no partial pool.
-    if (error) names.clear();
-    return names;
 }
 
 std::optional<std::string> read_file(const fs::path& file) {
@@ -86,19 +71,6 @@ std::vector<std::string> split_words(const std::string& text) {
     return words;
 }
 
-bool contains_clip(const std::vector<std::string>& pool, std::string_view letter) {
-    if (letter.empty()) return false;
-    return std::find(pool.begin(), pool.end(), text::clip_file_name(letter)) != pool.end();
-}
-
-void voice(const std::string& clip, bool wait) {
-    if (wait) {
-        sound::play_wait(clip);
-    } else {
-        sound::play(clip);
-    }
-}
-
 }  // namespace
 
 std::vector<std::string> load_words(int language) {
@@ -109,21 +81,24 @@ std::vector<std::string> load_words(int language) {
     return split_words(*text);
 }
 
-LettersChallenge::LettersChallenge(int level, int language, Generator& random)
-    : Challenge(level), language(language), random_(&random) {
-    const bool english = language == 1;
-    path = english ? "english" : "arabic";
-    letters = load_letters(path);
-    other_letters = load_letters(english ? "arabic" : "english");
+LettersChallenge::LettersChallenge(int level, int language, Generator& random,
+                                   std::shared_ptr<const clips::Catalogue> clips)
+    : Challenge(level),
+      language(language),
+      random_(&random),
+      clips_(clips ? std::move(clips) : clips::load()) {
+    path = clips::Catalogue::letter_folder(language);
+    letters = clips_->letters(language);
+    other_letters = clips_->other_letters(language);
     next();
 }
 
 std::vector<std::string> LettersChallenge::load_letters(std::string_view language) {
-    return list_clips(paths::resource_path({"tutorials", "characters", language}));
+    return clips::Catalogue::list("tutorials/characters/" + std::string(language));
 }
 
 std::vector<std::string> LettersChallenge::feedback_sounds(std::string_view feedback) {
-    return list_clips(paths::resource_path({"tutorials", "challenges", feedback}));
+    return clips::Catalogue::list("tutorials/challenges/" + std::string(feedback));
 }
 
 std::optional<std::string> LettersChallenge::next() {
@@ -135,34 +110,86 @@ std::optional<std::string> LettersChallenge::next() {
     return character;
 }
 
-void LettersChallenge::play(bool wait) const {
-    if (!character) return;
-    const std::string clip = "tutorials\\characters\\" + path + "\\" + *character;
-    const bool heard = wait ? sound::playable(clip) && sound::play_wait(clip) : sound::play(clip);
-    if (heard) return;
-    // A letter whose clip is missing or broken is spoken, so no question is ever silent; it
-    // still takes the place of whatever was queued before it.
-    sound::stop_waiting();
-    screen_reader::speak(text::clip_stem(*character));
+std::string LettersChallenge::item() const {
+    return character ? std::string(text::clip_stem(*character)) : std::string();
 }
 
-void LettersChallenge::correct(bool wait) const { feedback("true", wait); }
-void LettersChallenge::incorrect(bool wait) const { feedback("false", wait); }
+std::vector<exercise::Cue> LettersChallenge::ask(bool queued) const {
+    if (!character) return {};
+    return {exercise::Cue{.clip = clips::Catalogue::letter_clip(language, *character),
+                          .text = item(),
+                          .queued = queued}};
+}
 
-void LettersChallenge::feedback(std::string_view folder, bool wait) const {
-    const std::vector<std::string> clips = feedback_sounds(folder);
-    if (clips.empty()) return;
-    voice("tutorials\\challenges\\" + std::string(folder) + "\\" +
-              clips[pick_index(*random_, clips.size())],
-          wait);
+std::vector<exercise::Cue> LettersChallenge::on_right() {
+    next();
+    auto cues = praise();
+    for (auto& cue : ask(true)) cues.push_back(std::move(cue));
+    return cues;
+}
+
+std::vector<exercise::Cue> LettersChallenge::on_wrong() { return error(); }
+
+void LettersChallenge::play(bool wait) const { exercise::voice(ask(wait), clips_.get()); }
+
+void LettersChallenge::correct(bool wait) const { exercise::voice(praise(wait)); }
+void LettersChallenge::incorrect(bool wait) const { exercise::voice(error(wait)); }
+
+std::vector<exercise::Cue> LettersChallenge::praise(bool queued) const {
+    return feedback(clips_->praise(), "true", queued);
+}
+std::vector<exercise::Cue> LettersChallenge::error(bool queued) const {
+    return feedback(clips_->errors(), "false", queued);
+}
+
+std::vector<exercise::Cue> LettersChallenge::feedback(const std::vector<std::string>& clips,
+                                                      std::string_view folder,
+                                                      bool queued) const {
+    if (clips.empty()) return {};
+    return {exercise::Cue{.clip = "tutorials\\challenges\\" + std::string(folder) + "\\" +
+                                  clips[pick_index(*random_, clips.size())],
+                          .queued = queued}};
 }
 
 bool LettersChallenge::is_available(std::string_view letter) const {
-    return contains_clip(letters, letter);
+    return exercise::in_pool(letters, letter);
 }
 
 bool LettersChallenge::is_other_language_letter(std::string_view letter) const {
-    return contains_clip(other_letters, letter);
+    return exercise::in_pool(other_letters, letter);
+}
+
+DrillLetters::DrillLetters(const exercise::Setup& setup)
+    : LettersChallenge(1, setup.language, *setup.random, setup.clips),
+      history_(setup.history),
+      log_(setup.log) {
+    for (const auto& file : letters) stems_.emplace_back(text::clip_stem(file));
+    character.reset();
+    draw();
+}
+
+void DrillLetters::draw() {
+    if (stems_.empty()) return;
+    // What was answered in this drill counts first: it is the newest of all.
+    std::vector<database::LetterAnswer> recent;
+    if (log_) recent.assign(log_->answers().rbegin(), log_->answers().rend());
+    recent.insert(recent.end(), history_.begin(), history_.end());
+    character = text::clip_file_name(
+        letter_practice::next_letter(stems_, recent, item(), *random_));
+}
+
+std::vector<exercise::Cue> DrillLetters::on_right() {
+    // The praise is picked before the next letter is drawn.
+    auto cues = praise();
+    draw();
+    for (auto& cue : ask(true)) cues.push_back(std::move(cue));
+    return cues;
+}
+
+std::vector<exercise::Cue> DrillLetters::on_wrong() {
+    auto cues = error();
+    for (auto& cue : ask(true)) cues.push_back(std::move(cue));
+    return cues;
 }
 
 WordsChallenge::WordsChallenge(int level, int language, Generator& random)
@@ -180,14 +207,32 @@ const std::string& WordsChallenge::next() {
     return word;
 }
 
-void WordsChallenge::play() const { screen_reader::speak(word); }
-
-void WordsChallenge::correct(bool /*wait*/) const {
-    screen_reader::speak(praise_words[pick_index(*random_, praise_words.size())]);
+std::vector<exercise::Cue> WordsChallenge::ask(bool) const {
+    if (word.empty()) return {};
+    return {exercise::Cue{.text = word}};
 }
 
-void WordsChallenge::incorrect(bool /*wait*/) const {
-    screen_reader::speak(error_words[pick_index(*random_, error_words.size())]);
+std::vector<exercise::Cue> WordsChallenge::praise() const {
+    return {exercise::Cue{.text = std::string(praise_words[pick_index(*random_, praise_words.size())])}};
 }
+
+std::vector<exercise::Cue> WordsChallenge::error() const {
+    return {exercise::Cue{.text = std::string(error_words[pick_index(*random_, error_words.size())])}};
+}
+
+std::vector<exercise::Cue> WordsChallenge::on_right() {
+    next();
+    auto cues = praise();
+    for (auto& cue : ask(true)) cues.push_back(std::move(cue));
+    return cues;
+}
+
+std::vector<exercise::Cue> WordsChallenge::on_wrong() { return error(); }
+
+void WordsChallenge::play() const { exercise::voice(ask(false)); }
+
+void WordsChallenge::correct(bool /*wait*/) const { exercise::voice(praise()); }
+
+void WordsChallenge::incorrect(bool /*wait*/) const { exercise::voice(error()); }
 
 }  // namespace zerbavo::challenge

@@ -7,40 +7,20 @@
 #include "core/database/records.h"
 #include "core/database/vocabulary.h"
 #include "core/round_summary.h"
-#include "core/text.h"
+#include "core/voicing.h"
 
 namespace zerbavo::round {
 
 namespace {
 
-constexpr bool is_untyped_vowel(std::int32_t c) { return c >= 0x064E && c <= 0x0650; }
-
 // The clock is heard from the tick that shows this many seconds left.
 constexpr int CLOCK_SECONDS = 10;
 
-Comparison comparison_of(Kind kind) {
-    return kind == Kind::words ? Comparison::ignoring_marks : Comparison::exact;
-}
-
-std::string letter_of(const std::string& file_name) {
-    return std::string(text::clip_stem(file_name));
+const exercise::Kind& exercise_kind(Kind kind) {
+    return exercise::kind(kind == Kind::words ? "words" : "letters");
 }
 
 }  // namespace
-
-std::string typed_form(std::string_view expected, Comparison how) {
-    if (how == Comparison::exact) return std::string(expected);
-    std::string form;
-    form.reserve(expected.size());
-    for (text::Utf8Walker walk(expected); walk.next();)
-        if (!is_untyped_vowel(walk.value())) form.append(walk.bytes());
-    return form;
-}
-
-bool matches(std::string_view expected, std::string_view typed, Comparison how) {
-    if (how == Comparison::exact) return typed == expected;
-    return typed == typed_form(expected, how);
-}
 
 RecordDecision decide_record(int correct, const std::optional<database::Acheivment>& previous) {
     RecordDecision decision;
@@ -83,71 +63,47 @@ std::optional<std::string> store_round(database::Session& session, const RoundRe
     return std::nullopt;
 }
 
-Round::Round(Settings settings, challenge::Generator random)
+Round::Round(Settings settings, challenge::Generator random,
+             std::shared_ptr<const clips::Catalogue> clips)
     : settings_(std::move(settings)),
       random_(std::move(random)),
       total_(database::level_duration(settings_.level)),
+      clips_(std::move(clips)),
       letter_answers_(letter_practice::ROUND_SOURCE, settings_.language) {
     settings_.student_name = database::trimmed_name(settings_.student_name);
     if (settings_.student_name.empty()) settings_.student_name = database::UNNAMED_STUDENT;
 }
 
+const exercise::Counts& Round::counts() const {
+    static const exercise::Counts none;
+    return exercise_ ? exercise_->counts() : none;
+}
+
 bool Round::start() {
     if (phase_ != Phase::ready) return has_item();
     phase_ = Phase::running;
-    if (settings_.kind == Kind::words)
-        content_.emplace<challenge::WordsChallenge>(1, settings_.language, random_);
-    else
-        content_.emplace<challenge::LettersChallenge>(1, settings_.language, random_);
-    attempts_ = 1;
-    attempt_history_.clear();
+    if (!clips_) clips_ = clips::load();
+    exercise_.emplace(exercise_kind(settings_.kind),
+                      exercise::Setup{.language = settings_.language,
+                                      .random = &random_,
+                                      .clips = clips_,
+                                      .log = &letter_answers_});
     return has_item();
 }
 
-bool Round::has_item() const {
-    if (const auto* letters = std::get_if<challenge::LettersChallenge>(&content_))
-        return letters->character.has_value();
-    if (const auto* words = std::get_if<challenge::WordsChallenge>(&content_))
-        return !words->word.empty();
-    return false;
+bool Round::has_item() const { return exercise_ && exercise_->has_item(); }
+
+std::string Round::item() const { return exercise_ ? exercise_->item() : std::string(); }
+
+std::string Round::answer() const { return exercise_ ? exercise_->prompt() : std::string(); }
+
+std::vector<exercise::Cue> Round::ask(bool queued) const {
+    return exercise_ ? exercise_->ask(queued) : std::vector<exercise::Cue>{};
 }
 
-std::string Round::item() const {
-    if (const auto* letters = std::get_if<challenge::LettersChallenge>(&content_))
-        return letters->character ? letter_of(*letters->character) : std::string();
-    if (const auto* words = std::get_if<challenge::WordsChallenge>(&content_)) return words->word;
-    return {};
-}
-
-std::string Round::answer() const { return typed_form(item(), comparison_of(settings_.kind)); }
-
-Verdict Round::judge(std::string_view typed) {
-    if (phase_ != Phase::running || !has_item()) return Verdict::ignored;
-    if (auto* letters = std::get_if<challenge::LettersChallenge>(&content_)) {
-        // Only a letter of the pool is an answer.
-        if (!letters->is_available(typed))
-            return letters->is_other_language_letter(typed) ? Verdict::other_language
-                                                            : Verdict::ignored;
-    } else if (typed.empty()) {
-        return Verdict::ignored;
-    }
-    const bool right = matches(item(), typed, comparison_of(settings_.kind));
-    if (settings_.kind == Kind::letters) letter_answers_.record(item(), typed, right);
-    if (!right) {
-        ++attempts_;
-        return Verdict::wrong;
-    }
-    std::visit(
-        [](auto& content) {
-            if constexpr (!std::is_same_v<std::decay_t<decltype(content)>, std::monostate>)
-                content.next();
-        },
-        content_);
-    ++questions_;
-    if (attempts_ < 2) ++correct_;
-    attempt_history_.push_back(attempts_);
-    attempts_ = 1;
-    return Verdict::right;
+exercise::Outcome Round::submit(std::string_view typed) {
+    if (phase_ != Phase::running || !exercise_) return {};
+    return exercise_->submit(typed);
 }
 
 Tick Round::tick() {
@@ -164,7 +120,7 @@ Tick Round::tick() {
 const RecordDecision& Round::decide_record(database::Session& session) {
     if (!record_)
         record_ = look_up_record(session, settings_.record_name, settings_.level,
-                                 settings_.language, correct_);
+                                 settings_.language, correct());
     return *record_;
 }
 
@@ -181,9 +137,9 @@ RoundResult Round::result() const {
         .level = settings_.level,
         .language = settings_.language,
         .student_name = settings_.student_name,
-        .questions = questions_,
-        .correct = correct_,
-        .attempt_history = attempt_history_,
+        .questions = questions(),
+        .correct = correct(),
+        .attempt_history = attempt_history(),
         .record = record_.value_or(RecordDecision{}),
     };
 }

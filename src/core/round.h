@@ -6,40 +6,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "core/challenge.h"
+#include "core/clip_catalogue.h"
 #include "core/database/database.h"
+#include "core/exercise.h"
 #include "core/letter_practice.h"
 
 namespace zerbavo::round {
 
-// How a typed answer is held against the item asked.
-enum class Comparison {
-    // Code point by code point: letters, and anything typed as it is shown.
-    exact,
-    // The short vowels fatha, damma and kasra (U+064E, U+064F, U+0650) of the item are never
-    // typed; every other mark (shadda, tanween, sukun) is. Marks the learner types count.
-    ignoring_marks,
-};
-
-// The item as it must be typed, and shown: with `ignoring_marks` the three short vowels are
-// taken out, nothing else changes. Bytes that are not valid UTF-8 are kept as they are.
-std::string typed_form(std::string_view expected, Comparison how);
-
-// Whether `typed` answers `expected`: equal to its typed form, nothing trimmed.
-bool matches(std::string_view expected, std::string_view typed, Comparison how);
+// How answers are judged: the same for every exercise.
+using exercise::Comparison;
+using exercise::matches;
+using exercise::typed_form;
+using exercise::Verdict;
 
 enum class Kind { letters, words };
 enum class Phase { ready, running, finished };
-
-enum class Verdict {
-    ignored,         // not an answer (a text without a clip, an empty field): no attempt
-    other_language,  // a letter of the other language: no attempt
-    right,           // the next item has been drawn
-    wrong,           // one more attempt on the same item
-};
 
 // What one tick of the clock asks of the page.
 struct Tick {
@@ -116,10 +100,9 @@ struct Settings {
 
 class Round {
 public:
-    using Content =
-        std::variant<std::monostate, challenge::LettersChallenge, challenge::WordsChallenge>;
-
-    Round(Settings settings, challenge::Generator random);
+    // Without a catalogue the round reads the tree's clips when it starts.
+    Round(Settings settings, challenge::Generator random,
+          std::shared_ptr<const clips::Catalogue> clips = {});
     // The content holds on to the round's generator.
     Round(const Round&) = delete;
     Round& operator=(const Round&) = delete;
@@ -129,10 +112,10 @@ public:
     int total() const { return total_; }
     int time() const { return time_; }
     int remaining() const { return total_ - time_; }
-    int questions() const { return questions_; }
-    int correct() const { return correct_; }
-    int attempts() const { return attempts_; }
-    const std::vector<int>& attempt_history() const { return attempt_history_; }
+    int questions() const { return counts().right; }
+    int correct() const { return counts().first_try; }
+    int attempts() const { return counts().attempt; }
+    const std::vector<int>& attempt_history() const { return counts().attempt_history; }
     const std::string& student_name() const { return settings_.student_name; }
     bool student_name_specified() const { return settings_.student_name_specified; }
 
@@ -147,11 +130,15 @@ public:
     // kind.
     template <class C>
     C* content() {
-        return std::get_if<C>(&content_);
+        return exercise_ ? dynamic_cast<C*>(&exercise_->content()) : nullptr;
     }
+    // The current item heard: after what plays with `queued`.
+    std::vector<exercise::Cue> ask(bool queued) const;
 
-    // Judges a whole typed text while the round runs; anything else is ignored.
-    Verdict judge(std::string_view typed);
+    // Judges a whole typed text while the round runs (anything else is ignored): what to show
+    // and voice, in one.
+    exercise::Outcome submit(std::string_view typed);
+    Verdict judge(std::string_view typed) { return submit(typed).verdict; }
     // One second of the round; ignored unless it runs.
     Tick tick();
 
@@ -173,13 +160,13 @@ private:
     Phase phase_ = Phase::ready;
     int total_;
     int time_ = 0;
-    int questions_ = 0;
-    int correct_ = 0;
-    int attempts_ = 1;  // counting the one to come
-    std::vector<int> attempt_history_;
-    Content content_;
+    const exercise::Counts& counts() const;
+
+    std::shared_ptr<const clips::Catalogue> clips_;
     std::optional<RecordDecision> record_;
     letter_practice::AnswerLog letter_answers_;
+    // Made at the start; it logs into letter_answers_.
+    std::optional<exercise::Exercise> exercise_;
 };
 
 }  // namespace zerbavo::round

@@ -1,8 +1,7 @@
 #include "core/instruction/assessment.h"
 
-#include "core/round.h"
-#include "core/screen_reader.h"
 #include "core/sound.h"
+#include "core/voicing.h"
 
 namespace zerbavo::instruction {
 
@@ -22,18 +21,11 @@ Assessment::Assessment(std::string title, const std::string& question_file,
 
 void Assessment::ask_main() const { sound::play(question); }
 
-void Assessment::ask_item(bool wait) const {
+void Assessment::ask_item(bool wait) const { exercise::voice(item_cue(wait)); }
+
+exercise::Cue Assessment::item_cue(bool queued) const {
     const AssessmentItem& current = items[item];
-    // A letter that cannot sound is said by the screen reader, so no question is silent.
-    if (!sound::playable(current.item)) {
-        if (wait) sound::stop_waiting();
-        screen_reader::speak(current.answer);
-        return;
-    }
-    if (wait)
-        sound::play_wait(current.item);
-    else
-        sound::play(current.item, false);
+    return exercise::Cue{.clip = current.item, .text = current.answer, .queued = queued};
 }
 
 void Assessment::next() {
@@ -43,15 +35,30 @@ void Assessment::next() {
 }
 
 bool Assessment::answer(std::string_view value) {
-    if (round::matches(items[item].answer, value, round::Comparison::exact)) {
-        sound::play(CORRECT_CLIP, true);
-        next();
-        if (!done) ask_item(true);
-        return true;
-    }
-    sound::play(ERROR_CLIP);
-    ask_item(true);
-    return false;
+    AssessmentItems items(*this);
+    const bool right = exercise::matches(items.item(), value, exercise::Comparison::exact);
+    exercise::voice(right ? items.on_right() : items.on_wrong());
+    return right;
+}
+
+std::string AssessmentItems::item() const { return assessment_.items[assessment_.item].answer; }
+
+std::vector<exercise::Cue> AssessmentItems::ask(bool queued) const {
+    return {assessment_.item_cue(queued)};
+}
+
+std::vector<exercise::Cue> AssessmentItems::on_right() {
+    std::vector<exercise::Cue> cues{exercise::Cue{.clip = CORRECT_CLIP}};
+    assessment_.next();
+    if (!assessment_.done)
+        for (auto& cue : ask(true)) cues.push_back(std::move(cue));
+    return cues;
+}
+
+std::vector<exercise::Cue> AssessmentItems::on_wrong() {
+    auto cues = ask(true);
+    cues.insert(cues.begin(), exercise::Cue{.clip = ERROR_CLIP});
+    return cues;
 }
 
 }  // namespace zerbavo::instruction

@@ -13,6 +13,7 @@
 #include "core/round_summary.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
+#include "core/voicing.h"
 #include "gui/dialogs.h"
 #include "gui/text.h"
 
@@ -137,8 +138,9 @@ BaseChallengePage::BaseChallengePage(wxWindow* parent, const ChallengeConstants&
       level(level),
       type(challenge.value_or(constants.challenge_type)),
       round(round_settings(constants, level, language, student_name, student_name_specified),
-            round_generator()),
-      content_width(get_challenge_content_width()) {
+            round_generator(), clips()),
+      content_width(get_challenge_content_width()),
+      clips_(clips()) {
     has_back = true;
 
     SetBackgroundColour(CHALLENGE_BACKGROUND);
@@ -296,7 +298,7 @@ void BaseChallengePage::onFirstItem(wxTimerEvent&) {
 }
 
 void BaseChallengePage::begin_first_round() {
-    play_current_prompt(true);
+    play_current_prompt();
     update_prompt_display();
     refresh_layout();
     txt->SetFocus();
@@ -309,40 +311,29 @@ void BaseChallengePage::onAnswer(wxCommandEvent&) {
     // ChangeValue, not SetValue: clearing must not raise another change event, which on GTK
     // would come back here for ever.
     txt->ChangeValue(wxString());
-    switch (round.judge(response)) {
-        case round::Verdict::ignored:
-            break;
-        case round::Verdict::other_language:
-            sound::play("tutorials\\challenges\\switch.wav");
-            break;
-        case round::Verdict::right:
-            voice_correct();
-            after_correct_answer();
-            break;
-        case round::Verdict::wrong:
-            voice_incorrect();
-            break;
-    }
+    show(round.submit(response));
 }
 
-// The round has drawn the next item already.
-void BaseChallengePage::after_correct_answer() {
-    play_current_prompt();
-    update_prompt_display();
-    update_answers();
+void BaseChallengePage::show(const exercise::Outcome& outcome) {
+    exercise::voice(outcome.cues, clips_.get());
+    if (outcome.verdict != round::Verdict::right) return;
+    show_prompt(outcome.prompt);
+    correct_answers->SetLabel(correct_text(outcome.counts.first_try));
 }
+
+void BaseChallengePage::play_current_prompt() { exercise::voice(round.ask(true), clips_.get()); }
+
+void BaseChallengePage::play_item() { exercise::voice(round.ask(false), clips_.get()); }
 
 void BaseChallengePage::update_time() {
     remaining_time->SetLabel(remaining_text(round.remaining()));
 }
 
-void BaseChallengePage::update_answers() {
-    correct_answers->SetLabel(correct_text(round.correct()));
-}
+void BaseChallengePage::update_prompt_display() { show_prompt(current_answer()); }
 
-void BaseChallengePage::update_prompt_display() {
+void BaseChallengePage::show_prompt(const std::string& prompt) {
     // As text: a word may hold '&', which a label would take for a mnemonic.
-    target_display->SetLabelText(to_wx(current_answer()));
+    target_display->SetLabelText(to_wx(prompt));
     refresh_layout();
 }
 
@@ -477,10 +468,8 @@ void BaseChallengePage::restart() {
 ChallengePage::ChallengePage(wxWindow* parent, std::optional<int> challenge, int level,
                              int language, const std::string& student_name,
                              bool student_name_specified)
-    : ContentChallengePage(parent, CONSTANTS, challenge, level, language, student_name,
-                           student_name_specified) {}
-
-void ChallengePage::play_current_prompt(bool) { challenge().play(true); }
+    : BaseChallengePage(parent, CONSTANTS, challenge, level, language, student_name,
+                        student_name_specified) {}
 
 BaseChallengePage* ChallengePage::create_replacement() {
     return new ChallengePage(GetParent(), type, level, language, round.student_name(),
@@ -490,8 +479,8 @@ BaseChallengePage* ChallengePage::create_replacement() {
 WordsChallengePage::WordsChallengePage(wxWindow* parent, std::optional<int> challenge, int level,
                                        int language, const std::string& student_name,
                                        bool student_name_specified)
-    : ContentChallengePage(parent, CONSTANTS, challenge, level, language, student_name,
-                           student_name_specified) {}
+    : BaseChallengePage(parent, CONSTANTS, challenge, level, language, student_name,
+                        student_name_specified) {}
 
 void WordsChallengePage::onHook(wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_F1 && running() && round.has_item()) {
@@ -505,8 +494,6 @@ void WordsChallengePage::spell() {
     for (const wxUniChar character : to_wx(current_answer()))
         screen_reader::speak(to_utf8(wxString(character)));
 }
-
-void WordsChallengePage::play_current_prompt(bool) { challenge().play(); }
 
 BaseChallengePage* WordsChallengePage::create_replacement() {
     return new WordsChallengePage(GetParent(), type, level, language, round.student_name(),

@@ -119,21 +119,20 @@ protected:
                       std::optional<int> challenge, int level, int language,
                       const std::string& student_name, bool student_name_specified);
 
-    // The variant's voicing: the item after what plays, the item at once, praise, error.
-    virtual void play_current_prompt(bool initial = false) = 0;
-    virtual void play_item() = 0;
-    virtual void voice_correct() = 0;
-    virtual void voice_incorrect() = 0;
+    // The item heard: after what plays, or at once (F2).
+    void play_current_prompt();
+    void play_item();
+    // Shows and voices what the round made of an answer.
+    void show(const exercise::Outcome& outcome);
     // A fresh page of the same variant and settings, for a replay.
     virtual BaseChallengePage* create_replacement() = 0;
 
     void start();
     void begin_first_round();
-    void after_correct_answer();
     bool running() const { return round.phase() == round::Phase::running; }
     void update_time();
-    void update_answers();
     void update_prompt_display();
+    void show_prompt(const std::string& prompt);
     void refresh_layout();
 
     void onInputKeyDown(wxKeyEvent& event);
@@ -150,26 +149,16 @@ private:
     std::optional<std::string> keep_letter_answers();
     void onFirstItem(wxTimerEvent& event);
 
+    // The window's clips, which the round draws from and the voicing asks.
+    std::shared_ptr<const clips::Catalogue> clips_;
     std::optional<TextFieldLease> answer_field;  // `txt`
     // The words page's delayed first item: a one-shot that dies with the page.
     wxTimer first_item_timer;
     bool leaving = false;
 };
 
-// The content object of the round a variant voices; both kinds share these operations.
-template <class Content>
-class ContentChallengePage : public BaseChallengePage {
-protected:
-    using BaseChallengePage::BaseChallengePage;
-    // Only called once the round has started with its item.
-    Content& challenge() { return *round.content<Content>(); }
-    void play_item() override { challenge().play(); }
-    void voice_correct() override { challenge().correct(); }
-    void voice_incorrect() override { challenge().incorrect(); }
-};
-
 // The letters challenge: judged at every change of the field, the letter clip is heard.
-class ChallengePage : public ContentChallengePage<challenge::LettersChallenge> {
+class ChallengePage : public BaseChallengePage {
 public:
     static inline const ChallengeConstants CONSTANTS{
         .kind = round::Kind::letters,
@@ -189,12 +178,11 @@ public:
                            bool student_name_specified = false);
 
 protected:
-    void play_current_prompt(bool initial = false) override;
     BaseChallengePage* create_replacement() override;
 };
 
 // The words challenge: judged on Enter, the word is spoken; F1 spells it.
-class WordsChallengePage : public ContentChallengePage<challenge::WordsChallenge> {
+class WordsChallengePage : public BaseChallengePage {
 public:
     static inline const ChallengeConstants CONSTANTS{
         .kind = round::Kind::words,
@@ -219,7 +207,6 @@ public:
     void spell();
 
 protected:
-    void play_current_prompt(bool initial = false) override;
     BaseChallengePage* create_replacement() override;
 };
 

@@ -16,6 +16,7 @@
 
 #include "core/screen_reader.h"
 #include "core/sound.h"
+#include "core/voicing.h"
 #include "gui/text.h"
 #include "platform/gui/accessibility.h"
 #include "platform/gui/toolkit.h"
@@ -226,6 +227,11 @@ void BasePanel::back() {
 }
 
 PageHost* BasePanel::host() const { return dynamic_cast<PageHost*>(GetParent()); }
+
+std::shared_ptr<const clips::Catalogue> BasePanel::clips() const {
+    if (PageHost* window = host()) return window->clips();
+    return clips::load();
+}
 
 void BasePanel::dispose() {
     Hide();

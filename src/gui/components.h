@@ -2,6 +2,7 @@
 // The look kit shared by every page and dialog, and the page and dialog bases.
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -15,6 +16,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include "core/clip_catalogue.h"
 
 namespace zerbavo::gui {
 
@@ -143,6 +146,8 @@ public:
     virtual BasePanel* submenu() const = 0;
     // `page`, the open sub-menu, is leaving: the main menu comes back with the focus.
     virtual void close_submenu(BasePanel& page) = 0;
+    // The clips the exercises voice, read once for the window.
+    virtual std::shared_ptr<const clips::Catalogue> clips() const = 0;
 
 protected:
     ~PageHost() = default;
@@ -163,6 +168,8 @@ public:
     virtual void back();
     // The window showing the page, when it is the program's main window.
     PageHost* host() const;
+    // The window's clips; a page shown elsewhere reads the tree for itself.
+    std::shared_ptr<const clips::Catalogue> clips() const;
 
     bool has_back = false;
     // The sub-menu that opened an activity page; set by the opener.

@@ -3,10 +3,9 @@
 #include <wx/sizer.h>
 
 #include "core/database/vocabulary.h"
-#include "core/round.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
-#include "core/text.h"
+#include "core/voicing.h"
 #include "gui/challenge_page.h"
 #include "gui/text.h"
 
@@ -28,14 +27,10 @@ wxStaticText* label(wxWindow* parent, const wxString& text, int points, const wx
     return label;
 }
 
-std::string letter_of(const std::string& file_name) {
-    return std::string(text::clip_stem(file_name));
-}
-
 }  // namespace
 
 HardLettersDrillPage::HardLettersDrillPage(wxWindow* parent, std::optional<std::uint32_t> seed)
-    : BasePanel(parent), generator_(seed ? *seed : std::random_device{}()) {
+    : BasePanel(parent), generator_(seed ? *seed : std::random_device{}()), clips_(clips()) {
     has_back = true;
     SetBackgroundColour(CHALLENGE_BACKGROUND);
     const int width = get_challenge_content_width();
@@ -108,7 +103,7 @@ void HardLettersDrillPage::onHook(wxKeyEvent& event) {
         start(language_list->GetSelection());
     } else if (key == WXK_F2 && started()) {
         sound::stop_waiting();
-        challenge_->play();
+        exercise::voice(drill_->ask(false), clips_.get());
     } else if (key == WXK_TAB && started()) {
         // swallowed: the focus stays in the field
     } else {
@@ -118,22 +113,20 @@ void HardLettersDrillPage::onHook(wxKeyEvent& event) {
 
 void HardLettersDrillPage::start(int language) {
     if (started() || leaving_ || language < 0) return;
-    challenge_.emplace(1, language, generator_);
-    log_.emplace(letter_practice::DRILL_SOURCE, language);
-    for (const auto& file : challenge_->letters) pool_.push_back(letter_of(file));
-    if (pool_.empty()) {
-        challenge_.reset();
-        log_.reset();
-        screen_reader::speak(EMPTY_MESSAGE);
-        back();
-        return;
-    }
+    exercise::Setup setup{.language = language, .random = &generator_, .clips = clips_};
     try {
         for (auto& answer :
              database::session().select_letter_answers(letter_practice::RECENT_ROUNDS))
-            if (answer.language == language) history_.push_back(std::move(answer));
+            if (answer.language == language) setup.history.push_back(std::move(answer));
     } catch (const database::StoreError&) {
         // Without the past the drill still runs: every letter counts as never tried.
+    }
+    drill_.emplace(exercise::kind("drill"), std::move(setup));
+    if (!drill_->has_item()) {
+        drill_.reset();
+        screen_reader::speak(EMPTY_MESSAGE);
+        back();
+        return;
     }
     language_list->Hide();
     target_display->GetParent()->Show();
@@ -144,47 +137,30 @@ void HardLettersDrillPage::start(int language) {
     txt->SetFocus();
     sound::stop_waiting();
     sound::play("tutorials\\challenges\\start.wav");
-    ask_next();
+    show_letter();
+    exercise::voice(drill_->ask(true), clips_.get());
 }
 
-void HardLettersDrillPage::ask_next() {
-    // What was answered in this drill counts first: it is the newest of all.
-    std::vector<database::LetterAnswer> recent(log_->answers().rbegin(), log_->answers().rend());
-    recent.insert(recent.end(), history_.begin(), history_.end());
-    letter_ = letter_practice::next_letter(pool_, recent, letter_, generator_);
-    challenge_->character = text::clip_file_name(letter_);
+void HardLettersDrillPage::show_letter() {
+    letter_ = drill_->prompt();
     target_display->SetLabel(to_wx(letter_));
-    challenge_->play(true);
 }
 
 void HardLettersDrillPage::onAnswer(wxCommandEvent&) {
     const std::string typed = to_utf8(txt->GetValue());
     if (typed.empty() || leaving_ || !started()) return;
     txt->ChangeValue(wxString());
-    // As in a round, only a letter of the pool is an answer; one of the other language asks
-    // for the other keyboard layout.
-    if (!challenge_->is_available(typed)) {
-        if (challenge_->is_other_language_letter(typed))
-            sound::play("tutorials\\challenges\\switch.wav");
-        return;
-    }
-    const bool right = round::matches(letter_, typed, round::Comparison::exact);
-    log_->record(letter_, typed, right);
-    ++answers_;
-    if (right) {
-        ++right_;
-        challenge_->correct();
-        ask_next();
-    } else {
-        challenge_->incorrect();
-        challenge_->play(true);
-    }
-    show_score();
+    const exercise::Outcome outcome = drill_->submit(typed);
+    exercise::voice(outcome.cues, clips_.get());
+    if (outcome.verdict == exercise::Verdict::right) show_letter();
+    if (outcome.verdict == exercise::Verdict::right || outcome.verdict == exercise::Verdict::wrong)
+        show_score();
 }
 
 void HardLettersDrillPage::show_score() {
-    score_label->SetLabel(
-        to_wx("الإجابات: " + std::to_string(answers_) + " | الصحيحة: " + std::to_string(right_)));
+    const exercise::Counts& counts = drill_->counts();
+    score_label->SetLabel(to_wx("الإجابات: " + std::to_string(counts.answers) +
+                                " | الصحيحة: " + std::to_string(counts.right)));
 }
 
 void HardLettersDrillPage::back() {
@@ -192,14 +168,15 @@ void HardLettersDrillPage::back() {
     leaving_ = true;
     sound::stop_waiting();
     sound::stop_all();
-    if (log_) {
+    if (drill_) {
         try {
-            log_->save(database::session());
+            drill_->answers().save(database::session());
         } catch (const database::StoreError& error) {
             show_error(GetParent(), to_wx(error.what()));
         }
+        const exercise::Counts& counts = drill_->counts();
+        screen_reader::speak(letter_practice::drill_summary(counts.answers, counts.right));
     }
-    if (started()) screen_reader::speak(letter_practice::drill_summary(answers_, right_));
     Hide();
     if (top) {
         top->Show();

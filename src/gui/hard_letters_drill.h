@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include "core/challenge.h"
+#include "core/exercise.h"
 #include "core/letter_practice.h"
 #include "gui/components.h"
 
@@ -30,7 +31,7 @@ public:
 
     // Starts the drill in `language` (0 Arabic, 1 English).
     void start(int language);
-    bool started() const { return challenge_.has_value(); }
+    bool started() const { return drill_.has_value(); }
     // The letter asked now; empty before the start.
     const std::string& letter() const { return letter_; }
 
@@ -41,17 +42,13 @@ public:
 
 private:
     void onAnswer(wxCommandEvent& event);
-    void ask_next();
+    void show_letter();
     void show_score();
 
     challenge::Generator generator_;
-    std::optional<challenge::LettersChallenge> challenge_;
-    std::optional<letter_practice::AnswerLog> log_;
-    std::vector<std::string> pool_;
-    std::vector<database::LetterAnswer> history_;  // stored answers of the language, newest first
+    std::shared_ptr<const clips::Catalogue> clips_;
+    std::optional<exercise::Exercise> drill_;
     std::string letter_;
-    int answers_ = 0;
-    int right_ = 0;
     bool leaving_ = false;
 };
 

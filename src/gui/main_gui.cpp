@@ -7,6 +7,7 @@
 
 #include "core/application.h"
 #include "core/sound.h"
+#include "core/voicing.h"
 #include "gui/challenges.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
@@ -59,7 +60,8 @@ void MainPanel::selected() {
     }
 }
 
-MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, to_wx(application::name)) {
+MainWindow::MainWindow()
+    : wxFrame(nullptr, wxID_ANY, to_wx(application::name)), clips_(clips::load()) {
     // Before any child exists, so that everything inside is laid out right to left even
     // when the Arabic locale is missing.
     SetLayoutDirection(wxLayout_RightToLeft);

@@ -99,12 +99,15 @@ public:
     template <class Page>
     Page* open_submenu(int home_voice);
     void close_submenu(BasePanel& page) override;
+    std::shared_ptr<const clips::Catalogue> clips() const override { return clips_; }
 
     bool update_check_running = false;
     std::unique_ptr<wxBusyInfo> update_busy;
     PostTarget<MainWindow> post_target{this};
 
 private:
+    // Read once for the run, before any page asks.
+    std::shared_ptr<const clips::Catalogue> clips_;
     MainPanel* main_menu_ = nullptr;
     BasePanel* submenu_ = nullptr;
 };

@@ -2,12 +2,15 @@
 // The tutorials menu, and the two activities it opens: the interactive guide's lesson page and
 // the keyboard explorer.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <wx/statbmp.h>
 
+#include "core/exercise.h"
 #include "core/instruction/lessons.h"
 #include "core/letter_practice.h"
 #include "gui/components.h"
@@ -77,6 +80,9 @@ public:
 
 private:
     void advance();
+    // The assessment now being typed, judged as every exercise is.
+    std::optional<exercise::Exercise> assessment_;
+    std::shared_ptr<const clips::Catalogue> clips_;
     // Makes the unit at the current index current, from its beginning.
     void make_current();
     void start_assessment();

@@ -4,6 +4,7 @@
 #include "core/database/database.h"
 #include "core/instruction/characters.h"
 #include "core/sound.h"
+#include "core/voicing.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
 
@@ -77,7 +78,7 @@ void TutorialPage::back() {
 }
 
 Lesson::Lesson(wxWindow* parent, int start, int start_part)
-    : TutorialPage(parent, to_wx("ترحيب")), position(start, start_part) {
+    : TutorialPage(parent, to_wx("ترحيب")), position(start, start_part), clips_(clips()) {
     txt->Hide();
     set_accessible(txt, to_wx("اكتب الحرف الذي تسمعه"));
     Layout();
@@ -103,8 +104,11 @@ void Lesson::make_current() {
 
 void Lesson::start_assessment() {
     auto& assessment = std::get<instruction::Assessment>(*lesson);
+    assessment_.emplace(
+        exercise::kind("guide"),
+        exercise::Setup{.clips = clips_, .log = &answers, .assessment = &assessment});
     assessment.ask_main();
-    assessment.ask_item(true);
+    exercise::voice(assessment_->ask(true), clips_.get());
     txt->Show();
     Layout();
     txt->SetFocus();
@@ -149,11 +153,11 @@ void Lesson::onChar(wxCommandEvent&) {
     const std::string text = to_utf8(txt->GetValue());
     // ChangeValue raises no text event of its own.
     txt->ChangeValue(wxString());
-    auto* assessment = std::get_if<instruction::Assessment>(lesson);
-    if (text.empty() || !assessment) return;
-    const std::string asked = assessment->items[assessment->item].answer;
-    answers.record(asked, text, assessment->answer(text));
-    if (!assessment->done) return;
+    if (!typing() || !assessment_) return;
+    const exercise::Outcome outcome = assessment_->submit(text);
+    exercise::voice(outcome.cues, clips_.get());
+    if (!outcome.finished) return;
+    assessment_.reset();
     ++position.first;
     make_current();
     txt->Hide();

@@ -267,7 +267,12 @@ MenuPage::MenuPage(wxWindow* parent, const wxString& title, std::string folder_n
 
 void MenuPage::onChange(wxCommandEvent& event) {
     sound::stop_waiting();
-    sound::play_item(folder, event.GetSelection());
+    voice_option(command_at(event.GetSelection()));
+}
+
+bool MenuPage::voice_option(const std::string& command, bool wait) const {
+    const std::string_view clip = clips::Catalogue::menu_clip_name(folder, command);
+    return !clip.empty() && sound::play_item(folder, clip, wait);
 }
 
 void MenuPage::onKeyDown(wxKeyEvent& event) {
@@ -283,20 +288,23 @@ void MenuPage::onKeyDown(wxKeyEvent& event) {
 
 void MenuPage::onClick(wxCommandEvent&) { selected(); }
 
-std::string MenuPage::selected_command() const {
-    const int position = optionsList->GetSelection();
-    if (position == wxNOT_FOUND) return {};
+std::string MenuPage::selected_command() const { return command_at(optionsList->GetSelection()); }
+
+std::string MenuPage::command_at(int position) const {
+    if (position == wxNOT_FOUND || position < 0 ||
+        position >= static_cast<int>(optionsList->GetCount()))
+        return {};
     auto* command = static_cast<wxStringClientData*>(optionsList->GetClientObject(position));
     return to_utf8(command->GetData());
 }
 
 void MenuPage::back() {
-    int home_position = 0;
-    if (PageHost* window = host(); window && window->main_menu())
-        home_position = window->main_menu()->optionsList->GetSelection();
+    MenuPage* home = nullptr;
+    if (PageHost* window = host()) home = window->main_menu();
+    const std::string home_command = home ? home->selected_command() : std::string();
     BasePanel::back();
     sound::play("sounds/home.wav");
-    sound::play_item("home", home_position, true);
+    if (home) home->voice_option(home_command, true);
 }
 
 wxSize SummaryDialog::card_size(wxSize display) {

@@ -188,7 +188,7 @@ struct MenuOption {
 };
 
 // The family of list menus: a title, a hint line and a list whose every move is voiced with
-// the clip sounds/menus/<folder>/<position>.wav.
+// the clip of the option's command (clips::Catalogue::menu_clip).
 class MenuPage : public BasePanel {
 public:
     MenuPage(wxWindow* parent, const wxString& title, std::string folder,
@@ -203,6 +203,9 @@ public:
     void back() override;
 
     std::string selected_command() const;
+    std::string command_at(int position) const;
+    // The voice-over of an option, now or after what plays; false when it has none to play.
+    bool voice_option(const std::string& command, bool wait = false) const;
 
     wxListBox* optionsList = nullptr;
     const std::string folder;

@@ -25,12 +25,12 @@ wxString about_text() {
 }
 
 template <class Page>
-Page* MainWindow::open_submenu(int home_voice) {
+Page* MainWindow::open_submenu(const std::string& home_command) {
     // The voice starts before the page exists: whatever the page queues then waits behind a
     // clip that plays and is dropped before any of it is heard, even when this thread runs
     // late (unless building the page outlasts the voice). Without that clip the page's own
     // voice-over is what the user hears.
-    const bool voiced = sound::play_item("home", home_voice);
+    const bool voiced = main_menu_->voice_option(home_command);
     // Hidden first, so that the new page is laid out over the whole window.
     main_menu_->Hide();
     auto* page = new Page(this);
@@ -44,15 +44,15 @@ MainPanel::MainPanel(MainWindow* parent)
     : MenuPage(parent, wxString::FromUTF8("القائمة الرئيسية"), "home", options, false),
       window_(*parent) {
     sound::play(STARTUP_CLIP);
-    sound::play_item("home", 0, true);
+    voice_option(options[0].command, true);
 }
 
 void MainPanel::selected() {
     const std::string command = selected_command();
     if (command == "tutorial") {
-        window_.open_submenu<TutorialsPage>(0);
+        window_.open_submenu<TutorialsPage>(command);
     } else if (command == "challenges") {
-        window_.open_submenu<ChallengesPage>(1);
+        window_.open_submenu<ChallengesPage>(command);
     } else if (command == "stats") {
         get_stats();
     } else if (command == "exit") {

@@ -94,10 +94,10 @@ public:
     MenuPage* main_menu() const override;
     BasePanel* submenu() const override { return submenu_; }
     // Hides the main menu and opens the sub-menu `Page` over it, with the focus. What is heard
-    // is the voice-over of the main menu's option `home_voice`, or, when it has none, whatever
-    // the page queues.
+    // is the voice-over of the main menu's option `home_command`, or, when it has none,
+    // whatever the page queues.
     template <class Page>
-    Page* open_submenu(int home_voice);
+    Page* open_submenu(const std::string& home_command);
     void close_submenu(BasePanel& page) override;
     std::shared_ptr<const clips::Catalogue> clips() const override { return clips_; }
 

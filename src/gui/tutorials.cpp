@@ -7,7 +7,7 @@ namespace zerbavo::gui {
 
 TutorialsPage::TutorialsPage(MainWindow* parent)
     : MenuPage(parent, wxString::FromUTF8("ساحة التعلم"), "tutorials", options, true) {
-    sound::play_item("tutorials", 0, true);
+    voice_option(options[0].command, true);
 }
 
 void TutorialsPage::selected() {

@@ -331,6 +331,38 @@ TEST_F(MainWindowTest, SubMenuOptionsAreVoicedAsTheSelectionMoves) {
     EXPECT_EQ(focused_page(), page(1));
 }
 
+// The challenges menu with an option put in at the top and two swapped: each option keeps the
+// voice-over of its command.
+class ReorderedMenu : public MenuPage {
+public:
+    static constexpr MenuOption options[] = {
+        {"جديد", "new"}, {"رجوع", "back"}, {"تحدي الكلمات", "words"}, {"تحدي الحروف", "chars"}};
+    explicit ReorderedMenu(wxWindow* parent) : MenuPage(parent, "x", "challenges", options, true) {}
+    void selected() override {}
+};
+
+TEST_F(MainWindowTest, AnInsertedOptionLeavesEveryOtherOptionItsOwnVoice) {
+    open();
+    auto* menu = new ReorderedMenu(window);
+    test::pump(50);
+    const auto move_to = [&](int position) {
+        menu->optionsList->SetSelection(position);
+        wxCommandEvent moved(wxEVT_LISTBOX, menu->optionsList->GetId());
+        moved.SetInt(position);
+        moved.SetEventObject(menu->optionsList);
+        menu->optionsList->GetEventHandler()->ProcessEvent(moved);
+    };
+    for (const auto& [position, heard] : {std::pair{1, Clips{voice("challenges", 3)}},
+                                          {2, Clips{voice("challenges", 1)}},
+                                          {3, Clips{voice("challenges", 0)}},
+                                          {0, Clips{}}}) {
+        SCOPED_TRACE(position);
+        world.listen();
+        move_to(position);
+        EXPECT_EQ(world.heard(300), heard);
+    }
+}
+
 TEST_F(MainWindowTest, DoubleClickChoosesLikeEnter) {
     open();
     wxCommandEvent click(wxEVT_LISTBOX_DCLICK, main_menu()->optionsList->GetId());

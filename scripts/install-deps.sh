@@ -30,6 +30,8 @@ packages=(
   wine wine64 nsis nasm tcl dpkg-dev
   # The installer tests sign a stand-in installer with a certificate made at test time.
   openssl osslsigncode
+  # The Debian package: checked by lintian, installed into a clean root made by debootstrap.
+  lintian debootstrap
 )
 
 as_root() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite headless: a plain build, the same suites under
 # AddressSanitizer with UndefinedBehaviorSanitizer, the sound player and the update service
-# under ThreadSanitizer, and the Windows build cross-built, tested under Wine and packaged
+# under ThreadSanitizer, the Debian package installed and started in a clean Debian root
+# (scripts/test-package.sh), and the Windows build cross-built, tested under Wine and packaged
 # (scripts/test-windows.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,6 +26,9 @@ status=0
 echo "== plain build"
 build plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
 headless ctest --test-dir "$here/build/plain" -j "$jobs" --output-on-failure || status=1
+
+echo "== Debian package: lintian, installed into a clean root, started, purged"
+"$here/scripts/test-package.sh" "$here/build/plain" || status=1
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 build asan -DCMAKE_BUILD_TYPE=Debug -DZERBAVO_SANITIZE=address,undefined \

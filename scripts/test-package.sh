@@ -8,7 +8,7 @@
 # and Xvfb) is made once and cached in /var/cache/zerbavo-cleanroot/root-<key>, keyed on what
 # goes into it; each run works on a throw-away layer over it.
 set -euo pipefail
-# CMake's archiver reads file names in the caller's locale; the tree holds Arabic ones.
+# CMake's archiver reads file names in the caller's locale; the clips have Arabic ones.
 export LC_ALL=C.UTF-8
 unset LANGUAGE
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +27,7 @@ rm -f "$build"/zerbavo_*.deb
 mkdir -p "$work"
 cmake --build "$build" --target package >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; exit 1; }
 deb=$(ls "$build"/zerbavo_*.deb)
+rm -rf "$build/_CPack_Packages"  # CPack's staging copy: twice the package's size, not needed again
 echo "$(basename "$deb"): $(du -k "$deb" | cut -f1) KiB, $(dpkg-deb -c "$deb" | grep -vc '/$') files"
 dpkg-deb -f "$deb" Depends Recommends
 status=0

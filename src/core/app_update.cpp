@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <system_error>
 
 #include <unicode/uchar.h>
@@ -18,6 +17,7 @@
 #include "core/application.h"
 #include "core/database/leaderboard.h"
 #include "core/paths.h"
+#include "platform/files.h"
 #include "platform/network.h"
 
 #ifndef ZERBAVO_UPDATE_HOST
@@ -139,10 +139,82 @@ std::string failure_text(Request& request, CURLcode code) {
 
 // --- the download ----------------------------------------------------------------------------
 
+const char* const INCOMPLETE_DOWNLOAD = "انقطع التنزيل قبل أن يصل ملف التحديث كله.";
+const char* const UNSAFE_FOLDER = "مجلد التحديثات ليس مجلدا عاديا، فلم يُنزَّل فيه شيء: ";
+
+std::string random_hex() {
+    std::random_device device;
+    std::uniform_int_distribution<std::uint64_t> draw;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(draw(device)));
+    return text;
+}
+
+std::string failure(const char* what, const fs::path& path, const std::error_code& error) {
+    return std::string(what) + paths::to_utf8(path) + ": " + error.message();
+}
+
+// A folder of one download inside `updates`, made new so that nothing in it was put there by
+// anyone else, and the place the installer starts from. The bytes arrive under a name no
+// system runs; only checked bytes get the installer's name. Unless kept, it goes with its file.
+class DownloadFolder {
+public:
+    explicit DownloadFolder(std::string file_name) {
+        const fs::path updates = paths::data_path() / "updates";
+        std::error_code error;
+        fs::create_directories(updates, error);
+        if (error) throw UpdateError(failure("Could not create ", updates, error));
+        // A link here could lead the download anywhere.
+        if (!platform::is_plain_directory(updates))
+            throw UpdateError(UNSAFE_FOLDER + paths::to_utf8(updates));
+        for (int attempt = 0;; ++attempt) {
+            folder_ = updates / ("download-" + random_hex());
+            error = platform::create_new_directory(folder_);
+            if (!error) break;
+            if (attempt == 4) throw UpdateError(failure("Could not create ", folder_, error));
+        }
+        partial_ = folder_ / "download.part";
+        final_ = folder_ / paths::from_utf8(file_name);
+        file_ = platform::NewFile::create(partial_, error);
+        if (!file_) {
+            remove();
+            throw UpdateError(failure("Could not write ", partial_, error));
+        }
+    }
+    ~DownloadFolder() {
+        if (!kept_) remove();
+    }
+
+    platform::NewFile& file() { return *file_; }
+    const fs::path& partial() const { return partial_; }
+
+    // Gives the checked file its name and keeps the folder.
+    fs::path keep() {
+        std::error_code error = file_->close();
+        if (error) throw UpdateError(failure("Could not write ", partial_, error));
+        fs::rename(partial_, final_, error);
+        if (error) throw UpdateError(failure("Could not write ", final_, error));
+        kept_ = true;
+        return final_;
+    }
+
+private:
+    void remove() {
+        if (file_) file_->close();
+        std::error_code ignored;
+        fs::remove(partial_, ignored);
+        fs::remove(folder_, ignored);
+    }
+
+    fs::path folder_, partial_, final_;
+    std::unique_ptr<platform::NewFile> file_;
+    bool kept_ = false;
+};
+
 class Download {
 public:
-    Download(fs::path destination, const DownloadOptions& options)
-        : destination_(std::move(destination)), options_(options) {
+    Download(DownloadFolder& folder, const DownloadOptions& options)
+        : folder_(folder), options_(options) {
         if (!options_.sha256.empty()) {
             digest_ = platform::Sha256::start();
             if (!digest_) throw UpdateError(UNCHECKED);
@@ -170,24 +242,6 @@ public:
         return 1;
     }
 
-    // Closes the file; false (with the reason kept) when the last bytes could not be written.
-    bool close() {
-        if (!file_.is_open()) return true;
-        file_.close();
-        if (file_.fail()) return fail_writing(errno);
-        return true;
-    }
-
-    void ensure_file() {
-        if (!opened_) open();
-    }
-
-    void remove_file() {
-        file_.close();
-        std::error_code ignored;
-        fs::remove(destination_, ignored);
-    }
-
     // Empty when the system failed to hash.
     std::string hex_digest() {
         const auto bytes = digest_->finish();
@@ -200,6 +254,9 @@ public:
         }
         return text;
     }
+
+    // Fewer bytes than announced: the rest never came.
+    bool incomplete() const { return total_ != 0 && downloaded_ != total_; }
 
     bool cancelled_ = false;
     std::string write_failure;
@@ -239,10 +296,8 @@ private:
             cancelled_ = true;
             return 0;
         }
-        if (!opened_ && !open()) return 0;
-        file_.write(data, static_cast<std::streamsize>(size));
-        if (!file_) {
-            fail_writing(errno);
+        if (const std::error_code error = folder_.file().write(data, size)) {
+            write_failure = failure("Could not write ", folder_.partial(), error);
             return 0;
         }
         downloaded_ += size;
@@ -262,23 +317,8 @@ private:
         return size;
     }
 
-    bool open() {
-        opened_ = true;
-        file_.open(destination_, std::ios::binary | std::ios::trunc);
-        if (!file_) return fail_writing(errno);
-        return true;
-    }
-
-    bool fail_writing(int error) {
-        write_failure = "Could not write " + paths::to_utf8(destination_) + ": " +
-                        std::generic_category().message(error ? error : EIO);
-        return false;
-    }
-
-    fs::path destination_;
+    DownloadFolder& folder_;
     const DownloadOptions& options_;
-    std::ofstream file_;
-    bool opened_ = false;
     std::uint64_t downloaded_ = 0;
     std::uint64_t total_ = 0;
     std::unique_ptr<platform::Sha256> digest_;
@@ -443,23 +483,12 @@ std::string update_file_name(std::string_view url, std::string_view version) {
     return fallback_file_name(version);
 }
 
-fs::path update_download_path(std::string_view url, std::string_view version) {
-    const fs::path folder = paths::data_path() / "updates";
-    fs::create_directories(folder);
-    return folder / paths::from_utf8(update_file_name(url, version));
-}
-
 fs::path download_update(const std::string& url, const std::string& version,
                          const DownloadOptions& options) {
-    fs::path destination;
     auto request = make_request(url, options.timeout, options.ca_bundle);
-    try {
-        destination = update_download_path(url, version);
-    } catch (const std::exception& failure) {
-        throw UpdateError(failure.what());
-    }
-    Download download(destination, options);
-    if (download.cancel_requested()) throw UpdateCancelled();
+    if (options.cancel_event && options.cancel_event->is_set()) throw UpdateCancelled();
+    DownloadFolder folder(update_file_name(url, version));
+    Download download(folder, options);
 
     const platform::CurlCalls& curl = curl_client();
     CURL* h = request->handle.get();
@@ -473,17 +502,11 @@ fs::path download_update(const std::string& url, const std::string& version,
     curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     const CURLcode code = curl.easy_perform(h);
 
-    download.close();  // a failure leaves its reason in write_failure
-    if (download.cancelled_ || download.cancel_requested()) {
-        download.remove_file();
-        throw UpdateCancelled();
-    }
+    if (download.cancelled_ || download.cancel_requested()) throw UpdateCancelled();
     if (download.callback_failure) std::rethrow_exception(download.callback_failure);
     if (!download.write_failure.empty()) throw UpdateError(download.write_failure);
     if (code != CURLE_OK) throw UpdateError(failure_text(*request, code));
-    // An empty body still leaves the file it names.
-    download.ensure_file();
-    if (!download.close()) throw UpdateError(download.write_failure);
+    if (download.incomplete()) throw UpdateError(INCOMPLETE_DOWNLOAD);
 
     std::string expected = options.sha256;
     std::transform(expected.begin(), expected.end(), expected.begin(),
@@ -491,12 +514,11 @@ fs::path download_update(const std::string& url, const std::string& version,
     if (!expected.empty()) {
         // A file that could not be checked is no more to be kept than one that failed the check.
         const std::string actual = download.hex_digest();
-        if (actual != expected) download.remove_file();
         if (actual.empty()) throw UpdateError(UNCHECKED);
         if (actual != expected)
             throw UpdateError("The downloaded update does not match its published SHA-256 digest.");
     }
-    return destination;
+    return folder.keep();
 }
 
 }  // namespace zerbavo::app_update

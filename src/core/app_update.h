@@ -68,8 +68,6 @@ UpdateInfo fetch_update_info(int timeout = 10, const std::string& address = VERS
 // The file name the installer is stored under, from the last segment of the address path; a
 // name that could leave the folder or that Windows cannot hold gives the fallback name.
 std::string update_file_name(std::string_view url, std::string_view version);
-// <data_path>/updates/<file name>; creates the folder.
-std::filesystem::path update_download_path(std::string_view url, std::string_view version);
 
 struct DownloadOptions {
     ProgressCallback progress_callback;
@@ -80,7 +78,10 @@ struct DownloadOptions {
     std::filesystem::path ca_bundle;
 };
 
-// Streams `url` (HTTPS only) to update_download_path(url, version) and returns that path.
+// Streams `url` (HTTPS only) into a new folder of its own inside <data_path>/updates and returns
+// the file, named update_file_name(url, version), once its size and digest have been checked.
+// A failed, cancelled or refused download leaves nothing behind, and nothing that was there is
+// touched.
 std::filesystem::path download_update(const std::string& url, const std::string& version,
                                       const DownloadOptions& options = {});
 

@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "core/paths.h"
 #include "platform/network.h"
@@ -177,15 +182,6 @@ TEST(AppUpdateFileName, NamesThatCannotLeaveTheFolderOrTripWindowsFallBack) {
     EXPECT_EQ(update_file_name("https://h/", "1.8\x01\xFF"), "zerbavo_update_1.8__.exe");
 }
 
-TEST(AppUpdateFileName, PathLiesInTheUpdatesFolderWhichItCreates) {
-    TempDir root;
-    paths::fix(root.path());
-    const fs::path path = update_download_path("https://h/a/..", "1.8");
-    EXPECT_EQ(path, paths::data_path() / "updates" / "zerbavo_update_1.8.exe");
-    EXPECT_TRUE(fs::is_directory(path.parent_path()));
-    EXPECT_EQ(update_download_path("https://h/z.exe", "1.8").parent_path(), path.parent_path());
-}
-
 std::string hex(const platform::Sha256::Digest& digest) {
     std::string text;
     char pair[3];
@@ -239,6 +235,15 @@ protected:
     ~AppUpdateServer() override { server.release(); }
 
     fs::path updates() const { return paths::data_path() / "updates"; }
+    // Everything inside the updates folder, folders included.
+    std::vector<fs::path> left() const {
+        std::vector<fs::path> found;
+        std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(updates(), ignored);
+             it != fs::recursive_directory_iterator(); ++it)
+            found.push_back(it->path());
+        return found;
+    }
     UpdateInfo fetch(const std::string& path, int timeout = 10) {
         return fetch_update_info(timeout, server.url(path), server.ca_file());
     }
@@ -312,10 +317,13 @@ TEST_F(AppUpdateServer, DownloadStreamsInChunksWithProgress) {
         DownloadOptions o = options();
         o.sha256 = sha256_of(body);
         const fs::path file = download_update(server.url(c.path), "1.8", o);
-        EXPECT_EQ(file, updates() / "zerbavo-1.8.exe");
+        // In a folder of its own, which holds nothing else.
+        EXPECT_EQ(file.filename(), "zerbavo-1.8.exe");
+        EXPECT_EQ(file.parent_path().parent_path(), updates());
+        EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 1);
         const std::string stored = read_file(file);
         EXPECT_EQ(stored.size(), body.size());
-        EXPECT_TRUE(stored == body);  // a second download replaces the first
+        EXPECT_TRUE(stored == body);
         ASSERT_GE(reports.size(), 5u);
         std::uint64_t previous = 0;
         for (const Report& r : reports) {
@@ -341,17 +349,62 @@ TEST_F(AppUpdateServer, ContentLengthCountsOnlyWhenAllDigits) {
     }
 }
 
-TEST_F(AppUpdateServer, FailedDownloadKeepsThePartialFile) {
-    const std::string body = pattern(test::SHORT_SIZE);
-    EXPECT_THROW(download_update(server.url("/short.exe"), "1.8", options()), UpdateError);
-    EXPECT_EQ(read_file(updates() / "short.exe"), body.substr(0, body.size() / 2));
-    try {
-        download_update(server.url("/gone.exe"), "1.8", options());
-        ADD_FAILURE() << "no error";
-    } catch (const UpdateError& error) {
-        EXPECT_NE(std::string(error.what()).find("404"), std::string::npos) << error.what();
+TEST_F(AppUpdateServer, FailedDownloadLeavesNothing) {
+    struct Case {
+        const char* name;
+        const char* path;
+        int timeout;
+        const char* message_part;
+    };
+    const Case cases[] = {
+        {"closed at half", "/short.exe", 10, ""},
+        {"stalled after the first bytes", "/slow.exe", 1, ""},
+        {"404", "/gone.exe", 10, "404"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadOptions o = options();
+        o.timeout = c.timeout;
+        try {
+            download_update(server.url(c.path), "1.8", o);
+            ADD_FAILURE() << "no error";
+        } catch (const UpdateError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message_part), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(left(), std::vector<fs::path>{});
     }
-    EXPECT_FALSE(fs::exists(updates() / "gone.exe"));
+}
+
+TEST_F(AppUpdateServer, NeverWritesOverAnExistingFileNorThroughALink) {
+    const std::string body = pattern(test::SETUP_SIZE);
+    fs::create_directories(updates());
+    std::ofstream(updates() / "setup.exe") << "an earlier download";
+    DownloadOptions wrong = options();
+    wrong.sha256 = sha256_of(body + "x");
+    EXPECT_THROW(download_update(server.url("/files/setup.exe"), "1.8", wrong), UpdateError);
+    EXPECT_EQ(read_file(updates() / "setup.exe"), "an earlier download");
+    const fs::path file = download_update(server.url("/files/setup.exe"), "1.8", options());
+    EXPECT_NE(file, updates() / "setup.exe");
+    EXPECT_EQ(read_file(updates() / "setup.exe"), "an earlier download");
+    EXPECT_TRUE(read_file(file) == body);
+
+#ifndef _WIN32
+    // A link planted at the name, and the updates folder itself a link: what they lead to is
+    // never written.
+    TempDir elsewhere;
+    std::ofstream(elsewhere / "victim") << "not ours";
+    fs::remove(updates() / "setup.exe");
+    fs::create_symlink(elsewhere / "victim", updates() / "setup.exe");
+    download_update(server.url("/files/setup.exe"), "1.8", options());
+    EXPECT_EQ(read_file(elsewhere / "victim"), "not ours");
+    EXPECT_TRUE(fs::is_symlink(updates() / "setup.exe"));
+
+    fs::remove_all(updates());
+    fs::create_directory_symlink(elsewhere.path(), updates());
+    EXPECT_THROW(download_update(server.url("/files/setup.exe"), "1.8", options()), UpdateError);
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), {}), 1);
+#endif
 }
 
 TEST_F(AppUpdateServer, RefusesWhatIsNotAnAuthenticatedInstaller) {
@@ -359,13 +412,12 @@ TEST_F(AppUpdateServer, RefusesWhatIsNotAnAuthenticatedInstaller) {
     DownloadOptions wrong = options();
     wrong.sha256 = sha256_of(body + "x");
     EXPECT_THROW(download_update(server.url("/files/setup.exe"), "1.8", wrong), UpdateError);
-    EXPECT_FALSE(fs::exists(updates() / "setup.exe"));  // the mismatched file is deleted
+    EXPECT_EQ(left(), std::vector<fs::path>{});  // the mismatched file is deleted
 
     EXPECT_THROW(download_update(server.plain_url("/files/setup.exe"), "1.8", options()),
                  UpdateError);
     EXPECT_THROW(download_update(server.url("/to-http.exe"), "1.8", options()), UpdateError);
-    EXPECT_FALSE(fs::exists(updates() / "setup.exe"));
-    EXPECT_FALSE(fs::exists(updates() / "to-http.exe"));
+    EXPECT_EQ(left(), std::vector<fs::path>{});
 }
 
 TEST_F(AppUpdateServer, RefusesAServerWhoseCertificateTheSystemDoesNotTrust) {
@@ -381,7 +433,7 @@ TEST_F(AppUpdateServer, RefusesAServerWhoseCertificateTheSystemDoesNotTrust) {
     DownloadOptions untrusted = options();
     untrusted.ca_bundle.clear();
     EXPECT_THROW(download_update(server.url("/files/setup.exe"), "1.8", untrusted), UpdateError);
-    EXPECT_FALSE(fs::exists(updates() / "setup.exe"));
+    EXPECT_EQ(left(), std::vector<fs::path>{});
 }
 
 TEST_F(AppUpdateServer, CancellationDeletesTheFile) {
@@ -391,7 +443,7 @@ TEST_F(AppUpdateServer, CancellationDeletesTheFile) {
     DownloadOptions o = options();
     o.cancel_event = &before;
     EXPECT_THROW(download_update(server.url("/setup.exe"), "1.8", o), UpdateCancelled);
-    EXPECT_FALSE(fs::exists(updates() / "setup.exe"));  // not even an empty one
+    EXPECT_EQ(left(), std::vector<fs::path>{});  // not even an empty file
     EXPECT_TRUE(reports.empty());
 
     // Asked for while the last chunk is written: the complete file goes too.
@@ -408,7 +460,7 @@ TEST_F(AppUpdateServer, CancellationDeletesTheFile) {
         EXPECT_STREQ(cancelled.what(), "Download cancelled.");
     }
     EXPECT_EQ(reports.back().downloaded, body.size());
-    EXPECT_FALSE(fs::exists(updates() / "setup.exe"));
+    EXPECT_EQ(left(), std::vector<fs::path>{});
 }
 
 TEST_F(AppUpdateServer, CancellationFromAnotherThreadEndsAStalledDownload) {
@@ -426,7 +478,7 @@ TEST_F(AppUpdateServer, CancellationFromAnotherThreadEndsAStalledDownload) {
     returned = true;  // also when it failed before the first byte
     canceller.join();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
-    EXPECT_FALSE(fs::exists(updates() / "slow.exe"));
+    EXPECT_EQ(left(), std::vector<fs::path>{});
 }
 
 TEST_F(AppUpdateServer, FilesystemFailuresAreUpdateErrors) {
@@ -436,16 +488,23 @@ TEST_F(AppUpdateServer, FilesystemFailuresAreUpdateErrors) {
     fs::remove(updates());
 
 #ifndef _WIN32
-    // A full disk: the partial file (here a link to /dev/full) stays.
-    fs::create_directories(updates());
-    fs::create_symlink("/dev/full", updates() / "setup.exe");
+    // The disk refuses more: the file-size limit stands in for a full disk.
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 100000;
+    setrlimit(RLIMIT_FSIZE, &small);
     try {
         download_update(server.url("/setup.exe"), "1.8", options());
         ADD_FAILURE() << "no error";
     } catch (const UpdateError& error) {
-        EXPECT_NE(std::string(error.what()).find("setup.exe"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("download.part"), std::string::npos)
+            << error.what();
     }
-    EXPECT_TRUE(fs::is_symlink(updates() / "setup.exe"));
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(left(), std::vector<fs::path>{});
 #endif
 }
 

@@ -57,6 +57,15 @@ protected:
     }
 
     fs::path updates() const { return paths::data_path() / "updates"; }
+    // The files a download left in the updates folder.
+    std::vector<fs::path> files_left() const {
+        std::vector<fs::path> found;
+        std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(updates(), ignored);
+             it != fs::recursive_directory_iterator(); ++it)
+            if (!it->is_directory()) found.push_back(it->path());
+        return found;
+    }
 
     // The document names a newer version whose installer is served at /files/zerbavo-1.8.exe.
     void publish(const std::string& version = "1.8") {
@@ -246,7 +255,9 @@ TEST_F(UpdateFlowTest, YesDownloadsWithShownAndSpokenProgressToCompletion) {
     EXPECT_EQ(script.results[0], wxID_OK);
     EXPECT_TRUE(std::is_sorted(gauge_values.begin(), gauge_values.end()));
     EXPECT_EQ(focus_during, cancel_button);
-    const fs::path file = updates() / "zerbavo-1.8.exe";
+    ASSERT_EQ(files_left().size(), 1u);
+    const fs::path file = files_left()[0];
+    EXPECT_EQ(file.filename(), "zerbavo-1.8.exe");
     EXPECT_TRUE(test::read_file(file) == installer);
 
     // Here the installer cannot run: the user hears and reads where it was saved.
@@ -296,7 +307,8 @@ TEST_F(UpdateFlowTest, StartedInstallerEndsTheProgramWithoutTheExitClip) {
     open();
     ASSERT_TRUE(pump_until([&] { return !window; }));
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0], updates() / "zerbavo-1.8.exe");
+    EXPECT_EQ(files_left(), started);
+    EXPECT_EQ(started[0].filename(), "zerbavo-1.8.exe");
     ASSERT_EQ(script.boxes.size(), 2u);
     EXPECT_EQ(script.boxes[1].text, "اكتمل تنزيل التحديث. اضغط موافق لبدء التثبيت الصامت.");
     EXPECT_EQ(script.boxes[1].title, "اكتمل التنزيل");
@@ -386,11 +398,11 @@ TEST_F(UpdateFlowTest, CancelMidwayByButtonEscapeOrCloseBoxDeletesTheFile) {
         EXPECT_EQ(script.results[0], wxID_CANCEL);
         EXPECT_EQ(script.boxes.size(), 1u);  // the prompt; a cancel shows no box
         EXPECT_TRUE(contains(spoken, "تم إلغاء تنزيل التحديث."));
-        EXPECT_FALSE(fs::exists(updates() / "zerbavo-1.8.exe"));
+        EXPECT_EQ(files_left(), std::vector<fs::path>{});
     }
 }
 
-TEST_F(UpdateFlowTest, FailureMidwayKeepsThePartialFileAndShowsTheError) {
+TEST_F(UpdateFlowTest, FailureMidwayLeavesNoFileAndShowsTheError) {
     publish();
     serve_installer(40 * 65536);
     stop_at = 8 * 65536;
@@ -406,7 +418,7 @@ TEST_F(UpdateFlowTest, FailureMidwayKeepsThePartialFileAndShowsTheError) {
     EXPECT_GT(script.boxes[1].text.size(), std::string("تعذر تنزيل التحديث.\n").size());
     EXPECT_EQ(script.boxes[1].title, "خطأ");
     EXPECT_EQ(script.boxes[1].style, wxOK | wxICON_ERROR);
-    EXPECT_EQ(test::read_file(updates() / "zerbavo-1.8.exe"), installer.substr(0, stop_at));
+    EXPECT_EQ(files_left(), std::vector<fs::path>{});
     EXPECT_TRUE(contains(spoken, script.boxes[1].text));
 }
 

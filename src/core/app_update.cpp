@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -23,12 +24,16 @@
 #ifndef ZERBAVO_UPDATE_HOST
 #define ZERBAVO_UPDATE_HOST "zerbavo.example.org"
 #endif
+#ifndef ZERBAVO_UPDATE_MAX_MIB
+#define ZERBAVO_UPDATE_MAX_MIB 512
+#endif
 
 namespace zerbavo::app_update {
 namespace fs = std::filesystem;
 
 const char* const VERSION_INFO_URL =
     "https://" ZERBAVO_UPDATE_HOST "/media/versions/zerbavo_version_info.json";
+const std::uint64_t MAX_DOWNLOAD_SIZE = std::uint64_t{ZERBAVO_UPDATE_MAX_MIB} * 1024 * 1024;
 
 namespace {
 
@@ -140,6 +145,7 @@ std::string failure_text(Request& request, CURLcode code) {
 // --- the download ----------------------------------------------------------------------------
 
 const char* const INCOMPLETE_DOWNLOAD = "انقطع التنزيل قبل أن يصل ملف التحديث كله.";
+const char* const TOO_SLOW = "كان التنزيل بطيئا جدا فأوقف. حاول مرة أخرى لاحقا.";
 const char* const UNSAFE_FOLDER = "مجلد التحديثات ليس مجلدا عاديا، فلم يُنزَّل فيه شيء: ";
 
 std::string random_hex() {
@@ -211,10 +217,15 @@ private:
     bool kept_ = false;
 };
 
+std::string too_large(std::uint64_t max_size) {
+    return "ملف التحديث أكبر من " + std::to_string(max_size / 1048576) +
+           " ميجابايت، وهو أكبر حجم يقبله البرنامج، فلم يحفظ.";
+}
+
 class Download {
 public:
     Download(DownloadFolder& folder, const DownloadOptions& options)
-        : folder_(folder), options_(options) {
+        : folder_(folder), options_(options), start_(std::chrono::steady_clock::now()) {
         if (!options_.sha256.empty()) {
             digest_ = platform::Sha256::start();
             if (!digest_) throw UpdateError(UNCHECKED);
@@ -226,8 +237,9 @@ public:
     }
 
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) {
-        static_cast<Download*>(self)->header(std::string_view(data, size * count));
-        return size * count;
+        auto* download = static_cast<Download*>(self);
+        download->header(std::string_view(data, size * count));
+        return download->too_large_ ? 0 : size * count;
     }
 
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) {
@@ -237,9 +249,18 @@ public:
     static int on_wait(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         // Also seen while a read waits, so a stalled server does not hold a cancellation.
         auto* download = static_cast<Download*>(self);
-        if (!download->cancel_requested()) return 0;
-        download->cancelled_ = true;
-        return 1;
+        if (download->cancel_requested()) {
+            download->cancelled_ = true;
+            return 1;
+        }
+        return download->too_slow() ? 1 : 0;
+    }
+
+    // The refusal that ended the transfer, if any.
+    std::string refusal() const {
+        if (too_large_) return too_large(options_.max_size);
+        if (too_slow_) return TOO_SLOW;
+        return {};
     }
 
     // Empty when the system failed to hash.
@@ -289,6 +310,18 @@ private:
             parsed = parsed * 10 + static_cast<std::uint64_t>(c - '0');
         }
         total_ = parsed;
+        too_large_ = total_ > options_.max_size;
+    }
+
+    bool too_slow() {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const double allowed =
+            std::max(options_.timeout, 1) +
+            static_cast<double>(downloaded_) / static_cast<double>(std::max<std::uint64_t>(
+                                                   options_.min_average_rate, 1));
+        too_slow_ = too_slow_ || seconds > allowed;
+        return too_slow_;
     }
 
     std::size_t body(const char* data, std::size_t size) {
@@ -296,6 +329,11 @@ private:
             cancelled_ = true;
             return 0;
         }
+        if (downloaded_ > options_.max_size || size > options_.max_size - downloaded_) {
+            too_large_ = true;
+            return 0;
+        }
+        if (too_slow()) return 0;
         if (const std::error_code error = folder_.file().write(data, size)) {
             write_failure = failure("Could not write ", folder_.partial(), error);
             return 0;
@@ -319,6 +357,9 @@ private:
 
     DownloadFolder& folder_;
     const DownloadOptions& options_;
+    std::chrono::steady_clock::time_point start_;
+    bool too_large_ = false;
+    bool too_slow_ = false;
     std::uint64_t downloaded_ = 0;
     std::uint64_t total_ = 0;
     std::unique_ptr<platform::Sha256> digest_;
@@ -505,6 +546,7 @@ fs::path download_update(const std::string& url, const std::string& version,
     if (download.cancelled_ || download.cancel_requested()) throw UpdateCancelled();
     if (download.callback_failure) std::rethrow_exception(download.callback_failure);
     if (!download.write_failure.empty()) throw UpdateError(download.write_failure);
+    if (const std::string refusal = download.refusal(); !refusal.empty()) throw UpdateError(refusal);
     if (code != CURLE_OK) throw UpdateError(failure_text(*request, code));
     if (download.incomplete()) throw UpdateError(INCOMPLETE_DOWNLOAD);
 

@@ -28,6 +28,13 @@ public:
 // The host is set by whoever ships the program (CMake cache variable ZERBAVO_UPDATE_HOST).
 extern const char* const VERSION_INFO_URL;
 inline constexpr std::size_t DOWNLOAD_CHUNK_SIZE = 65536;
+// The largest installer taken, announced or received (CMake cache variable
+// ZERBAVO_UPDATE_MAX_MIB, 512 by default).
+extern const std::uint64_t MAX_DOWNLOAD_SIZE;
+// The slowest average, in bytes a second, that a download may keep once its time-out has run:
+// the time it may take grows with what has arrived, so a trickle ends long before a large
+// announced size would have let it.
+inline constexpr std::uint64_t MIN_AVERAGE_RATE = 4096;
 
 struct UpdateInfo {
     std::string version;
@@ -73,6 +80,8 @@ struct DownloadOptions {
     ProgressCallback progress_callback;
     int timeout = 20;
     const CancelEvent* cancel_event = nullptr;
+    std::uint64_t max_size = MAX_DOWNLOAD_SIZE;
+    std::uint64_t min_average_rate = MIN_AVERAGE_RATE;
     // Expected SHA-256 (hex); empty accepts any content.
     std::string sha256;
     std::filesystem::path ca_bundle;

@@ -376,6 +376,46 @@ TEST_F(AppUpdateServer, FailedDownloadLeavesNothing) {
     }
 }
 
+TEST_F(AppUpdateServer, RefusesWhatIsTooLargeOrComesTooSlowly) {
+    const std::string too_large = "أكبر من ";
+    struct Case {
+        const char* name;
+        const char* path;
+        std::uint64_t max_size;
+        std::uint64_t min_rate;
+        std::string message_part;
+        bool any_bytes;  // whether the refusal came while downloading
+    };
+    const Case cases[] = {
+        {"2 GiB announced", "/huge.exe", MAX_DOWNLOAD_SIZE, MIN_AVERAGE_RATE, too_large + "512 ", false},
+        {"announced over the cap", "/files/zerbavo-1.8.exe", 100000, MIN_AVERAGE_RATE,
+         too_large + "0 ", false},
+        {"received over the cap", "/chunked/zerbavo-1.8.exe", 100000, MIN_AVERAGE_RATE,
+         too_large, true},
+        {"a trickle", "/trickle.exe", MAX_DOWNLOAD_SIZE, 100000, "بطيئا جدا", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        DownloadOptions o = options();
+        o.timeout = 1;
+        o.max_size = c.max_size;
+        o.min_average_rate = c.min_rate;
+        const auto begin = std::chrono::steady_clock::now();
+        try {
+            download_update(server.url(c.path), "1.8", o);
+            ADD_FAILURE() << "no error";
+        } catch (const UpdateError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message_part), std::string::npos)
+                << error.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+        EXPECT_EQ(!reports.empty(), c.any_bytes);
+        for (const Report& r : reports) EXPECT_LE(r.downloaded, c.max_size);
+        EXPECT_EQ(left(), std::vector<fs::path>{});
+    }
+}
+
 TEST_F(AppUpdateServer, NeverWritesOverAnExistingFileNorThroughALink) {
     const std::string body = pattern(test::SETUP_SIZE);
     fs::create_directories(updates());

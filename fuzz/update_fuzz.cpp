@@ -25,6 +25,10 @@ void check_name(const std::string& name) {
                 std::string_view::npos);
     }
     require(name.back() != '.' && name.back() != ' ');
+    // No mark that turns the name around on screen.
+    for (const char* mark : {"\u061C", "\u200E", "\u200F", "\u202A", "\u202B", "\u202C",
+                             "\u202D", "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"})
+        require(name.find(mark) == std::string::npos);
 }
 
 }  // namespace

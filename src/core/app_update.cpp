@@ -392,10 +392,35 @@ bool is_reserved_device_name(std::string_view name) {
 
 constexpr std::size_t MAX_FILE_NAME = 255;
 
+// Characters that are not shown as themselves: controls, line breaks and format characters,
+// the bidirectional ones among them, which can make "notes\u202Etxt.exe" read as a text file.
+bool is_hidden_character(UChar32 c) {
+    switch (u_charType(c)) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool has_hidden_character(std::string_view text) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c >= 0 && is_hidden_character(c)) return true;
+    }
+    return false;
+}
+
 bool is_safe_file_name(std::string_view name) {
     if (name.empty() || name == "." || name == ".." || name.size() > MAX_FILE_NAME) return false;
     if (name.back() == '.' || name.back() == ' ') return false;  // Windows drops them silently
-    if (invalid_utf8_at(name)) return false;
+    if (invalid_utf8_at(name) || has_hidden_character(name)) return false;
     if (std::any_of(name.begin(), name.end(),
                     [](char c) { return is_forbidden_byte(static_cast<unsigned char>(c)); }))
         return false;
@@ -410,7 +435,8 @@ std::string fallback_file_name(std::string_view version) {
         const int32_t start = i;
         UChar32 c;
         U8_NEXT(s, i, length, c);
-        if (c < 0 || (i - start == 1 && is_forbidden_byte(static_cast<unsigned char>(c))))
+        if (c < 0 || is_hidden_character(c) ||
+            (i - start == 1 && is_forbidden_byte(static_cast<unsigned char>(c))))
             clean += '_';
         else
             clean.append(version.substr(start, i - start));

@@ -173,6 +173,15 @@ TEST(AppUpdateFileName, NamesThatCannotLeaveTheFolderOrTripWindowsFallBack) {
         {"https://h/" + std::string(256, 'a'), fallback},
         {"https://h/\xD8\xB2\xD9\x8A\xD8\xB1.exe", "\xD8\xB2\xD9\x8A\xD8\xB1.exe"},
         {"https://h/\xFF.exe", fallback},
+        // Shown otherwise than they are named: "notes<RLO>txt.exe" reads as "notesexe.txt".
+        {"https://h/notes\u202Etxt.exe", fallback},
+        {"https://h/a\u2066b\u2069.exe", fallback},
+        {"https://h/\u200Fsetup.exe", fallback},
+        {"https://h/\u061Csetup.exe", fallback},
+        {"https://h/set\u00ADup.exe", fallback},
+        {"https://h/setup\uFEFF.exe", fallback},
+        {"https://h/a\u2028b.exe", fallback},
+        {"https://h/a\u0085b.exe", fallback},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -180,6 +189,7 @@ TEST(AppUpdateFileName, NamesThatCannotLeaveTheFolderOrTripWindowsFallBack) {
     }
     EXPECT_EQ(update_file_name("https://h/", "../1.8\\x:y"), "zerbavo_update_.._1.8_x_y.exe");
     EXPECT_EQ(update_file_name("https://h/", "1.8\x01\xFF"), "zerbavo_update_1.8__.exe");
+    EXPECT_EQ(update_file_name("https://h/", "1.8\u202E"), "zerbavo_update_1.8_.exe");
 }
 
 std::string hex(const platform::Sha256::Digest& digest) {

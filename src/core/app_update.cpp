@@ -39,6 +39,7 @@ namespace {
 
 const char* const INVALID = "Invalid update information.";
 const char* const INCOMPLETE = "Incomplete update information.";
+const char* const NOT_HTTPS = "The update address is not an HTTPS address.";
 const char* const UNCHECKED = "The download could not be checked.";
 // The document is a few lines; a server sending more is not the one we know.
 constexpr std::size_t MAX_DOCUMENT_SIZE = 1 << 20;
@@ -67,12 +68,41 @@ std::optional<std::size_t> invalid_utf8_at(std::string_view text) {
     return std::nullopt;
 }
 
+// The trimmed text of a key; empty when missing. Every value we read is a string: anything else
+// is not a document of ours.
 std::string value_text(const nlohmann::json& document, const char* key) {
     const auto found = document.find(key);
     if (found == document.end()) return {};
-    if (found->is_string()) return database::trimmed_name(found->get_ref<const std::string&>());
-    return database::trimmed_name(
-        found->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    if (!found->is_string()) throw UpdateError(INVALID);
+    return database::trimmed_name(found->get_ref<const std::string&>());
+}
+
+constexpr std::size_t MAX_VERSION_LENGTH = 32;
+constexpr std::size_t MAX_ADDRESS_LENGTH = 2048;
+
+// Digits (of any script) and the separators . - _, at most 32 characters: a text of any other
+// shape would run the prompt off the screen or be read out at length.
+bool is_version_text(std::string_view text) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    std::size_t characters = 0;
+    bool digit = false;
+    for (int32_t i = 0; i < length; ++characters) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c == '.' || c == '-' || c == '_') continue;
+        if (c < 0 || !u_isdigit(c)) return false;
+        digit = true;
+    }
+    return digit && characters <= MAX_VERSION_LENGTH;
+}
+
+// An HTTPS address without spaces or controls, of a length an address has.
+bool is_address_text(std::string_view text) {
+    return text.size() <= MAX_ADDRESS_LENGTH &&
+           std::none_of(text.begin(), text.end(), [](char c) {
+               return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
+           });
 }
 
 bool is_hex_digest(std::string_view text) {
@@ -109,7 +139,7 @@ struct Request {
 // HTTPS, `timeout` bounding the connection and every wait for data.
 std::unique_ptr<Request> make_request(const std::string& url, int timeout,
                                       const fs::path& ca_bundle) {
-    if (!is_https(url)) throw UpdateError("The update address is not an HTTPS address.");
+    if (!is_https(url)) throw UpdateError(NOT_HTTPS);
     const platform::CurlCalls& curl = curl_client();
     auto request = std::make_unique<Request>();
     request->handle.reset(curl.easy_init());
@@ -511,10 +541,12 @@ UpdateInfo parse_update_info(std::string_view body) {
     info.version = value_text(document, "version");
     info.url = value_text(document, "url");
     if (info.version.empty() || info.url.empty()) throw UpdateError(INCOMPLETE);
+    // All of it is checked before the user is asked anything.
+    if (!is_version_text(info.version) || !is_address_text(info.url)) throw UpdateError(INVALID);
+    if (!is_https(info.url)) throw UpdateError(NOT_HTTPS);
     if (document.contains("sha256")) {
         info.sha256 = value_text(document, "sha256");
-        if (!document["sha256"].is_string() || !is_hex_digest(info.sha256))
-            throw UpdateError(INVALID);
+        if (!is_hex_digest(info.sha256)) throw UpdateError(INVALID);
         std::transform(info.sha256.begin(), info.sha256.end(), info.sha256.begin(),
                        [](char c) { return c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c; });
     }

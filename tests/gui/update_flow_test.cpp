@@ -200,6 +200,42 @@ TEST_F(UpdateFlowTest, ManualCheckFailureIsShownUnderAnArabicLine) {
     EXPECT_EQ(script.boxes[0].style, wxOK | wxICON_ERROR);
 }
 
+TEST_F(UpdateFlowTest, ADocumentNotOfOursNeverReachesThePrompt) {
+    std::string body;
+    server.routes().Get(INFO, [&body](const httplib::Request&, httplib::Response& r) {
+        r.set_content(body, "application/json");
+    });
+    server.start();
+    const std::string installer = server.url("/files/zerbavo-1.8.exe");
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"null version", R"({"version":null,"url":")" + installer + "\"}",
+         "Invalid update information."},
+        {"400 digits", R"({"version":")" + std::string(400, '9') + R"(","url":")" + installer + "\"}",
+         "Invalid update information."},
+        {"http address", R"({"version":"1.8","url":"http://127.0.0.1/zerbavo-1.8.exe"})",
+         "The update address is not an HTTPS address."},
+    };
+    body = cases[0].body;
+    open();
+    ASSERT_TRUE(check_over());
+    EXPECT_TRUE(script.boxes.empty());  // the silent check says nothing
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        body = c.body;
+        script.boxes.clear();
+        check_manually();
+        ASSERT_TRUE(check_over());
+        ASSERT_EQ(script.boxes.size(), 1u);
+        EXPECT_EQ(script.boxes[0].text, std::string("تعذر البحث عن تحديث.\n") + c.message);
+    }
+    EXPECT_TRUE(script.dialogs.empty());
+}
+
 TEST_F(UpdateFlowTest, NewerVersionIsOfferedOverTheOpenPageAndNoLeavesEverything) {
     publish();
     serve_installer(100000);

@@ -26,8 +26,8 @@ void check_name(const std::string& name) {
     }
     require(name.back() != '.' && name.back() != ' ');
     // No mark that turns the name around on screen.
-    for (const char* mark : {"\u061C", "\u200E", "\u200F", "\u202A", "\u202B", "\u202C",
-                             "\u202D", "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"})
+    for (const char* mark : {"\u061C", "\u200E", "\u200F", "\u202A", "\u202B", "\u202C", "\u202D",
+                             "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"})
         require(name.find(mark) == std::string::npos);
 }
 

@@ -99,8 +99,7 @@ bool is_version_text(std::string_view text) {
 
 // An HTTPS address without spaces or controls, of a length an address has.
 bool is_address_text(std::string_view text) {
-    return text.size() <= MAX_ADDRESS_LENGTH &&
-           std::none_of(text.begin(), text.end(), [](char c) {
+    return text.size() <= MAX_ADDRESS_LENGTH && std::none_of(text.begin(), text.end(), [](char c) {
                return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
            });
 }
@@ -348,8 +347,8 @@ private:
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         const double allowed =
             std::max(options_.timeout, 1) +
-            static_cast<double>(downloaded_) / static_cast<double>(std::max<std::uint64_t>(
-                                                   options_.min_average_rate, 1));
+            static_cast<double>(downloaded_) /
+                static_cast<double>(std::max<std::uint64_t>(options_.min_average_rate, 1));
         too_slow_ = too_slow_ || seconds > allowed;
         return too_slow_;
     }
@@ -426,13 +425,13 @@ constexpr std::size_t MAX_FILE_NAME = 255;
 // the bidirectional ones among them, which can make "notes\u202Etxt.exe" read as a text file.
 bool is_hidden_character(UChar32 c) {
     switch (u_charType(c)) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-        return true;
-    default:
-        return false;
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -604,7 +603,8 @@ fs::path download_update(const std::string& url, const std::string& version,
     if (download.cancelled_ || download.cancel_requested()) throw UpdateCancelled();
     if (download.callback_failure) std::rethrow_exception(download.callback_failure);
     if (!download.write_failure.empty()) throw UpdateError(download.write_failure);
-    if (const std::string refusal = download.refusal(); !refusal.empty()) throw UpdateError(refusal);
+    if (const std::string refusal = download.refusal(); !refusal.empty())
+        throw UpdateError(refusal);
     if (code != CURLE_OK) throw UpdateError(failure_text(*request, code));
     if (download.incomplete()) throw UpdateError(INCOMPLETE_DOWNLOAD);
 

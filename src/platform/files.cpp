@@ -16,9 +16,7 @@ namespace zerbavo::platform {
 
 namespace {
 
-std::error_code last_error() {
-    return {static_cast<int>(GetLastError()), std::system_category()};
-}
+std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 
 class WindowsNewFile final : public NewFile {
 public:
@@ -131,8 +129,7 @@ bool is_plain_directory(const std::filesystem::path& dir) {
 std::unique_ptr<NewFile> NewFile::create(const std::filesystem::path& file,
                                          std::error_code& error) {
     // O_EXCL fails on a link at the name as on any other file, so none is followed.
-    const int fd =
-        ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = errno_code();
         return nullptr;

@@ -215,7 +215,8 @@ TEST_F(UpdateFlowTest, ADocumentNotOfOursNeverReachesThePrompt) {
     const Case cases[] = {
         {"null version", R"({"version":null,"url":")" + installer + "\"}",
          "Invalid update information."},
-        {"400 digits", R"({"version":")" + std::string(400, '9') + R"(","url":")" + installer + "\"}",
+        {"400 digits",
+         R"({"version":")" + std::string(400, '9') + R"(","url":")" + installer + "\"}",
          "Invalid update information."},
         {"http address", R"({"version":"1.8","url":"http://127.0.0.1/zerbavo-1.8.exe"})",
          "The update address is not an HTTPS address."},

@@ -117,19 +117,36 @@ int compare_numbers(const std::string& a, const std::string& b) {
 
 // --- the HTTP client -------------------------------------------------------------------------
 
-// The HTTPS client, set up once before any handle exists.
-const platform::CurlCalls& curl_client() {
-    const platform::CurlCalls* calls = platform::curl_calls();
+const char* const UNSAFE_CLIENT =
+    "لا يستطيع مكون الاتصال (libcurl) في هذا النظام أن يطبق شروط الأمان التي يحتاجها التحديث، "
+    "فلم يطلب شيء. يلزم الإصدار 7.85 منه أو أحدث.";
+
+// The HTTPS client, set up once before any handle exists; `calls` stands in for it in tests.
+const platform::CurlCalls& curl_client(const platform::CurlCalls* calls = nullptr) {
+    if (!calls) calls = platform::curl_calls();
     if (!calls) throw UpdateError("The HTTPS client (libcurl) could not be loaded.");
     return *calls;
 }
 
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_client().easy_cleanup(handle); }
+    const platform::CurlCalls* curl;
+    void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
 struct Request {
+    explicit Request(const platform::CurlCalls& calls)
+        : curl(calls), handle(calls.easy_init(), EasyDeleter{&calls}) {}
+
+    // Every option is one the transfer relies on: a libcurl that cannot apply it (an older one
+    // does not know CURLOPT_PROTOCOLS_STR) must not fetch without it.
+    template <class Value>
+    void set(CURLoption option, Value value) {
+        if (curl.easy_setopt(handle.get(), option, value) != CURLE_OK)
+            throw UpdateError(UNSAFE_CLIENT);
+    }
+
+    const platform::CurlCalls& curl;
     Easy handle;
     std::array<char, CURL_ERROR_SIZE> error{};
 };
@@ -137,29 +154,28 @@ struct Request {
 // One GET to an HTTPS address: certificates always verified, redirects followed but only to
 // HTTPS, `timeout` bounding the connection and every wait for data.
 std::unique_ptr<Request> make_request(const std::string& url, int timeout,
-                                      const fs::path& ca_bundle) {
+                                      const fs::path& ca_bundle, const platform::CurlCalls* calls) {
     if (!is_https(url)) throw UpdateError(NOT_HTTPS);
-    const platform::CurlCalls& curl = curl_client();
-    auto request = std::make_unique<Request>();
-    request->handle.reset(curl.easy_init());
-    CURL* h = request->handle.get();
-    if (!h) throw UpdateError("The HTTP client could not be started.");
+    auto request = std::make_unique<Request>(curl_client(calls));
+    if (!request->handle) throw UpdateError("The HTTP client could not be started.");
     const long seconds = std::max(timeout, 1);
-    curl.easy_setopt(h, CURLOPT_ERRORBUFFER, request->error.data());
-    curl.easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl.easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl.easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-    curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, seconds);
+    request->set(CURLOPT_ERRORBUFFER, request->error.data());
+    request->set(CURLOPT_URL, url.c_str());
+    request->set(CURLOPT_PROTOCOLS_STR, "https");
+    request->set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    request->set(CURLOPT_SSL_VERIFYPEER, 1L);
+    request->set(CURLOPT_SSL_VERIFYHOST, 2L);
+    request->set(CURLOPT_FOLLOWLOCATION, 1L);
+    request->set(CURLOPT_MAXREDIRS, 10L);
+    request->set(CURLOPT_FAILONERROR, 1L);
+    request->set(CURLOPT_NOSIGNAL, 1L);
+    request->set(CURLOPT_CONNECTTIMEOUT, seconds);
     // Less than one byte a second over the time-out: the server has stopped sending.
-    curl.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds);
-    curl.easy_setopt(h, CURLOPT_USERAGENT,
-                     (std::string(application::name) + "/" + application::version).c_str());
-    if (!ca_bundle.empty()) curl.easy_setopt(h, CURLOPT_CAINFO, paths::to_utf8(ca_bundle).c_str());
+    request->set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    request->set(CURLOPT_LOW_SPEED_TIME, seconds);
+    const std::string agent = std::string(application::name) + "/" + application::version;
+    request->set(CURLOPT_USERAGENT, agent.c_str());
+    if (!ca_bundle.empty()) request->set(CURLOPT_CAINFO, paths::to_utf8(ca_bundle).c_str());
     return request;
 }
 
@@ -168,7 +184,7 @@ std::string failure_text(Request& request, CURLcode code) {
     if (code == CURLE_UNSUPPORTED_PROTOCOL)
         return "The update server redirected to an address that is not HTTPS.";
     if (request.error[0] != '\0') return request.error.data();
-    return curl_client().easy_strerror(code);
+    return request.curl.easy_strerror(code);
 }
 
 // --- the download ----------------------------------------------------------------------------
@@ -553,13 +569,13 @@ UpdateInfo parse_update_info(std::string_view body) {
     return info;
 }
 
-UpdateInfo fetch_update_info(int timeout, const std::string& address, const fs::path& ca_bundle) {
-    auto request = make_request(address, timeout, ca_bundle);
+UpdateInfo fetch_update_info(int timeout, const std::string& address, const fs::path& ca_bundle,
+                             const platform::CurlCalls* curl) {
+    auto request = make_request(address, timeout, ca_bundle, curl);
     std::string body;
-    const platform::CurlCalls& curl = curl_client();
-    curl.easy_setopt(request->handle.get(), CURLOPT_WRITEFUNCTION, append_body);
-    curl.easy_setopt(request->handle.get(), CURLOPT_WRITEDATA, &body);
-    const CURLcode code = curl.easy_perform(request->handle.get());
+    request->set(CURLOPT_WRITEFUNCTION, append_body);
+    request->set(CURLOPT_WRITEDATA, &body);
+    const CURLcode code = request->curl.easy_perform(request->handle.get());
     if (code == CURLE_WRITE_ERROR) throw UpdateError("The update information is too large.");
     if (code != CURLE_OK) throw UpdateError(failure_text(*request, code));
     return parse_update_info(body);
@@ -583,22 +599,20 @@ std::string update_file_name(std::string_view url, std::string_view version) {
 
 fs::path download_update(const std::string& url, const std::string& version,
                          const DownloadOptions& options) {
-    auto request = make_request(url, options.timeout, options.ca_bundle);
+    auto request = make_request(url, options.timeout, options.ca_bundle, options.curl);
     if (options.cancel_event && options.cancel_event->is_set()) throw UpdateCancelled();
     DownloadFolder folder(update_file_name(url, version));
     Download download(folder, options);
 
-    const platform::CurlCalls& curl = curl_client();
-    CURL* h = request->handle.get();
-    curl.easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(DOWNLOAD_CHUNK_SIZE));
-    curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, Download::on_header);
-    curl.easy_setopt(h, CURLOPT_HEADERDATA, &download);
-    curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, Download::on_body);
-    curl.easy_setopt(h, CURLOPT_WRITEDATA, &download);
-    curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, Download::on_wait);
-    curl.easy_setopt(h, CURLOPT_XFERINFODATA, &download);
-    curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    const CURLcode code = curl.easy_perform(h);
+    request->set(CURLOPT_BUFFERSIZE, static_cast<long>(DOWNLOAD_CHUNK_SIZE));
+    request->set(CURLOPT_HEADERFUNCTION, Download::on_header);
+    request->set(CURLOPT_HEADERDATA, &download);
+    request->set(CURLOPT_WRITEFUNCTION, Download::on_body);
+    request->set(CURLOPT_WRITEDATA, &download);
+    request->set(CURLOPT_XFERINFOFUNCTION, Download::on_wait);
+    request->set(CURLOPT_XFERINFODATA, &download);
+    request->set(CURLOPT_NOPROGRESS, 0L);
+    const CURLcode code = request->curl.easy_perform(request->handle.get());
 
     if (download.cancelled_ || download.cancel_requested()) throw UpdateCancelled();
     if (download.callback_failure) std::rethrow_exception(download.callback_failure);

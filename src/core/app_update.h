@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+namespace zerbavo::platform {
+struct CurlCalls;
+}
+
 namespace zerbavo::app_update {
 
 // Every failure of the service; the message is English and shown under an Arabic line.
@@ -68,9 +72,11 @@ bool is_newer_version(std::string_view remote_version);
 UpdateInfo parse_update_info(std::string_view body);
 
 // `address` and `ca_bundle` (a PEM file; empty: the system's trust store) let tests point the
-// service at a local server.
+// service at a local server; `curl` stands in for the system's libcurl (null: the system's).
+// An option the exchange relies on that libcurl cannot apply fails it before anything is sent.
 UpdateInfo fetch_update_info(int timeout = 10, const std::string& address = VERSION_INFO_URL,
-                             const std::filesystem::path& ca_bundle = {});
+                             const std::filesystem::path& ca_bundle = {},
+                             const platform::CurlCalls* curl = nullptr);
 
 // The file name the installer is stored under, from the last segment of the address path; a
 // name that could leave the folder or that Windows cannot hold gives the fallback name.
@@ -85,6 +91,7 @@ struct DownloadOptions {
     // Expected SHA-256 (hex); empty accepts any content.
     std::string sha256;
     std::filesystem::path ca_bundle;
+    const platform::CurlCalls* curl = nullptr;
 };
 
 // Streams `url` (HTTPS only) into a new folder of its own inside <data_path>/updates and returns

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -584,6 +585,75 @@ TEST_F(AppUpdateServer, FilesystemFailuresAreUpdateErrors) {
     std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(left(), std::vector<fs::path>{});
 #endif
+}
+
+// The system's libcurl, but one that cannot apply `refused`, as an older one cannot apply an
+// option it does not know.
+CURLoption refused = CURLOPT_LASTENTRY;
+
+CURLcode setopt_refusing(CURL* handle, CURLoption option, ...) {
+    if (option == refused) return CURLE_UNKNOWN_OPTION;
+    const auto real = platform::curl_calls()->easy_setopt;
+    using AnyFunction = void (*)();
+    std::va_list arguments;
+    va_start(arguments, option);
+    CURLcode code;
+    if (option < CURLOPTTYPE_OBJECTPOINT)
+        code = real(handle, option, va_arg(arguments, long));
+    else if (option < CURLOPTTYPE_FUNCTIONPOINT)
+        code = real(handle, option, va_arg(arguments, void*));
+    else if (option < CURLOPTTYPE_OFF_T)
+        code = real(handle, option, va_arg(arguments, AnyFunction));
+    else if (option < CURLOPTTYPE_BLOB)
+        code = real(handle, option, va_arg(arguments, curl_off_t));
+    else
+        code = real(handle, option, va_arg(arguments, void*));
+    va_end(arguments);
+    return code;
+}
+
+TEST_F(AppUpdateServer, AnOptionTheClientCannotApplyStopsTheExchangeBeforeItStarts) {
+    platform::CurlCalls curl = *platform::curl_calls();
+    curl.easy_setopt = setopt_refusing;
+    const CURLoption safety_options[] = {
+        CURLOPT_PROTOCOLS_STR,    CURLOPT_REDIR_PROTOCOLS_STR,
+        CURLOPT_SSL_VERIFYPEER,   CURLOPT_SSL_VERIFYHOST,
+        CURLOPT_CAINFO,           CURLOPT_MAXREDIRS,
+        CURLOPT_FAILONERROR,      CURLOPT_LOW_SPEED_TIME,
+        CURLOPT_CONNECTTIMEOUT,   CURLOPT_WRITEFUNCTION,
+        CURLOPT_XFERINFOFUNCTION, CURLOPT_NOPROGRESS,
+        CURLOPT_HEADERFUNCTION,
+    };
+    const std::string message = "7.85";
+    for (const CURLoption option : safety_options) {
+        SCOPED_TRACE(option);
+        refused = option;
+        reports.clear();
+        DownloadOptions o = options();
+        o.curl = &curl;
+        try {
+            download_update(server.url("/files/setup.exe"), "1.8", o);
+            ADD_FAILURE() << "downloaded";
+        } catch (const UpdateError& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(left(), std::vector<fs::path>{});
+        // The document's exchange sets no progress or header handler of its own.
+        if (option == CURLOPT_XFERINFOFUNCTION || option == CURLOPT_NOPROGRESS ||
+            option == CURLOPT_HEADERFUNCTION)
+            continue;
+        try {
+            fetch_update_info(10, server.url("/doc"), server.ca_file(), &curl);
+            ADD_FAILURE() << "fetched";
+        } catch (const UpdateError& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+    }
+    refused = CURLOPT_LASTENTRY;
+    DownloadOptions o = options();
+    o.curl = &curl;
+    EXPECT_NO_THROW(download_update(server.url("/files/setup.exe"), "1.8", o));
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ public:
     // Tests stand in for the start, which cannot run here.
     bool can_install = platform::INSTALLERS_SUPPORTED;
     std::function<platform::InstallerStart(const std::filesystem::path&)> start_installer =
-        platform::start_installer;
+        [](const std::filesystem::path& file) { return platform::start_installer(file); };
 
 private:
     // What the download thread takes with it; never the dialog itself.

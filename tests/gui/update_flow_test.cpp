@@ -156,32 +156,40 @@ TEST_F(UpdateFlowTest, SilentCheckWithoutNetworkShowsNothingAndStartUpDoesNotWai
     test::pump(200);
     EXPECT_TRUE(window->update_check_running);
     EXPECT_NE(window->update_busy, nullptr);
-    check_manually();  // a second one while the first runs
-    ASSERT_EQ(script.boxes.size(), 1u);
-    EXPECT_EQ(script.boxes[0].text, "يجري البحث عن تحديث الآن.");
-    EXPECT_EQ(script.boxes[0].title, "البحث عن تحديث");
-    EXPECT_EQ(script.boxes[0].style, wxOK | wxICON_INFORMATION);
+    check_manually();  // a second one while the first runs waits for it: no box over the busy one
+    EXPECT_TRUE(script.boxes.empty());
+    EXPECT_TRUE(contains(spoken, "يجري البحث عن تحديث الآن."));
     gate.open();
     ASSERT_TRUE(check_over());
     EXPECT_EQ(window->update_busy, nullptr);
-    ASSERT_EQ(script.boxes.size(), 2u);
-    EXPECT_EQ(script.boxes[1].text, "أنت تستخدم أحدث إصدار: 1.7.");
-    EXPECT_EQ(script.boxes[1].parent, window.get());
+    ASSERT_EQ(script.boxes.size(), 1u);
+    EXPECT_EQ(script.boxes[0].text, "أنت تستخدم أحدث إصدار: 1.7.");
+    EXPECT_EQ(script.boxes[0].title, "البحث عن تحديث");
+    EXPECT_EQ(script.boxes[0].style, wxOK | wxICON_INFORMATION);
+    EXPECT_EQ(script.boxes[0].parent, window.get());
     EXPECT_TRUE(contains(spoken, "أنت تستخدم أحدث إصدار: 1.7."));
 }
 
-TEST_F(UpdateFlowTest, ManualCheckDuringTheSilentOneEndsSilently) {
+TEST_F(UpdateFlowTest, ManualCheckDuringTheSilentOneWaitsForItsAnswer) {
     publish("1.7");
     stall_info = true;
     server.start();
     open();
     test::pump(100);
+    EXPECT_EQ(window->update_busy, nullptr);  // silent
     check_manually();
-    ASSERT_EQ(script.boxes.size(), 1u);
-    EXPECT_EQ(script.boxes[0].text, "يجري البحث عن تحديث الآن.");
+    EXPECT_TRUE(script.boxes.empty());
+    EXPECT_NE(window->update_busy, nullptr);  // now the user waits for it
     gate.open();
     ASSERT_TRUE(check_over());
-    EXPECT_EQ(script.boxes.size(), 1u);  // the silent check says nothing of "no newer version"
+    EXPECT_EQ(window->update_busy, nullptr);
+    ASSERT_EQ(script.boxes.size(), 1u);
+    EXPECT_EQ(script.boxes[0].text, "أنت تستخدم أحدث إصدار: 1.7.");
+
+    // The next silent check is silent again.
+    window->check_for_updates(false);
+    ASSERT_TRUE(check_over());
+    EXPECT_EQ(script.boxes.size(), 1u);
 }
 
 TEST_F(UpdateFlowTest, ManualCheckFailureIsShownUnderAnArabicLine) {
@@ -276,7 +284,10 @@ TEST_F(UpdateFlowTest, YesDownloadsWithShownAndSpokenProgressToCompletion) {
     wxSize size;
     wxString button;
     wxWindow* cancel_button = nullptr;
+    auto now = std::chrono::steady_clock::time_point();
     script.on_dialog = [&](UpdateDownloadDialog& d) {
+        // Slow enough for every tenth to be heard.
+        d.clock = [&now] { return now += 3s; };
         cancel_button = d.cancel_button;
         title = d.GetTitle();
         size = d.GetSize();
@@ -326,6 +337,51 @@ TEST_F(UpdateFlowTest, UnknownSizeCountsMegabytesAndTheGaugeNeverPassesAHundred)
     EXPECT_EQ(to_utf8(dialog.status_label->GetLabel()), "جاري تنزيل التحديث... 100%");
     dialog.update_progress(2, 3);
     EXPECT_EQ(to_utf8(dialog.status_label->GetLabel()), "جاري تنزيل التحديث... 66%");
+}
+
+TEST_F(UpdateFlowTest, ProgressIsSpokenAtMostOnceEveryTwoSeconds) {
+    // Never shown, so the download it would start never begins.
+    UpdateDownloadDialog dialog(nullptr, {"1.8", server.url("/files/zerbavo-1.8.exe"), true, {}});
+    auto now = std::chrono::steady_clock::time_point();
+    dialog.clock = [&now] { return now; };
+    struct Step {
+        std::chrono::milliseconds at;
+        std::uint64_t downloaded;
+        std::uint64_t total;
+        const char* heard;  // null: nothing
+    };
+    const std::uint64_t mb = 1048576;
+    const Step steps[] = {
+        {0ms, 10, 100, "10%"},       {5ms, 20, 100, nullptr},  {9ms, 90, 100, nullptr},
+        {1999ms, 91, 100, nullptr},  {2000ms, 95, 100, "90%"}, {4500ms, 96, 100, nullptr},
+        {9000ms, 100, 100, nullptr},  // the end has its own words
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.downloaded);
+        spoken.clear();
+        now = std::chrono::steady_clock::time_point(step.at);
+        dialog.update_progress(step.downloaded, step.total);
+        EXPECT_EQ(spoken,
+                  step.heard ? std::vector<std::string>{step.heard} : std::vector<std::string>{});
+    }
+
+    // Without a size: every ten megabytes, as seldom.
+    UpdateDownloadDialog unsized(nullptr, {"1.8", server.url("/files/zerbavo-1.8.exe"), true, {}});
+    unsized.clock = [&now] { return now; };
+    const Step counted[] = {
+        {0ms, 10 * mb + mb / 2, 0, "10.5 ميجابايت"},
+        {1000ms, 25 * mb, 0, nullptr},
+        {2100ms, 26 * mb, 0, "26.0 ميجابايت"},
+        {2200ms, 39 * mb, 0, nullptr},
+    };
+    for (const Step& step : counted) {
+        SCOPED_TRACE(step.downloaded);
+        spoken.clear();
+        now = std::chrono::steady_clock::time_point(step.at);
+        unsized.update_progress(step.downloaded, step.total);
+        EXPECT_EQ(spoken,
+                  step.heard ? std::vector<std::string>{step.heard} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(UpdateFlowTest, StartedInstallerEndsTheProgramWithoutTheExitClip) {

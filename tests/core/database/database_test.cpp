@@ -2,6 +2,7 @@
 
 #include "core/database/leaderboard.h"
 
+#include "support/environment.h"
 #include "support/temp_dir.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -520,6 +521,25 @@ TEST_F(ResultsFile, AReadOnlyFileOrFolderIsSaidToBeSo) {
         }
         EXPECT_EQ(fs::exists(file), c.file_exists);
     }
+}
+#else
+TEST_F(ResultsFile, AReadOnlyFileIsSaidToBeSo) {
+    if (test::under_wine())
+        GTEST_SKIP() << "Wine (run as root here) opens a read-only file for writing all the same";
+    // Windows keeps no write bit on folders: only a file can be marked read-only.
+    namespace fs = std::filesystem;
+    make_results(file, 3);
+    const std::string before = read_bytes(file);
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::remove);
+    try {
+        open_database(file);
+        ADD_FAILURE() << "opened";
+    } catch (const StoreError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("ملف النتائج للقراءة فقط"), std::string::npos) << message;
+    }
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(read_bytes(file) == before) << "the file was changed";
 }
 #endif
 

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     {
         auto locale = gui::prepare_toolkit();
         auto* frame = new gui::MainWindow();
-        auto* page = new gui::ChallengePage(frame, std::nullopt, 1, 0);
+        auto* page = &frame->open<gui::ChallengePage>(std::nullopt, 1, 0);
         pump(200);
         page->begin_challenge();
         Mix_SetPostMix(on_mixed, nullptr);

@@ -76,9 +76,9 @@ int main(int argc, char** argv) {
             if (visit == warm_up) before = platform::resident_bytes();
             gui::BaseChallengePage* page = nullptr;
             if (visit % 2 == 0)
-                page = new gui::ChallengePage(frame);
+                page = &frame->open<gui::ChallengePage>();
             else
-                page = new gui::WordsChallengePage(frame, 1);
+                page = &frame->open<gui::WordsChallengePage>(1);
             pump(5);
             page->begin_challenge();
             pump(5);

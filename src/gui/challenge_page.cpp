@@ -128,10 +128,10 @@ std::string ask_student_name_for_new_record(
     return initial_name.empty() ? UNNAMED : initial_name;
 }
 
-BaseChallengePage::BaseChallengePage(wxWindow* parent, const ChallengeConstants& constants,
+BaseChallengePage::BaseChallengePage(PageHost& host, const ChallengeConstants& constants,
                                      std::optional<int> challenge, int level, int language,
                                      const std::string& student_name, bool student_name_specified)
-    : BasePanel(parent),
+    : BasePanel(host),
       constants(constants),
       language(language),
       level(level),
@@ -453,44 +453,33 @@ std::optional<std::string> BaseChallengePage::keep_letter_answers() {
     return std::nullopt;
 }
 
-void BaseChallengePage::back() {
-    if (!leave()) return;
-    Hide();
-    if (top) {
-        top->Show();
-        top->SetFocus();
-    }
-    GetParent()->Layout();
-    dispose();
-    sound::play("sounds\\challenges.wav");
-}
+void BaseChallengePage::play_return_clip() { sound::play("sounds\\challenges.wav"); }
 
 void BaseChallengePage::restart() {
     if (!leave()) return;
     Hide();
     BaseChallengePage* page = create_replacement();
-    page->top = top;
+    host().replace(*this, *page);
     page->SetFocus();
-    dispose();
 }
 
-ChallengePage::ChallengePage(wxWindow* parent, std::optional<int> challenge, int level,
+ChallengePage::ChallengePage(PageHost& host, std::optional<int> challenge, int level,
                              int language, const std::string& student_name,
                              bool student_name_specified)
-    : ContentChallengePage(parent, CONSTANTS, challenge, level, language, student_name,
+    : ContentChallengePage(host, CONSTANTS, challenge, level, language, student_name,
                            student_name_specified) {}
 
 void ChallengePage::play_current_prompt(bool) { challenge().play(true); }
 
 BaseChallengePage* ChallengePage::create_replacement() {
-    return new ChallengePage(GetParent(), type, level, language, round.student_name(),
+    return new ChallengePage(host(), type, level, language, round.student_name(),
                              round.student_name_specified());
 }
 
-WordsChallengePage::WordsChallengePage(wxWindow* parent, std::optional<int> challenge, int level,
+WordsChallengePage::WordsChallengePage(PageHost& host, std::optional<int> challenge, int level,
                                        int language, const std::string& student_name,
                                        bool student_name_specified)
-    : ContentChallengePage(parent, CONSTANTS, challenge, level, language, student_name,
+    : ContentChallengePage(host, CONSTANTS, challenge, level, language, student_name,
                            student_name_specified) {}
 
 void WordsChallengePage::onHook(wxKeyEvent& event) {
@@ -509,7 +498,7 @@ void WordsChallengePage::spell() {
 void WordsChallengePage::play_current_prompt(bool) { challenge().play(); }
 
 BaseChallengePage* WordsChallengePage::create_replacement() {
-    return new WordsChallengePage(GetParent(), type, level, language, round.student_name(),
+    return new WordsChallengePage(host(), type, level, language, round.student_name(),
                                   round.student_name_specified());
 }
 

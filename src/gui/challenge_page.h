@@ -103,7 +103,8 @@ public:
     ~BaseChallengePage() override;
 
     void onHook(wxKeyEvent& event) override;
-    void back() override;
+    // Back on the challenges menu.
+    void play_return_clip() override;
     void restart();
 
     void begin_challenge();
@@ -115,7 +116,7 @@ public:
     std::string current_answer() const { return round.answer(); }
 
 protected:
-    BaseChallengePage(wxWindow* parent, const ChallengeConstants& constants,
+    BaseChallengePage(PageHost& host, const ChallengeConstants& constants,
                       std::optional<int> challenge, int level, int language,
                       const std::string& student_name, bool student_name_specified);
 
@@ -145,7 +146,7 @@ private:
     void build_interface();
     void silence();
     // Stops everything of the page before it goes; false when it is already going.
-    bool leave();
+    bool leave() override;
     // Stores the letters the learner answered; the Arabic line of a failure, if any.
     std::optional<std::string> keep_letter_answers();
     void onFirstItem(wxTimerEvent& event);
@@ -183,7 +184,7 @@ public:
         .hide_input_on_finish = true,
     };
 
-    explicit ChallengePage(wxWindow* parent, std::optional<int> challenge = std::nullopt,
+    explicit ChallengePage(PageHost& host, std::optional<int> challenge = std::nullopt,
                            int level = 1, int language = 0,
                            const std::string& student_name = "غير مسمى",
                            bool student_name_specified = false);
@@ -210,7 +211,7 @@ public:
         .start_delay_ms = 1000,
     };
 
-    explicit WordsChallengePage(wxWindow* parent, std::optional<int> challenge = std::nullopt,
+    explicit WordsChallengePage(PageHost& host, std::optional<int> challenge = std::nullopt,
                                 int level = 1, int language = 0,
                                 const std::string& student_name = "غير مسمى",
                                 bool student_name_specified = false);

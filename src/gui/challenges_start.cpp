@@ -22,15 +22,13 @@ void ChallengesPage::start_challenge(const std::string& command, const wxString&
         student_name = dialog.student_name;
         student_name_specified = dialog.student_name_specified;
     }
-    Hide();
     BaseChallengePage* page = nullptr;
     if (command == "words")
-        page = new WordsChallengePage(window, 1, level, language, student_name,
-                                      student_name_specified);
+        page = &host().open<WordsChallengePage>(1, level, language, student_name,
+                                                student_name_specified);
     else
-        page = new ChallengePage(window, std::nullopt, level, language, student_name,
-                                 student_name_specified);
-    page->top = this;
+        page = &host().open<ChallengePage>(std::nullopt, level, language, student_name,
+                                           student_name_specified);
     page->SetFocus();
 }
 

@@ -198,7 +198,7 @@ BaseDialog::BaseDialog(wxWindow* parent, wxWindowID id, const wxString& title, c
     platform::set_dialog_role(this);
 }
 
-BasePanel::BasePanel(wxWindow* parent) : wxPanel(parent) {
+BasePanel::BasePanel(PageHost& host) : wxPanel(&host.frame()), host_(host) {
     // Through the pointer to the virtual, so a page's own override receives the key.
     Bind(wxEVT_CHAR_HOOK, &BasePanel::onHook, this);
 }
@@ -220,22 +220,14 @@ void BasePanel::onHook(wxKeyEvent& event) {
 }
 
 void BasePanel::back() {
-    Hide();
-    if (PageHost* window = host()) window->close_submenu(*this);
-    dispose();
+    if (gone_ || !leave()) return;
+    gone_ = true;
+    host_.pop(*this);
 }
 
-PageHost* BasePanel::host() const { return dynamic_cast<PageHost*>(GetParent()); }
-
-void BasePanel::dispose() {
-    Hide();
-    GetParent()->Layout();
-    if (!wxTheApp->IsScheduledForDestruction(this)) wxTheApp->ScheduleForDestruction(this);
-}
-
-MenuPage::MenuPage(wxWindow* parent, const wxString& title, std::string folder_name,
+MenuPage::MenuPage(PageHost& host, const wxString& title, std::string folder_name,
                    std::span<const MenuOption> options, bool back_on_escape)
-    : BasePanel(parent), folder(std::move(folder_name)) {
+    : BasePanel(host), folder(std::move(folder_name)) {
     has_back = back_on_escape;
     wxStaticText* heading = create_menu_title(this, title);
     optionsList = create_menu_listbox(this);
@@ -284,13 +276,9 @@ std::string MenuPage::selected_command() const {
     return to_utf8(command->GetData());
 }
 
-void MenuPage::back() {
-    int home_position = 0;
-    if (PageHost* window = host(); window && window->main_menu())
-        home_position = window->main_menu()->optionsList->GetSelection();
-    BasePanel::back();
+void MenuPage::play_return_clip() {
     sound::play("sounds/home.wav");
-    sound::play_item("home", home_position, true);
+    sound::play_item("home", host().main_menu()->optionsList->GetSelection(), true);
 }
 
 wxSize SummaryDialog::card_size(wxSize display) {

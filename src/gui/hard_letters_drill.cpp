@@ -33,8 +33,8 @@ std::string letter_of(const std::string& file_name) {
 
 }  // namespace
 
-HardLettersDrillPage::HardLettersDrillPage(wxWindow* parent, std::optional<std::uint32_t> seed)
-    : BasePanel(parent), generator_(seed ? *seed : std::random_device{}()) {
+HardLettersDrillPage::HardLettersDrillPage(PageHost& host, std::optional<std::uint32_t> seed)
+    : BasePanel(host), generator_(seed ? *seed : std::random_device{}()) {
     has_back = true;
     SetBackgroundColour(CHALLENGE_BACKGROUND);
     const int width = get_challenge_content_width();
@@ -186,8 +186,8 @@ void HardLettersDrillPage::show_score() {
         to_wx("الإجابات: " + std::to_string(answers_) + " | الصحيحة: " + std::to_string(right_)));
 }
 
-void HardLettersDrillPage::back() {
-    if (leaving_) return;
+bool HardLettersDrillPage::leave() {
+    if (leaving_) return false;
     leaving_ = true;
     sound::stop_waiting();
     sound::stop_all();
@@ -199,14 +199,9 @@ void HardLettersDrillPage::back() {
         }
     }
     if (started()) screen_reader::speak(letter_practice::drill_summary(answers_, right_));
-    Hide();
-    if (top) {
-        top->Show();
-        top->SetFocus();
-    }
-    GetParent()->Layout();
-    dispose();
-    sound::play("sounds\\challenges.wav");
+    return true;
 }
+
+void HardLettersDrillPage::play_return_clip() { sound::play("sounds\\challenges.wav"); }
 
 }  // namespace zerbavo::gui

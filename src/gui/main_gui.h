@@ -7,12 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/busyinfo.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
 
 #include "core/app_update.h"
 #include "gui/components.h"
@@ -53,7 +55,7 @@ public:
         {"خروج", "exit"},
     };
 
-    explicit MainPanel(MainWindow* parent);
+    explicit MainPanel(MainWindow& window);
     void selected() override;
 
     // The statistics dialog, modal over the main window.
@@ -91,22 +93,32 @@ public:
     // Ends the program while the installer runs, without the exit clip.
     void exit_after_update_installer();
 
+    wxWindow& frame() override { return *this; }
     MenuPage* main_menu() const override;
-    BasePanel* submenu() const override { return submenu_; }
-    // Hides the main menu and opens the sub-menu `Page` over it, with the focus. What is heard
-    // is the voice-over of the main menu's option `home_voice`, or, when it has none, whatever
-    // the page queues.
+    BasePanel& top() const override;
+    BasePanel* submenu() const override;
+    void push(BasePanel& page) override;
+    void pop(BasePanel& page) override;
+    void replace(BasePanel& page, BasePanel& next) override;
+    // Opens the sub-menu `Page` over the main menu, with the focus. What is heard is the
+    // voice-over of the main menu's option `home_voice`, or, when it has none, whatever the
+    // page queues.
     template <class Page>
-    Page* open_submenu(int home_voice);
-    void close_submenu(BasePanel& page) override;
+    Page& open_submenu(int home_voice);
 
     bool update_check_running = false;
     std::unique_ptr<wxBusyInfo> update_busy;
     PostTarget<MainWindow> post_target{this};
 
 private:
+    // Every page above the main menu leaves through its own way out, the top first.
+    void close_pages();
+
     MainPanel* main_menu_ = nullptr;
-    BasePanel* submenu_ = nullptr;
+    // From the main menu at the bottom to the page shown. Weak: a page destroyed by other
+    // means than pop (tests) simply drops out.
+    std::vector<wxWeakRef<BasePanel>> pages_;
+    void drop_gone();
 };
 
 // Downloads the installer with progress and cancel, then starts it.

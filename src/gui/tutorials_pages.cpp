@@ -27,7 +27,7 @@ wxBitmap keyboard_picture() {
 
 }  // namespace
 
-TutorialPage::TutorialPage(wxWindow* parent, const wxString& title) : BasePanel(parent) {
+TutorialPage::TutorialPage(PageHost& host, const wxString& title) : BasePanel(host) {
     has_back = true;
     SetBackgroundColour(TUTORIAL_BACKGROUND);
     title_text =
@@ -64,20 +64,16 @@ void TutorialPage::set_title(const wxString& title) {
     Layout();
 }
 
-void TutorialPage::back() {
-    if (leaving) return;
+bool TutorialPage::leave() {
+    if (leaving) return false;
     leaving = true;
-    Hide();
-    if (top) {
-        top->Show();
-        top->SetFocus();
-    }
-    dispose();
-    sound::play("sounds\\tutorials.wav");
+    return true;
 }
 
-Lesson::Lesson(wxWindow* parent, int start, int start_part)
-    : TutorialPage(parent, to_wx("ترحيب")), position(start, start_part) {
+void TutorialPage::play_return_clip() { sound::play("sounds\\tutorials.wav"); }
+
+Lesson::Lesson(PageHost& host, int start, int start_part)
+    : TutorialPage(host, to_wx("ترحيب")), position(start, start_part) {
     txt->Hide();
     set_accessible(txt, to_wx("اكتب الحرف الذي تسمعه"));
     Layout();
@@ -163,18 +159,18 @@ void Lesson::onChar(wxCommandEvent&) {
     std::get<instruction::Lesson>(*lesson).teach(true, true);
 }
 
-void Lesson::back() {
-    if (leaving) return;
+bool Lesson::leave() {
+    if (leaving) return false;
     try {
         answers.save(database::session());
     } catch (const database::StoreError& error) {
         show_error(GetParent(), to_wx(error.what()));
     }
-    TutorialPage::back();
+    return TutorialPage::leave();
 }
 
-KeyboardHelp::KeyboardHelp(wxWindow* parent)
-    : TutorialPage(parent, to_wx("استكشف لوحة المفاتيح")),
+KeyboardHelp::KeyboardHelp(PageHost& host)
+    : TutorialPage(host, to_wx("استكشف لوحة المفاتيح")),
       letters(instruction::find_clips("tutorials/characters")) {
     set_accessible(txt, title_text->GetLabel());
     txt->SetFocus();

@@ -399,7 +399,8 @@ TEST_F(ChallengeRound, ReplayStartsAFreshPageWithTheSameSettings) {
     EXPECT_EQ(fresh->language, 0);
     EXPECT_EQ(fresh->round.student_name(), "Huda");
     EXPECT_TRUE(fresh->round.student_name_specified());
-    EXPECT_EQ(fresh->top, menu);
+    EXPECT_EQ(&arena.frame->top(), fresh);
+    EXPECT_EQ(arena.frame->submenu(), menu);
     EXPECT_NE(dynamic_cast<gui::ChallengePage*>(fresh), nullptr);
     EXPECT_THAT(arena.world.heard(200), Contains(CHALLENGES + "0.wav"));
     EXPECT_FALSE(old_page);
@@ -410,7 +411,7 @@ TEST_F(ChallengeRound, TheNextVisitTypesIntoTheSameFieldJudgedByItsOwnPage) {
     SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
     // The answer field is made once and lent to every round page (a new one costs memory for
     // good); the round that ended hid it, and the old page must not judge what comes next.
-    auto* first = new gui::ChallengePage(arena.frame);
+    auto* first = &arena.frame->open<gui::ChallengePage>();
     pump(20);
     wxTextCtrl* field = first->txt;
     first->begin_challenge();
@@ -420,7 +421,7 @@ TEST_F(ChallengeRound, TheNextVisitTypesIntoTheSameFieldJudgedByItsOwnPage) {
     EXPECT_FALSE(field->IsShown());
     pump(50);  // the first page goes
 
-    auto* second = new gui::ChallengePage(arena.frame);
+    auto* second = &arena.frame->open<gui::ChallengePage>();
     pump(20);
     EXPECT_EQ(second->txt, field);
     EXPECT_TRUE(second->IsDescendant(field));

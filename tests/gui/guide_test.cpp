@@ -49,9 +49,7 @@ protected:
 
     // The page opened at a unit, as the menu opens it at the first.
     gui::Lesson* open_at(int unit) {
-        menu->Hide();
-        auto* page = new gui::Lesson(tutorial.frame, unit);
-        page->top = menu;
+        auto* page = &tutorial.frame->open<gui::Lesson>(unit);
         pump(20);
         return page;
     }

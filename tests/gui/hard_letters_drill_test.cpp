@@ -101,7 +101,7 @@ TEST_F(HardLettersDrill, ALetterAnsweredWrongComesBackAndEscapeSaysHowItWent) {
 TEST_F(HardLettersDrill, AnEarlierErrorMakesTheLetterComeFirst) {
     // The letter one seed asks first, without a past and then with one.
     auto first_letter = [&] {
-        auto* page = new HardLettersDrillPage(arena.frame, 2);
+        auto* page = &arena.frame->open<HardLettersDrillPage>(2);
         page->start(0);
         const std::string letter = page->letter();
         page->Destroy();

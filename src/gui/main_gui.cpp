@@ -164,6 +164,9 @@ void MainWindow::onTwitter(wxCommandEvent&) { platform::open_link(TWITTER_URL); 
 void MainWindow::onClose(wxCloseEvent&) { onClose(); }
 
 void MainWindow::onClose() {
+    // Every page leaves as on Escape, so that a sitting's answers are stored; the clips they
+    // start are stopped at once.
+    close_pages();
     sound::stop_all();
     sound::play_to_end("sounds/exit.wav");
     wxTheApp->ExitMainLoop();

@@ -90,7 +90,8 @@ public:
     void onUpdateCheckFailed(bool manual, const std::string& message);
     void onUpdateCheckFinished(const app_update::UpdateInfo& update_info, bool manual);
     void prompt_for_update(const app_update::UpdateInfo& update_info);
-    // Ends the program while the installer runs, without the exit clip.
+    // Ends the program while the installer runs, without the exit clip; the open pages leave
+    // first, as on closing.
     void exit_after_update_installer();
 
     wxWindow& frame() override { return *this; }

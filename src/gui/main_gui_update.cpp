@@ -116,6 +116,7 @@ void MainWindow::prompt_for_update(const app_update::UpdateInfo& update_info) {
 }
 
 void MainWindow::exit_after_update_installer() {
+    close_pages();
     sound::stop_all();
     Destroy();
     wxTheApp->ExitMainLoop();

@@ -51,13 +51,9 @@ wxButton* make_challenge_button(wxWindow* parent, const wxString& label);
 // Asks who set the record when no name was given; the initial name (or "غير مسمى") when the
 // dialog is skipped.
 std::string ask_student_name_for_new_record(
-    wxWindow* parent, const std::string& challenge_name, int new_record,
+    wxWindow* parent, std::string& last_name, const std::string& challenge_name, int new_record,
     const std::optional<database::Acheivment>& previous_record,
     const std::string& initial_name = {});
-
-// Fixes the seed of the draw of every round opened from now on (tests); without one, each round
-// is seeded from std::random_device.
-void set_draw_seed(std::optional<challenge::Generator::result_type> seed);
 
 // What tells the two round pages apart; a variant sets what differs from the base's values.
 struct ChallengeConstants {

@@ -4,6 +4,7 @@
 
 #include "gui/challenge_page.h"
 #include "gui/dialogs.h"
+#include "gui/services.h"
 #include "gui/text.h"
 
 namespace zerbavo::gui {
@@ -15,7 +16,7 @@ void ChallengesPage::start_challenge(const std::string& command, const wxString&
     std::string student_name;
     bool student_name_specified = false;
     {
-        StartChallengeDialog dialog(window, to_utf8(label), true);
+        StartChallengeDialog dialog(window, host().services().last_name, to_utf8(label), true);
         if (dialog.ShowModal() != wxID_OK) return;
         level = dialog.level;
         language = dialog.language;

@@ -366,48 +366,23 @@ void SummaryDialog::onCopy(wxCommandEvent&) {
     summary_text->SetFocus();
 }
 
-namespace {
-
-ErrorPresenter& error_presenter() {
-    static ErrorPresenter presenter;
-    return presenter;
-}
-
-RetryPresenter& retry_presenter() {
-    static RetryPresenter presenter;
-    return presenter;
-}
-
-QuestionPresenter& question_presenter() {
-    static QuestionPresenter presenter;
-    return presenter;
-}
-
-}  // namespace
-
-void set_question_presenter(QuestionPresenter presenter) {
-    question_presenter() = std::move(presenter);
-}
-
-bool ask_yes_no(wxWindow* parent, const wxString& message, const wxString& title) {
-    if (question_presenter()) return question_presenter()(parent, message, title);
+bool Presenters::ask_yes_no(wxWindow* parent, const wxString& message,
+                            const wxString& title) const {
+    if (question) return question(parent, message, title);
     return wxMessageBox(message, title, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, parent) == wxYES;
 }
 
-void set_error_presenter(ErrorPresenter presenter) { error_presenter() = std::move(presenter); }
-void set_retry_presenter(RetryPresenter presenter) { retry_presenter() = std::move(presenter); }
-
-bool ask_to_retry(wxWindow* parent, const wxString& message) {
-    if (retry_presenter()) return retry_presenter()(parent, message);
+bool Presenters::ask_to_retry(wxWindow* parent, const wxString& message) const {
+    if (retry) return retry(parent, message);
     wxMessageDialog box(parent, message, to_wx("خطأ"),
                         wxOK | wxCANCEL | wxOK_DEFAULT | wxICON_ERROR);
     box.SetOKCancelLabels(to_wx("إعادة المحاولة"), to_wx("إلغاء"));
     return box.ShowModal() == wxID_OK;
 }
 
-void show_error(wxWindow* parent, const wxString& message) {
-    if (error_presenter())
-        error_presenter()(parent, message);
+void Presenters::show_error(wxWindow* parent, const wxString& message) const {
+    if (error)
+        error(parent, message);
     else
         wxMessageBox(message, to_wx("خطأ"), wxOK | wxICON_ERROR, parent);
 }

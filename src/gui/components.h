@@ -30,25 +30,28 @@ inline const wxColour SUMMARY_TEXT_BACKGROUND{248, 250, 252};
 inline constexpr int MENU_WIDTH = 920;
 inline constexpr int MENU_HEIGHT = 390;
 
-// Every error box of the program: title "خطأ", an OK button, the error icon. Tests replace how
-// it is shown; null restores the box.
 using ErrorPresenter = std::function<void(wxWindow* parent, const wxString& message)>;
-void set_error_presenter(ErrorPresenter presenter);
-void show_error(wxWindow* parent, const wxString& message);
-
-// The error box of a change that may work a moment later (a file another program holds): the
-// buttons "إعادة المحاولة" (the default) and "إلغاء"; true when the user asks to try again.
-// Tests replace how it is shown; null restores the box.
 using RetryPresenter = std::function<bool(wxWindow* parent, const wxString& message)>;
-void set_retry_presenter(RetryPresenter presenter);
-bool ask_to_retry(wxWindow* parent, const wxString& message);
-
-// Every question before a destructive action: Yes and No, No the default, the warning icon.
-// True only for Yes. Tests replace how it is asked; null restores the box.
 using QuestionPresenter =
     std::function<bool(wxWindow* parent, const wxString& message, const wxString& title)>;
-void set_question_presenter(QuestionPresenter presenter);
-bool ask_yes_no(wxWindow* parent, const wxString& message, const wxString& title);
+
+// The program's boxes. A test that builds the services puts its own way of answering them in;
+// an empty member shows the real box.
+struct Presenters {
+    ErrorPresenter error = {};
+    RetryPresenter retry = {};
+    QuestionPresenter question = {};
+
+    // Every error box of the program: title "خطأ", an OK button, the error icon.
+    void show_error(wxWindow* parent, const wxString& message) const;
+    // The error box of a change that may work a moment later (a file another program holds):
+    // the buttons "إعادة المحاولة" (the default) and "إلغاء"; true when the user asks to try
+    // again.
+    bool ask_to_retry(wxWindow* parent, const wxString& message) const;
+    // Every question before a destructive action: Yes and No, No the default, the warning icon.
+    // True only for Yes.
+    bool ask_yes_no(wxWindow* parent, const wxString& message, const wxString& title) const;
+};
 
 enum class Axis { width, height };
 
@@ -134,6 +137,7 @@ public:
 
 class BasePanel;
 class MenuPage;
+class Services;
 
 // The window that shows the pages: a stack with the main menu at its bottom for the whole run,
 // of which only the top page is shown. Hidden pages stay in the window's page sizer and take no
@@ -142,6 +146,8 @@ class PageHost {
 public:
     // The window every page is a child of.
     virtual wxWindow& frame() = 0;
+    // What the run shares: the results file, the random source, the curriculum...
+    virtual Services& services() const = 0;
     // Never null.
     virtual MenuPage* main_menu() const = 0;
     // The page shown now.

@@ -7,6 +7,7 @@
 #include "core/screen_reader.h"
 #include "core/sound.h"
 #include "gui/challenge_page.h"
+#include "gui/services.h"
 #include "gui/text.h"
 
 namespace zerbavo::gui {
@@ -34,7 +35,7 @@ std::string letter_of(const std::string& file_name) {
 }  // namespace
 
 HardLettersDrillPage::HardLettersDrillPage(PageHost& host, std::optional<std::uint32_t> seed)
-    : BasePanel(host), generator_(seed ? *seed : std::random_device{}()) {
+    : BasePanel(host), generator_(seed ? *seed : host.services().random.seed()) {
     has_back = true;
     SetBackgroundColour(CHALLENGE_BACKGROUND);
     const int width = get_challenge_content_width();
@@ -129,7 +130,7 @@ void HardLettersDrillPage::start(int language) {
     }
     try {
         for (auto& answer :
-             database::session().select_letter_answers(letter_practice::RECENT_ROUNDS))
+             host().services().session.select_letter_answers(letter_practice::RECENT_ROUNDS))
             if (answer.language == language) history_.push_back(std::move(answer));
     } catch (const database::StoreError&) {
         // Without the past the drill still runs: every letter counts as never tried.
@@ -193,9 +194,9 @@ bool HardLettersDrillPage::leave() {
     sound::stop_all();
     if (log_) {
         try {
-            log_->save(database::session());
+            log_->save(host().services().session);
         } catch (const database::StoreError& error) {
-            show_error(GetParent(), to_wx(error.what()));
+            host().services().presenters.show_error(GetParent(), to_wx(error.what()));
         }
     }
     if (started()) screen_reader::speak(letter_practice::drill_summary(answers_, right_));

@@ -21,7 +21,7 @@ namespace zerbavo::gui {
 
 class HardLettersDrillPage : public BasePanel {
 public:
-    // `seed` fixes the draw (tests); the program seeds it from the system.
+    // `seed` fixes the draw (tests); otherwise it comes from the run's random source.
     explicit HardLettersDrillPage(PageHost& host, std::optional<std::uint32_t> seed = {});
 
     void onHook(wxKeyEvent& event) override;

@@ -56,7 +56,8 @@ void MainPanel::selected() {
     }
 }
 
-MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, to_wx(application::name)) {
+MainWindow::MainWindow(Services& services)
+    : wxFrame(nullptr, wxID_ANY, to_wx(application::name)), services_(services) {
     // Before any child exists, so that everything inside is laid out right to left even
     // when the Arabic locale is missing.
     SetLayoutDirection(wxLayout_RightToLeft);

@@ -19,6 +19,7 @@
 #include "core/app_update.h"
 #include "gui/components.h"
 #include "gui/post_target.h"
+#include "gui/services.h"
 #include "platform/installer.h"
 
 namespace zerbavo::gui {
@@ -30,15 +31,6 @@ inline constexpr const char* CONTACT_EMAIL = "zerbavo@example.org";
 inline constexpr const char* TWITTER_URL = "https://twitter.com/zerbavo";
 // What the main menu plays first, as the program starts.
 inline constexpr const char* STARTUP_CLIP = "sounds/startup.wav";
-
-// Where the update check and the download look.
-struct UpdateSource {
-    std::string address = app_update::VERSION_INFO_URL;
-    std::filesystem::path ca_bundle;  // empty: the system's trust store
-};
-// Tests point every window at a local server; nothing restores the maker's site.
-void set_update_source(std::optional<UpdateSource> source);
-UpdateSource update_source();
 
 // The text of the About box.
 wxString about_text();
@@ -61,7 +53,7 @@ public:
     // The statistics dialog, modal over the main window.
     void get_stats();
     // The dialog's report builder and reset handler.
-    static std::string build_stats_summary();
+    static std::string build_stats_summary(database::Session& session);
     static void reset_stats(StatsDialog& dialog);
 
 private:
@@ -70,7 +62,7 @@ private:
 
 class MainWindow : public wxFrame, public PageHost {
 public:
-    MainWindow();
+    explicit MainWindow(Services& services);
 
     void onAbout(wxCommandEvent& event);
     void onEmail(wxCommandEvent& event);
@@ -95,6 +87,7 @@ public:
     void exit_after_update_installer();
 
     wxWindow& frame() override { return *this; }
+    Services& services() const override { return services_; }
     MenuPage* main_menu() const override;
     BasePanel& top() const override;
     BasePanel* submenu() const override;
@@ -115,6 +108,7 @@ private:
     // Every page above the main menu leaves through its own way out, the top first.
     void close_pages();
 
+    Services& services_;
     MainPanel* main_menu_ = nullptr;
     // From the main menu at the bottom to the page shown. Weak: a page destroyed by other
     // means than pop (tests) simply drops out.
@@ -125,8 +119,10 @@ private:
 // Downloads the installer with progress and cancel, then starts it.
 class UpdateDownloadDialog : public wxDialog {
 public:
+    // `ca_bundle`: the download's own trust store; empty: the system's.
     UpdateDownloadDialog(wxWindow* parent, app_update::UpdateInfo update_info,
-                         std::function<void()> install_handler = {});
+                         std::function<void()> install_handler = {},
+                         std::filesystem::path ca_bundle = {});
     ~UpdateDownloadDialog() override;
 
     // Once the modal run is over, posts the install handler if the installer was started: a
@@ -144,6 +140,9 @@ public:
 
     app_update::UpdateInfo update_info;
     std::function<void()> install_handler;
+    std::filesystem::path ca_bundle;
+    // How its error boxes are shown.
+    Presenters presenters;
     std::optional<std::filesystem::path> download_path;
     bool download_failed = false;
     // Shared with the download thread, which only reads it.

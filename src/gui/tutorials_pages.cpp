@@ -4,6 +4,7 @@
 #include "core/database/database.h"
 #include "core/instruction/characters.h"
 #include "core/sound.h"
+#include "gui/services.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
 
@@ -92,7 +93,7 @@ Lesson::Lesson(PageHost& host, int start, int start_part)
 bool Lesson::typing() const { return std::holds_alternative<instruction::Assessment>(*lesson); }
 
 void Lesson::make_current() {
-    lesson = &instruction::lessons().at(position.first);
+    lesson = &host().services().curriculum.at(position.first);
     instruction::reset(*lesson);
     set_title(to_wx(instruction::title_of(*lesson)));
 }
@@ -129,7 +130,7 @@ void Lesson::advance() {
     current.next();
     if (!current.done) return;
     ++position.first;
-    if (position.first >= static_cast<int>(instruction::lessons().size())) {
+    if (position.first >= static_cast<int>(host().services().curriculum.size())) {
         back();
         return;
     }
@@ -162,9 +163,9 @@ void Lesson::onChar(wxCommandEvent&) {
 bool Lesson::leave() {
     if (leaving) return false;
     try {
-        answers.save(database::session());
+        answers.save(host().services().session);
     } catch (const database::StoreError& error) {
-        show_error(GetParent(), to_wx(error.what()));
+        host().services().presenters.show_error(GetParent(), to_wx(error.what()));
     }
     return TutorialPage::leave();
 }

@@ -42,8 +42,8 @@ void close_window(gui::MainWindow& frame, Way way) {
             return;
         }
         // The item Ctrl+W is the accelerator of.
-        const int exit = frame.GetMenuBar()->FindMenuItem(gui::to_wx("القائمة الرئيسية"),
-                                                          gui::to_wx("خروج"));
+        const int exit =
+            frame.GetMenuBar()->FindMenuItem(gui::to_wx("القائمة الرئيسية"), gui::to_wx("خروج"));
         wxCommandEvent chosen(wxEVT_MENU, exit);
         frame.ProcessWindowEvent(chosen);
     });
@@ -63,8 +63,8 @@ protected:
     // The open page's world: the curriculum for the guide, the arena for the rest.
     gui::MainWindow& open_place(Place place) {
         if (place == Place::guide) {
-            auto& tutorial = worlds.emplace<std::unique_ptr<TutorialWorld>>(
-                std::make_unique<TutorialWorld>());
+            auto& tutorial =
+                worlds.emplace<std::unique_ptr<TutorialWorld>>(std::make_unique<TutorialWorld>());
             tutorial->open_tutorials_menu();
             gui::Lesson& page = tutorial->frame->open<gui::Lesson>(10);  // an assessment
             EXPECT_TRUE(page.typing());
@@ -76,8 +76,7 @@ protected:
             pump(50);
             return *tutorial->frame;
         }
-        auto& arena =
-            worlds.emplace<std::unique_ptr<ArenaWorld>>(std::make_unique<ArenaWorld>());
+        auto& arena = worlds.emplace<std::unique_ptr<ArenaWorld>>(std::make_unique<ArenaWorld>());
         arena->world.add_clip("tutorials/challenges/drill.wav", 60);
         auto* menu = dynamic_cast<gui::ChallengesPage*>(arena->open_challenges_menu());
         if (place == Place::drill) {
@@ -117,7 +116,7 @@ TEST_P(Closing, StoresWhatEscapeStores) {
 
     EXPECT_EQ(&frame.top(), frame.main_menu()) << "every page left";
     EXPECT_EQ(frame.submenu(), nullptr);
-    const auto answers = database::session().select_letter_answers();
+    const auto answers = frame.services().session.select_letter_answers();
     if (c.place == Place::submenu) {
         EXPECT_TRUE(answers.empty());
         return;
@@ -125,7 +124,7 @@ TEST_P(Closing, StoresWhatEscapeStores) {
     ASSERT_EQ(answers.size(), 2u);
     const char* source = c.place == Place::guide ? "guide" : "drill";
     EXPECT_EQ(answers[0].source, source);
-    EXPECT_TRUE(answers[0].correct);   // newest first
+    EXPECT_TRUE(answers[0].correct);  // newest first
     EXPECT_FALSE(answers[1].correct);
 }
 

@@ -87,7 +87,7 @@ TEST_F(HardLettersDrill, ALetterAnsweredWrongComesBackAndEscapeSaysHowItWent) {
     EXPECT_TRUE(arena.frame->submenu()->IsShown());
 
     // Kept for the hard letters view, and nothing for records or gold points.
-    auto& session = database::session();
+    auto& session = arena.services->session;
     const auto answers = session.select_letter_answers();
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[1].asked, first);
@@ -116,7 +116,7 @@ TEST_F(HardLettersDrill, AnEarlierErrorMakesTheLetterComeFirst) {
             past.record("ت", "ب", false);
             past.record("ب", "ب", true);
         }
-        past.save(database::session());
+        past.save(arena.services->session);
     }
     EXPECT_EQ(first_letter(), "ت");
 }

@@ -10,6 +10,7 @@
 #include <wx/weakref.h>
 
 #include "arena_world.h"
+#include "core/paths.h"
 #include "core/sound.h"
 #include "gui/challenges.h"
 #include "gui/dialogs.h"
@@ -41,7 +42,7 @@ protected:
     }
 
     void open(bool wait_for_startup = true) {
-        window = new MainWindow;
+        window = new MainWindow(*services);
         window->Raise();
         if (wait_for_startup) {
             Clips startup{STARTUP};
@@ -64,8 +65,18 @@ protected:
     }
 
     World world;
+    std::unique_ptr<Services> services = test::make_services();
     wxWeakRef<MainWindow> window;
 };
+
+// The run's results file is the one under the data folder, opened with the services.
+TEST(Services, HoldTheResultsFileOfTheDataFolder) {
+    World world;
+    std::filesystem::create_directories(paths::data_path());
+    Services services(paths::locations());
+    EXPECT_EQ(services.session.file(), paths::data_path() / "zerbavo.db");
+    EXPECT_TRUE(std::filesystem::exists(paths::data_path() / "zerbavo.db"));
+}
 
 TEST_F(MainWindowTest, WindowIsRightToLeftWithTitleMenuBarAndMainMenu) {
     open(false);

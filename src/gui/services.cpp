@@ -1,0 +1,17 @@
+#include "gui/services.h"
+
+#include <utility>
+
+namespace zerbavo::gui {
+
+Services::Services(paths::Locations where, Options options)
+    : locations(std::move(where)),
+      session(database::open_database(locations.data_path / "zerbavo.db")),
+      presenters(std::move(options.presenters)),
+      random(options.draw_seed),
+      update_source(std::move(options.update_source)),
+      curriculum(instruction::make_lessons()) {}
+
+Services::Services(paths::Locations where) : Services(std::move(where), Options{}) {}
+
+}  // namespace zerbavo::gui

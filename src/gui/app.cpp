@@ -108,7 +108,7 @@ int run(int argc, char** argv) {
     std::optional<wxString> error;
     std::unique_ptr<Services> services;
     try {
-        const std::filesystem::path root = platform::executable_dir();
+        const std::filesystem::path root = paths::resource_root(platform::executable_dir());
         std::filesystem::current_path(root);
         paths::fix(root);
         config::initialize();

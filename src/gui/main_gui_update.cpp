@@ -106,7 +106,7 @@ void MainWindow::onUpdateCheckFinished(const app_update::UpdateInfo& update_info
 }
 
 void MainWindow::prompt_for_update(const app_update::UpdateInfo& update_info) {
-    if (paths::locations().packaged) {
+    if (services_.locations.packaged) {
         // The package is updated as it was installed: there is no installer to download.
         const wxString text = wxString::FromUTF8("يتوفر إصدار جديد: ") +
                               to_wx(update_info.version) + ".\n" +

@@ -20,6 +20,7 @@
 #include "gui/app.h"
 #include "gui/challenge_page.h"
 #include "gui/main_gui.h"
+#include "gui/services.h"
 #include "gui/text.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     platform::set_environment("SDL_DISKAUDIOFILE", output.string());
     paths::fix(root.path());
     config::initialize();
-    database::setup(paths::data_path() / "zerbavo.db");
+    gui::Services services(paths::locations());
     sound::setup();
 
     wxApp::SetInstance(new BenchApp);
@@ -102,8 +103,8 @@ int main(int argc, char** argv) {
     std::vector<double> key_to_sample_ms, handler_ms, chunks_late;
     {
         auto locale = gui::prepare_toolkit();
-        auto* frame = new gui::MainWindow();
-        auto* page = new gui::ChallengePage(frame, std::nullopt, 1, 0);
+        auto* frame = new gui::MainWindow(services);
+        auto* page = &frame->open<gui::ChallengePage>(std::nullopt, 1, 0);
         pump(200);
         page->begin_challenge();
         Mix_SetPostMix(on_mixed, nullptr);

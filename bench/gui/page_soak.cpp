@@ -18,6 +18,7 @@
 #include "gui/app.h"
 #include "gui/challenge_page.h"
 #include "gui/main_gui.h"
+#include "gui/services.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 #include "support/wav.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     platform::set_environment("SDL_AUDIODRIVER", "dummy");
     paths::fix(root.path());
     config::initialize();
-    database::setup(paths::data_path() / "zerbavo.db");
+    gui::Services services(paths::locations());
     sound::setup();
 
     wxApp::SetInstance(new BenchApp);
@@ -69,16 +70,16 @@ int main(int argc, char** argv) {
     std::size_t before = 0, after = 0;
     {
         auto locale = gui::prepare_toolkit();
-        auto* frame = new gui::MainWindow();
+        auto* frame = new gui::MainWindow(services);
         frame->Show();
         pump(100);
         for (int visit = 0; visit < warm_up + visits; ++visit) {
             if (visit == warm_up) before = platform::resident_bytes();
             gui::BaseChallengePage* page = nullptr;
             if (visit % 2 == 0)
-                page = new gui::ChallengePage(frame);
+                page = &frame->open<gui::ChallengePage>();
             else
-                page = new gui::WordsChallengePage(frame, 1);
+                page = &frame->open<gui::WordsChallengePage>(1);
             pump(5);
             page->begin_challenge();
             pump(5);

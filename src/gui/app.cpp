@@ -15,6 +15,7 @@
 #include "core/sound.h"
 #include "gui/components.h"
 #include "gui/main_gui.h"
+#include "gui/services.h"
 #include "gui/text.h"
 #include "platform/gui/toolkit.h"
 #include "platform/platform.h"
@@ -44,40 +45,38 @@ wxWindow* error_parent() {
     return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
 
-void roll_back_results() noexcept {
-    try {
-        database::session().rollback();
-    } catch (const std::logic_error&) {
-        // no results file was set up: nothing to keep whole
-    }
+void roll_back_results(Services* services) noexcept {
+    // Without services no results file was opened: nothing to keep whole.
+    if (services) services->session.rollback();
 }
 
 }  // namespace
 
-bool recover_from_escaped_exception() {
-    roll_back_results();
+bool recover_from_escaped_exception(Services& services) {
+    roll_back_results(&services);
     // A clip queued by the handler that failed would otherwise follow the error box.
     sound::stop_waiting();
     try {
-        show_error(error_parent(), to_wx(ESCAPED_EXCEPTION_MESSAGE));
+        services.presenters.show_error(error_parent(), to_wx(ESCAPED_EXCEPTION_MESSAGE));
     } catch (...) {
         return false;  // even the box failed: better to end than to run on blind
     }
     return true;
 }
 
-App::App(std::optional<wxString> error) : startup_error(std::move(error)) {}
+App::App(std::unique_ptr<Services> run_services, std::optional<wxString> error)
+    : services(std::move(run_services)), startup_error(std::move(error)) {}
 
 bool App::OnInit() {
     locale = prepare_toolkit();
-    if (startup_error) {
-        show_error(nullptr, *startup_error);
+    if (!services) {
+        Presenters{}.show_error(nullptr, startup_error.value_or(wxString()));
         return false;
     }
     // The audio libraries load and the device opens while the window is built; the window's
     // first clip waits for them. Begun any earlier, the loading would hold up the toolkit's own.
     sound::start_setup(STARTUP_CLIP);
-    new MainWindow;  // the toolkit owns top-level windows
+    new MainWindow(*services);  // the toolkit owns top-level windows
     return true;
 }
 
@@ -88,12 +87,16 @@ int App::OnExit() {
     return wxApp::OnExit();
 }
 
-bool App::OnExceptionInMainLoop() { return recover_from_escaped_exception(); }
+bool App::OnExceptionInMainLoop() {
+    if (!services) return false;
+    return recover_from_escaped_exception(*services);
+}
 
 void App::OnUnhandledException() {
-    roll_back_results();
+    roll_back_results(services.get());
     try {
-        show_error(nullptr, to_wx(FATAL_EXCEPTION_MESSAGE));
+        (services ? services->presenters : Presenters{})
+            .show_error(nullptr, to_wx(FATAL_EXCEPTION_MESSAGE));
     } catch (...) {
     }
 }
@@ -103,12 +106,13 @@ int run(int argc, char** argv) {
     // for it otherwise.
     platform::start_font_setup();
     std::optional<wxString> error;
+    std::unique_ptr<Services> services;
     try {
         const std::filesystem::path root = paths::resource_root(platform::executable_dir());
         std::filesystem::current_path(root);
         paths::fix(root);
         config::initialize();
-        database::setup(paths::data_path() / "zerbavo.db");
+        services = std::make_unique<Services>(paths::locations());
         screen_reader::setup();
     } catch (const config::ConfigError& failure) {
         error = to_wx(failure.what());
@@ -118,7 +122,8 @@ int run(int argc, char** argv) {
         error = wxString::FromUTF8("تعذر بدء البرنامج.");
     }
     const bool failed = error.has_value();
-    wxApp::SetInstance(new App(std::move(error)));
+    if (failed) services.reset();
+    wxApp::SetInstance(new App(std::move(services), std::move(error)));
     const int status = wxEntry(argc, argv);
     return failed ? 1 : status;
 }

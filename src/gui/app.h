@@ -10,6 +10,8 @@
 
 namespace zerbavo::gui {
 
+class Services;
+
 // Toolkit messages to stderr instead of message boxes, native widgets right to left, and the
 // Arabic locale when the system has one. The returned locale must outlive every window.
 std::unique_ptr<wxLocale> prepare_toolkit();
@@ -17,21 +19,22 @@ std::unique_ptr<wxLocale> prepare_toolkit();
 // The last resort for an exception that escaped an event handler, called where it was caught:
 // whatever the results session had not committed is rolled back, so the file never keeps half
 // a change, and the error box tells the user. True: the program can go on.
-bool recover_from_escaped_exception();
+bool recover_from_escaped_exception(Services& services);
 inline const char* const ESCAPED_EXCEPTION_MESSAGE =
     "حدث خطأ غير متوقع، ولم تكتمل العملية الأخيرة. يمكنك متابعة العمل.";
 inline const char* const FATAL_EXCEPTION_MESSAGE = "حدث خطأ غير متوقع، وسيُغلق البرنامج.";
 
 class App : public wxApp {
 public:
-    // With an error the application only shows it and ends.
-    explicit App(std::optional<wxString> startup_error = std::nullopt);
+    // Without services the application only shows the error and ends.
+    App(std::unique_ptr<Services> services, std::optional<wxString> startup_error);
     bool OnInit() override;
     int OnExit() override;
     bool OnExceptionInMainLoop() override;
     void OnUnhandledException() override;
 
 private:
+    std::unique_ptr<Services> services;
     std::optional<wxString> startup_error;
     std::unique_ptr<wxLocale> locale;
 };

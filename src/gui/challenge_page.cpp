@@ -15,6 +15,7 @@
 #include "core/sound.h"
 #include "core/voicing.h"
 #include "gui/dialogs.h"
+#include "gui/services.h"
 #include "gui/text.h"
 
 namespace zerbavo::gui {
@@ -23,12 +24,6 @@ namespace {
 
 const std::string UNNAMED{database::UNNAMED_STUDENT};
 constexpr const char* CLOCK_CLIP = "tutorials\\challenges\\clock.wav";
-
-std::optional<challenge::Generator::result_type> draw_seed;
-
-challenge::Generator round_generator() {
-    return challenge::Generator{draw_seed ? *draw_seed : std::random_device{}()};
-}
 
 const wxFont& bold_font(int points) { return look_font(points, wxFONTWEIGHT_BOLD); }
 
@@ -61,8 +56,6 @@ round::Settings round_settings(const ChallengeConstants& constants, int level, i
 }
 
 }  // namespace
-
-void set_draw_seed(std::optional<challenge::Generator::result_type> seed) { draw_seed = seed; }
 
 int get_challenge_content_width(int display_width) {
     return std::min(CHALLENGE_CONTENT_WIDTH, std::max(680, display_width - 192));
@@ -115,7 +108,7 @@ wxButton* make_challenge_button(wxWindow* parent, const wxString& label_text) {
 }
 
 std::string ask_student_name_for_new_record(
-    wxWindow* parent, const std::string& challenge_name, int new_record,
+    wxWindow* parent, std::string& last_name, const std::string& challenge_name, int new_record,
     const std::optional<database::Acheivment>& previous_record, const std::string& initial_name) {
     std::optional<std::string> previous_holder;
     std::optional<std::int64_t> previous_value;
@@ -123,22 +116,22 @@ std::string ask_student_name_for_new_record(
         previous_holder = previous_record->student_name;
         previous_value = previous_record->correct.value_or(0);
     }
-    StudentNameDialog dialog(parent, challenge_name, new_record, previous_holder, previous_value,
-                             initial_name);
+    StudentNameDialog dialog(parent, last_name, challenge_name, new_record, previous_holder,
+                             previous_value, initial_name);
     if (dialog.ShowModal() == wxID_OK) return dialog.student_name;
     return initial_name.empty() ? UNNAMED : initial_name;
 }
 
-BaseChallengePage::BaseChallengePage(wxWindow* parent, const ChallengeConstants& constants,
+BaseChallengePage::BaseChallengePage(PageHost& host, const ChallengeConstants& constants,
                                      std::optional<int> challenge, int level, int language,
                                      const std::string& student_name, bool student_name_specified)
-    : BasePanel(parent),
+    : BasePanel(host),
       constants(constants),
       language(language),
       level(level),
       type(challenge.value_or(constants.challenge_type)),
       round(round_settings(constants, level, language, student_name, student_name_specified),
-            round_generator(), clips()),
+            challenge::Generator{host.services().random.seed()}, clips()),
       content_width(get_challenge_content_width()),
       clips_(clips()) {
     has_back = true;
@@ -368,16 +361,16 @@ void BaseChallengePage::finish_challenge() {
     silence();
     timer.Stop();
 
-    database::Session& session = database::session();
+    database::Session& session = host().services().session;
     const round::RecordDecision& record = round.decide_record(session);
     if (record.is_new_record()) {
         sound::play("tutorials\\challenges\\new score.wav");
         if (!round.student_name_specified()) {
             const std::string challenge_name =
                 std::string(constants.challenge_title) + " - " + database::language_label(language);
-            round.name_student(
-                ask_student_name_for_new_record(GetParent(), challenge_name, round.correct(),
-                                                record.previous_record, round.student_name()));
+            round.name_student(ask_student_name_for_new_record(
+                GetParent(), host().services().last_name, challenge_name, round.correct(),
+                record.previous_record, round.student_name()));
         }
     } else {
         sound::play("tutorials\\challenges\\end.wav");
@@ -387,12 +380,12 @@ void BaseChallengePage::finish_challenge() {
     const round::RoundResult result = round.result();
     const std::string text = round_summary::describe(result);
     // The user learns what could not be read or stored before the summary opens.
-    if (record.error) show_error(GetParent(), to_wx(*record.error));
+    if (record.error) host().services().presenters.show_error(GetParent(), to_wx(*record.error));
     // A failed save has stored nothing: the round is kept here until it is stored or the user
     // gives it up, so a file held for a moment by another program loses nothing.
     bool stored = true;
     while (const auto error = round::store_round(session, result)) {
-        if (!ask_to_retry(GetParent(), to_wx(*error))) {
+        if (!host().services().presenters.ask_to_retry(GetParent(), to_wx(*error))) {
             stored = false;
             break;
         }
@@ -402,7 +395,7 @@ void BaseChallengePage::finish_challenge() {
     if (!stored)
         round.letter_answers().discard();
     else if (auto error = keep_letter_answers())
-        show_error(GetParent(), to_wx(*error));
+        host().services().presenters.show_error(GetParent(), to_wx(*error));
 
     bool replay = false;
     {
@@ -429,13 +422,14 @@ bool BaseChallengePage::leave() {
     timer.Stop();
     first_item_timer.Stop();
     // A round left early is never saved, but what the learner answered still counts.
-    if (auto error = keep_letter_answers()) show_error(GetParent(), to_wx(*error));
+    if (auto error = keep_letter_answers())
+        host().services().presenters.show_error(GetParent(), to_wx(*error));
     return true;
 }
 
 std::optional<std::string> BaseChallengePage::keep_letter_answers() {
     try {
-        round.letter_answers().save(database::session());
+        round.letter_answers().save(host().services().session);
     } catch (const database::StoreError& error) {
         // Tried once: leaving the page does not try again.
         round.letter_answers().discard();
@@ -444,42 +438,30 @@ std::optional<std::string> BaseChallengePage::keep_letter_answers() {
     return std::nullopt;
 }
 
-void BaseChallengePage::back() {
-    if (!leave()) return;
-    Hide();
-    if (top) {
-        top->Show();
-        top->SetFocus();
-    }
-    GetParent()->Layout();
-    dispose();
-    sound::play("sounds\\challenges.wav");
-}
+void BaseChallengePage::play_return_clip() { sound::play("sounds\\challenges.wav"); }
 
 void BaseChallengePage::restart() {
     if (!leave()) return;
     Hide();
     BaseChallengePage* page = create_replacement();
-    page->top = top;
+    host().replace(*this, *page);
     page->SetFocus();
-    dispose();
 }
 
-ChallengePage::ChallengePage(wxWindow* parent, std::optional<int> challenge, int level,
-                             int language, const std::string& student_name,
-                             bool student_name_specified)
-    : BaseChallengePage(parent, CONSTANTS, challenge, level, language, student_name,
+ChallengePage::ChallengePage(PageHost& host, std::optional<int> challenge, int level, int language,
+                             const std::string& student_name, bool student_name_specified)
+    : BaseChallengePage(host, CONSTANTS, challenge, level, language, student_name,
                         student_name_specified) {}
 
 BaseChallengePage* ChallengePage::create_replacement() {
-    return new ChallengePage(GetParent(), type, level, language, round.student_name(),
+    return new ChallengePage(host(), type, level, language, round.student_name(),
                              round.student_name_specified());
 }
 
-WordsChallengePage::WordsChallengePage(wxWindow* parent, std::optional<int> challenge, int level,
+WordsChallengePage::WordsChallengePage(PageHost& host, std::optional<int> challenge, int level,
                                        int language, const std::string& student_name,
                                        bool student_name_specified)
-    : BaseChallengePage(parent, CONSTANTS, challenge, level, language, student_name,
+    : BaseChallengePage(host, CONSTANTS, challenge, level, language, student_name,
                         student_name_specified) {}
 
 void WordsChallengePage::onHook(wxKeyEvent& event) {
@@ -496,7 +478,7 @@ void WordsChallengePage::spell() {
 }
 
 BaseChallengePage* WordsChallengePage::create_replacement() {
-    return new WordsChallengePage(GetParent(), type, level, language, round.student_name(),
+    return new WordsChallengePage(host(), type, level, language, round.student_name(),
                                   round.student_name_specified());
 }
 

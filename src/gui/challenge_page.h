@@ -51,13 +51,9 @@ wxButton* make_challenge_button(wxWindow* parent, const wxString& label);
 // Asks who set the record when no name was given; the initial name (or "غير مسمى") when the
 // dialog is skipped.
 std::string ask_student_name_for_new_record(
-    wxWindow* parent, const std::string& challenge_name, int new_record,
+    wxWindow* parent, std::string& last_name, const std::string& challenge_name, int new_record,
     const std::optional<database::Acheivment>& previous_record,
     const std::string& initial_name = {});
-
-// Fixes the seed of the draw of every round opened from now on (tests); without one, each round
-// is seeded from std::random_device.
-void set_draw_seed(std::optional<challenge::Generator::result_type> seed);
 
 // What tells the two round pages apart; a variant sets what differs from the base's values.
 struct ChallengeConstants {
@@ -103,7 +99,8 @@ public:
     ~BaseChallengePage() override;
 
     void onHook(wxKeyEvent& event) override;
-    void back() override;
+    // Back on the challenges menu.
+    void play_return_clip() override;
     void restart();
 
     void begin_challenge();
@@ -115,7 +112,7 @@ public:
     std::string current_answer() const { return round.answer(); }
 
 protected:
-    BaseChallengePage(wxWindow* parent, const ChallengeConstants& constants,
+    BaseChallengePage(PageHost& host, const ChallengeConstants& constants,
                       std::optional<int> challenge, int level, int language,
                       const std::string& student_name, bool student_name_specified);
 
@@ -144,7 +141,7 @@ private:
     void build_interface();
     void silence();
     // Stops everything of the page before it goes; false when it is already going.
-    bool leave();
+    bool leave() override;
     // Stores the letters the learner answered; the Arabic line of a failure, if any.
     std::optional<std::string> keep_letter_answers();
     void onFirstItem(wxTimerEvent& event);
@@ -172,7 +169,7 @@ public:
         .hide_input_on_finish = true,
     };
 
-    explicit ChallengePage(wxWindow* parent, std::optional<int> challenge = std::nullopt,
+    explicit ChallengePage(PageHost& host, std::optional<int> challenge = std::nullopt,
                            int level = 1, int language = 0,
                            const std::string& student_name = "غير مسمى",
                            bool student_name_specified = false);
@@ -198,7 +195,7 @@ public:
         .start_delay_ms = 1000,
     };
 
-    explicit WordsChallengePage(wxWindow* parent, std::optional<int> challenge = std::nullopt,
+    explicit WordsChallengePage(PageHost& host, std::optional<int> challenge = std::nullopt,
                                 int level = 1, int language = 0,
                                 const std::string& student_name = "غير مسمى",
                                 bool student_name_specified = false);

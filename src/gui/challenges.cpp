@@ -1,12 +1,11 @@
 #include "gui/challenges.h"
 
 #include "gui/hard_letters_drill.h"
-#include "gui/main_gui.h"
 
 namespace zerbavo::gui {
 
-ChallengesPage::ChallengesPage(MainWindow* parent)
-    : MenuPage(parent, wxString::FromUTF8("ساحة التحديات"), "challenges", options, true) {}
+ChallengesPage::ChallengesPage(PageHost& host)
+    : MenuPage(host, wxString::FromUTF8("ساحة التحديات"), "challenges", options, true) {}
 
 void ChallengesPage::selected() {
     const std::string command = selected_command();
@@ -19,9 +18,7 @@ void ChallengesPage::selected() {
 }
 
 void ChallengesPage::start_drill() {
-    Hide();
-    auto* page = new HardLettersDrillPage(GetParent());
-    page->top = this;
+    host().open<HardLettersDrillPage>();
 }
 
 }  // namespace zerbavo::gui

@@ -7,8 +7,6 @@
 
 namespace zerbavo::gui {
 
-class MainWindow;
-
 class ChallengesPage : public MenuPage {
 public:
     static constexpr MenuOption options[] = {
@@ -18,7 +16,7 @@ public:
         {"رجوع", "back"},
     };
 
-    explicit ChallengesPage(MainWindow* parent);
+    explicit ChallengesPage(PageHost& host);
     void selected() override;
 
     // Asks for the round's settings and opens the round page; `command` is "chars" or

@@ -4,6 +4,7 @@
 
 #include "gui/challenge_page.h"
 #include "gui/dialogs.h"
+#include "gui/services.h"
 #include "gui/text.h"
 
 namespace zerbavo::gui {
@@ -15,22 +16,20 @@ void ChallengesPage::start_challenge(const std::string& command, const wxString&
     std::string student_name;
     bool student_name_specified = false;
     {
-        StartChallengeDialog dialog(window, to_utf8(label), true);
+        StartChallengeDialog dialog(window, host().services().last_name, to_utf8(label), true);
         if (dialog.ShowModal() != wxID_OK) return;
         level = dialog.level;
         language = dialog.language;
         student_name = dialog.student_name;
         student_name_specified = dialog.student_name_specified;
     }
-    Hide();
     BaseChallengePage* page = nullptr;
     if (command == "words")
-        page = new WordsChallengePage(window, 1, level, language, student_name,
-                                      student_name_specified);
+        page = &host().open<WordsChallengePage>(1, level, language, student_name,
+                                                student_name_specified);
     else
-        page = new ChallengePage(window, std::nullopt, level, language, student_name,
-                                 student_name_specified);
-    page->top = this;
+        page = &host().open<ChallengePage>(std::nullopt, level, language, student_name,
+                                           student_name_specified);
     page->SetFocus();
 }
 

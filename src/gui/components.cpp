@@ -17,6 +17,7 @@
 #include "core/screen_reader.h"
 #include "core/sound.h"
 #include "core/voicing.h"
+#include "gui/services.h"
 #include "gui/text.h"
 #include "platform/gui/accessibility.h"
 #include "platform/gui/toolkit.h"
@@ -199,7 +200,7 @@ BaseDialog::BaseDialog(wxWindow* parent, wxWindowID id, const wxString& title, c
     platform::set_dialog_role(this);
 }
 
-BasePanel::BasePanel(wxWindow* parent) : wxPanel(parent) {
+BasePanel::BasePanel(PageHost& host) : wxPanel(&host.frame()), host_(host) {
     // Through the pointer to the virtual, so a page's own override receives the key.
     Bind(wxEVT_CHAR_HOOK, &BasePanel::onHook, this);
 }
@@ -221,27 +222,18 @@ void BasePanel::onHook(wxKeyEvent& event) {
 }
 
 void BasePanel::back() {
-    Hide();
-    if (PageHost* window = host()) window->close_submenu(*this);
-    dispose();
+    if (gone_ || !leave()) return;
+    gone_ = true;
+    host_.pop(*this);
 }
-
-PageHost* BasePanel::host() const { return dynamic_cast<PageHost*>(GetParent()); }
 
 std::shared_ptr<const clips::Catalogue> BasePanel::clips() const {
-    if (PageHost* window = host()) return window->clips();
-    return clips::load();
+    return host().services().clips;
 }
 
-void BasePanel::dispose() {
-    Hide();
-    GetParent()->Layout();
-    if (!wxTheApp->IsScheduledForDestruction(this)) wxTheApp->ScheduleForDestruction(this);
-}
-
-MenuPage::MenuPage(wxWindow* parent, const wxString& title, std::string folder_name,
+MenuPage::MenuPage(PageHost& host, const wxString& title, std::string folder_name,
                    std::span<const MenuOption> options, bool back_on_escape)
-    : BasePanel(parent), folder(std::move(folder_name)) {
+    : BasePanel(host), folder(std::move(folder_name)) {
     has_back = back_on_escape;
     wxStaticText* heading = create_menu_title(this, title);
     optionsList = create_menu_listbox(this);
@@ -298,13 +290,10 @@ std::string MenuPage::command_at(int position) const {
     return to_utf8(command->GetData());
 }
 
-void MenuPage::back() {
-    MenuPage* home = nullptr;
-    if (PageHost* window = host()) home = window->main_menu();
-    const std::string home_command = home ? home->selected_command() : std::string();
-    BasePanel::back();
+void MenuPage::play_return_clip() {
     sound::play("sounds/home.wav");
-    if (home) home->voice_option(home_command, true);
+    MenuPage* home = host().main_menu();
+    home->voice_option(home->selected_command(), true);
 }
 
 wxSize SummaryDialog::card_size(wxSize display) {
@@ -392,48 +381,23 @@ void SummaryDialog::onCopy(wxCommandEvent&) {
     summary_text->SetFocus();
 }
 
-namespace {
-
-ErrorPresenter& error_presenter() {
-    static ErrorPresenter presenter;
-    return presenter;
-}
-
-RetryPresenter& retry_presenter() {
-    static RetryPresenter presenter;
-    return presenter;
-}
-
-QuestionPresenter& question_presenter() {
-    static QuestionPresenter presenter;
-    return presenter;
-}
-
-}  // namespace
-
-void set_question_presenter(QuestionPresenter presenter) {
-    question_presenter() = std::move(presenter);
-}
-
-bool ask_yes_no(wxWindow* parent, const wxString& message, const wxString& title) {
-    if (question_presenter()) return question_presenter()(parent, message, title);
+bool Presenters::ask_yes_no(wxWindow* parent, const wxString& message,
+                            const wxString& title) const {
+    if (question) return question(parent, message, title);
     return wxMessageBox(message, title, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, parent) == wxYES;
 }
 
-void set_error_presenter(ErrorPresenter presenter) { error_presenter() = std::move(presenter); }
-void set_retry_presenter(RetryPresenter presenter) { retry_presenter() = std::move(presenter); }
-
-bool ask_to_retry(wxWindow* parent, const wxString& message) {
-    if (retry_presenter()) return retry_presenter()(parent, message);
+bool Presenters::ask_to_retry(wxWindow* parent, const wxString& message) const {
+    if (retry) return retry(parent, message);
     wxMessageDialog box(parent, message, to_wx("خطأ"),
                         wxOK | wxCANCEL | wxOK_DEFAULT | wxICON_ERROR);
     box.SetOKCancelLabels(to_wx("إعادة المحاولة"), to_wx("إلغاء"));
     return box.ShowModal() == wxID_OK;
 }
 
-void show_error(wxWindow* parent, const wxString& message) {
-    if (error_presenter())
-        error_presenter()(parent, message);
+void Presenters::show_error(wxWindow* parent, const wxString& message) const {
+    if (error)
+        error(parent, message);
     else
         wxMessageBox(message, to_wx("خطأ"), wxOK | wxICON_ERROR, parent);
 }

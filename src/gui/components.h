@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include <wx/button.h>
 #include <wx/colour.h>
@@ -32,25 +33,28 @@ inline const wxColour SUMMARY_TEXT_BACKGROUND{248, 250, 252};
 inline constexpr int MENU_WIDTH = 920;
 inline constexpr int MENU_HEIGHT = 390;
 
-// Every error box of the program: title "خطأ", an OK button, the error icon. Tests replace how
-// it is shown; null restores the box.
 using ErrorPresenter = std::function<void(wxWindow* parent, const wxString& message)>;
-void set_error_presenter(ErrorPresenter presenter);
-void show_error(wxWindow* parent, const wxString& message);
-
-// The error box of a change that may work a moment later (a file another program holds): the
-// buttons "إعادة المحاولة" (the default) and "إلغاء"; true when the user asks to try again.
-// Tests replace how it is shown; null restores the box.
 using RetryPresenter = std::function<bool(wxWindow* parent, const wxString& message)>;
-void set_retry_presenter(RetryPresenter presenter);
-bool ask_to_retry(wxWindow* parent, const wxString& message);
-
-// Every question before a destructive action: Yes and No, No the default, the warning icon.
-// True only for Yes. Tests replace how it is asked; null restores the box.
 using QuestionPresenter =
     std::function<bool(wxWindow* parent, const wxString& message, const wxString& title)>;
-void set_question_presenter(QuestionPresenter presenter);
-bool ask_yes_no(wxWindow* parent, const wxString& message, const wxString& title);
+
+// The program's boxes. A test that builds the services puts its own way of answering them in;
+// an empty member shows the real box.
+struct Presenters {
+    ErrorPresenter error = {};
+    RetryPresenter retry = {};
+    QuestionPresenter question = {};
+
+    // Every error box of the program: title "خطأ", an OK button, the error icon.
+    void show_error(wxWindow* parent, const wxString& message) const;
+    // The error box of a change that may work a moment later (a file another program holds):
+    // the buttons "إعادة المحاولة" (the default) and "إلغاء"; true when the user asks to try
+    // again.
+    bool ask_to_retry(wxWindow* parent, const wxString& message) const;
+    // Every question before a destructive action: Yes and No, No the default, the warning icon.
+    // True only for Yes.
+    bool ask_yes_no(wxWindow* parent, const wxString& message, const wxString& title) const;
+};
 
 enum class Axis { width, height };
 
@@ -136,50 +140,79 @@ public:
 
 class BasePanel;
 class MenuPage;
+class Services;
 
-// The window that shows the pages and keeps which of them is open: the main menu for the whole
-// run and at most one sub-menu over it. Pages ask it to move instead of editing it.
+// The window that shows the pages: a stack with the main menu at its bottom for the whole run,
+// of which only the top page is shown. Hidden pages stay in the window's page sizer and take no
+// room. Pages ask it to move instead of editing it.
 class PageHost {
 public:
+    // The window every page is a child of.
+    virtual wxWindow& frame() = 0;
+    // What the run shares: the results file, the random source, the curriculum...
+    virtual Services& services() const = 0;
+    // Never null.
     virtual MenuPage* main_menu() const = 0;
-    // The open sub-menu, if any.
+    // The page shown now.
+    virtual BasePanel& top() const = 0;
+    // The page right above the main menu, if any: the open sub-menu.
     virtual BasePanel* submenu() const = 0;
-    // `page`, the open sub-menu, is leaving: the main menu comes back with the focus.
-    virtual void close_submenu(BasePanel& page) = 0;
-    // The clips the exercises voice, read once for the window.
-    virtual std::shared_ptr<const clips::Catalogue> clips() const = 0;
+    // Hides the page shown and shows `page`, built over it, in its place.
+    virtual void push(BasePanel& page) = 0;
+    // `page`, the top, goes: it is destroyed once the event being handled is over (a page may
+    // leave from inside its own handlers), and the page below comes back with the focus and
+    // then hears `page`'s return clip. The main menu never goes.
+    virtual void pop(BasePanel& page) = 0;
+    // `page`, the top, gives its place to `next`, built while `page` was hidden; no clip.
+    virtual void replace(BasePanel& page, BasePanel& next) = 0;
+
+    // Builds `Page` over the page shown and pushes it. The shown page hides first, so that the
+    // new one is laid out over the whole window.
+    template <class Page, class... Args>
+    Page& open(Args&&... args);
 
 protected:
     ~PageHost() = default;
 };
 
-// A page of the main window. The frame shows one page at a time; hidden pages stay in its page
-// sizer and take no room.
+// A page of the main window, built with the window's PageHost.
 class BasePanel : public wxPanel {
 public:
-    explicit BasePanel(wxWindow* parent);
+    explicit BasePanel(PageHost& host);
 
     // Adds the page to the frame's page sizer so that it fills the frame.
     void layout();
 
     // Escape calls back() when has_back is set; every other key goes on.
     virtual void onHook(wxKeyEvent& event);
-    // Leaves a sub-menu for the main menu.
-    virtual void back();
-    // The window showing the page, when it is the program's main window.
-    PageHost* host() const;
-    // The window's clips; a page shown elsewhere reads the tree for itself.
+    // The one way off the page, for Escape, its own way out, the end of its activity and the
+    // window closing alike: the page settles what it keeps (leave), then the host takes it off.
+    void back();
+    // What is heard once the page below has come back.
+    virtual void play_return_clip() {}
+
+    PageHost& host() const { return host_; }
+    // The clips the exercises voice, read once for the run.
     std::shared_ptr<const clips::Catalogue> clips() const;
 
     bool has_back = false;
-    // The sub-menu that opened an activity page; set by the opener.
-    BasePanel* top = nullptr;
 
 protected:
-    // Hides the page and destroys it once the event being handled is over, so that a page can
-    // leave from inside its own handlers.
-    void dispose();
+    // Stops and stores what the page must before it goes; false when it is going already.
+    virtual bool leave() { return true; }
+
+private:
+    PageHost& host_;
+    bool gone_ = false;
 };
+
+template <class Page, class... Args>
+Page& PageHost::open(Args&&... args) {
+    top().Hide();
+    auto* page = new Page(*this, std::forward<Args>(args)...);
+    push(*page);
+    return *page;
+}
 
 // One option of a list menu: its label and the command that `selected` dispatches on (UTF-8).
 struct MenuOption {
@@ -191,7 +224,7 @@ struct MenuOption {
 // the clip of the option's command (clips::Catalogue::menu_clip).
 class MenuPage : public BasePanel {
 public:
-    MenuPage(wxWindow* parent, const wxString& title, std::string folder,
+    MenuPage(PageHost& host, const wxString& title, std::string folder,
              std::span<const MenuOption> options, bool has_back);
 
     void onChange(wxCommandEvent& event);
@@ -199,8 +232,8 @@ public:
     void onClick(wxCommandEvent& event);
     // Carries out the command of the selected option.
     virtual void selected() = 0;
-    // Back to the main menu with the home clip, then the main menu's own option voiced.
-    void back() override;
+    // Back on the main menu: the home clip, then the main menu's own option voiced.
+    void play_return_clip() override;
 
     std::string selected_command() const;
     std::string command_at(int position) const;

@@ -33,8 +33,6 @@ wxStdDialogButtonSizer* ok_cancel_row(wxButton* ok, wxButton* cancel) {
 }
 constexpr const char* CONFIG_MENU = "challenge_config_dialog";
 
-std::string last_name;
-
 // Labels keep an explicit alignment: GTK's right-to-left default would put an expanded label
 // with none at the far (left) end.
 wxStaticText* menu_label(wxWindow* parent, const std::string& label, const wxFont& font,
@@ -84,12 +82,11 @@ wxBoxSizer* centre_content(wxPanel* panel, wxSizer* content) {
 
 }  // namespace
 
-const std::string& last_student_name() { return last_name; }
-void set_last_student_name(std::string name) { last_name = std::move(name); }
-
-StartChallengeDialog::StartChallengeDialog(wxWindow* parent, const std::string& challenge_name,
-                                           bool languages)
-    : BaseDialog(parent, wxID_ANY, to_wx(challenge_name)), student_name(UNNAMED) {
+StartChallengeDialog::StartChallengeDialog(wxWindow* parent, std::string& last_name,
+                                           const std::string& challenge_name, bool languages)
+    : BaseDialog(parent, wxID_ANY, to_wx(challenge_name)),
+      student_name(UNNAMED),
+      last_name_(last_name) {
     SetSize(wxSize(660, 700));
     CentreOnParent();
 
@@ -188,7 +185,7 @@ void StartChallengeDialog::onStart() {
     if (language_box) language = database::LANGUAGE_LABELS.at(language_box->GetSelection()).first;
     const std::string name = typed_name(student_name_text);
     student_name_specified = !name.empty();
-    if (student_name_specified) last_name = name;
+    if (student_name_specified) last_name_ = name;
     student_name = student_name_specified ? name : UNNAMED;
     EndModal(wxID_OK);
 }
@@ -206,12 +203,14 @@ std::string new_record_message(const std::string& challenge_name, int new_record
            ". الرقم الجديد: " + std::to_string(new_record) + ".";
 }
 
-StudentNameDialog::StudentNameDialog(wxWindow* parent, const std::string& challenge_name,
-                                     int new_record, std::optional<std::string> previous_holder,
+StudentNameDialog::StudentNameDialog(wxWindow* parent, std::string& last_name,
+                                     const std::string& challenge_name, int new_record,
+                                     std::optional<std::string> previous_holder,
                                      std::optional<std::int64_t> previous_record,
                                      const std::string& initial_name)
     : BaseDialog(parent, wxID_ANY, to_wx("رقم قياسي جديد")),
-      student_name(database::trimmed_name(initial_name)) {
+      student_name(database::trimmed_name(initial_name)),
+      last_name_(last_name) {
     SetSize(wxSize(740, 460));
     CentreOnParent();
 
@@ -262,7 +261,7 @@ StudentNameDialog::StudentNameDialog(wxWindow* parent, const std::string& challe
 
 void StudentNameDialog::onSave() {
     const std::string name = typed_name(name_text);
-    if (!name.empty()) last_name = name;
+    if (!name.empty()) last_name_ = name;
     student_name = name.empty() ? UNNAMED : name;
     EndModal(wxID_OK);
 }

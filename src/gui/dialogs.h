@@ -13,15 +13,11 @@
 
 namespace zerbavo::gui {
 
-// The name last typed into either dialog this run (trimmed, never empty once set); it pre-fills
-// the next start dialog. Empty at start-up, never stored on disk.
-const std::string& last_student_name();
-void set_last_student_name(std::string name);
-
+// Both dialogs pre-fill and update `last_name`, the name last typed into either this run.
 class StartChallengeDialog : public BaseDialog {
 public:
-    StartChallengeDialog(wxWindow* parent, const std::string& challenge_name,
-                         bool languages = true);
+    StartChallengeDialog(wxWindow* parent, std::string& last_name,
+                         const std::string& challenge_name, bool languages = true);
 
     int language = 0;
     std::string student_name;
@@ -39,12 +35,14 @@ private:
     void on_focus(const wxChoice* choice);
     void onMove(wxCommandEvent& event);
     void onChoiceKey(wxKeyEvent& event);
+
+    std::string& last_name_;
 };
 
 class StudentNameDialog : public BaseDialog {
 public:
-    StudentNameDialog(wxWindow* parent, const std::string& challenge_name, int new_record,
-                      std::optional<std::string> previous_holder = std::nullopt,
+    StudentNameDialog(wxWindow* parent, std::string& last_name, const std::string& challenge_name,
+                      int new_record, std::optional<std::string> previous_holder = std::nullopt,
                       std::optional<std::int64_t> previous_record = std::nullopt,
                       const std::string& initial_name = {});
 
@@ -54,6 +52,9 @@ public:
     wxString message;
 
     void onSave();
+
+private:
+    std::string& last_name_;
 };
 
 // The message of the new-record dialog.

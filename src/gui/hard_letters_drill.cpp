@@ -7,6 +7,7 @@
 #include "core/sound.h"
 #include "core/voicing.h"
 #include "gui/challenge_page.h"
+#include "gui/services.h"
 #include "gui/text.h"
 
 namespace zerbavo::gui {
@@ -29,8 +30,8 @@ wxStaticText* label(wxWindow* parent, const wxString& text, int points, const wx
 
 }  // namespace
 
-HardLettersDrillPage::HardLettersDrillPage(wxWindow* parent, std::optional<std::uint32_t> seed)
-    : BasePanel(parent), generator_(seed ? *seed : std::random_device{}()), clips_(clips()) {
+HardLettersDrillPage::HardLettersDrillPage(PageHost& host, std::optional<std::uint32_t> seed)
+    : BasePanel(host), generator_(seed ? *seed : host.services().random.seed()), clips_(clips()) {
     has_back = true;
     SetBackgroundColour(CHALLENGE_BACKGROUND);
     const int width = get_challenge_content_width();
@@ -116,7 +117,7 @@ void HardLettersDrillPage::start(int language) {
     exercise::Setup setup{.language = language, .random = &generator_, .clips = clips_};
     try {
         for (auto& answer :
-             database::session().select_letter_answers(letter_practice::RECENT_ROUNDS))
+             host().services().session.select_letter_answers(letter_practice::RECENT_ROUNDS))
             if (answer.language == language) setup.history.push_back(std::move(answer));
     } catch (const database::StoreError&) {
         // Without the past the drill still runs: every letter counts as never tried.
@@ -163,28 +164,23 @@ void HardLettersDrillPage::show_score() {
                                 " | الصحيحة: " + std::to_string(counts.right)));
 }
 
-void HardLettersDrillPage::back() {
-    if (leaving_) return;
+bool HardLettersDrillPage::leave() {
+    if (leaving_) return false;
     leaving_ = true;
     sound::stop_waiting();
     sound::stop_all();
     if (drill_) {
         try {
-            drill_->answers().save(database::session());
+            drill_->answers().save(host().services().session);
         } catch (const database::StoreError& error) {
-            show_error(GetParent(), to_wx(error.what()));
+            host().services().presenters.show_error(GetParent(), to_wx(error.what()));
         }
         const exercise::Counts& counts = drill_->counts();
         screen_reader::speak(letter_practice::drill_summary(counts.answers, counts.right));
     }
-    Hide();
-    if (top) {
-        top->Show();
-        top->SetFocus();
-    }
-    GetParent()->Layout();
-    dispose();
-    sound::play("sounds\\challenges.wav");
+    return true;
 }
+
+void HardLettersDrillPage::play_return_clip() { sound::play("sounds\\challenges.wav"); }
 
 }  // namespace zerbavo::gui

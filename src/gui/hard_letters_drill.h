@@ -22,12 +22,12 @@ namespace zerbavo::gui {
 
 class HardLettersDrillPage : public BasePanel {
 public:
-    // `seed` fixes the draw (tests); the program seeds it from the system.
-    explicit HardLettersDrillPage(wxWindow* parent, std::optional<std::uint32_t> seed = {});
+    // `seed` fixes the draw (tests); otherwise it comes from the run's random source.
+    explicit HardLettersDrillPage(PageHost& host, std::optional<std::uint32_t> seed = {});
 
     void onHook(wxKeyEvent& event) override;
-    // Stores the answers, says how many were right and returns to `top`.
-    void back() override;
+    // Back on the challenges menu.
+    void play_return_clip() override;
 
     // Starts the drill in `language` (0 Arabic, 1 English).
     void start(int language);
@@ -39,6 +39,10 @@ public:
     wxStaticText* target_display = nullptr;
     wxTextCtrl* txt = nullptr;
     wxStaticText* score_label = nullptr;
+
+protected:
+    // Stores the answers and says how many were right.
+    bool leave() override;
 
 private:
     void onAnswer(wxCommandEvent& event);

@@ -25,24 +25,21 @@ wxString about_text() {
 }
 
 template <class Page>
-Page* MainWindow::open_submenu(const std::string& home_command) {
+Page& MainWindow::open_submenu(const std::string& home_command) {
     // The voice starts before the page exists: whatever the page queues then waits behind a
     // clip that plays and is dropped before any of it is heard, even when this thread runs
     // late (unless building the page outlasts the voice). Without that clip the page's own
     // voice-over is what the user hears.
     const bool voiced = main_menu_->voice_option(home_command);
-    // Hidden first, so that the new page is laid out over the whole window.
-    main_menu_->Hide();
-    auto* page = new Page(this);
-    submenu_ = page;
-    page->SetFocus();
+    Page& page = open<Page>();
+    page.SetFocus();
     if (voiced) sound::stop_waiting();
     return page;
 }
 
-MainPanel::MainPanel(MainWindow* parent)
-    : MenuPage(parent, wxString::FromUTF8("القائمة الرئيسية"), "home", options, false),
-      window_(*parent) {
+MainPanel::MainPanel(MainWindow& window)
+    : MenuPage(window, wxString::FromUTF8("القائمة الرئيسية"), "home", options, false),
+      window_(window) {
     sound::play(STARTUP_CLIP);
     voice_option(options[0].command, true);
 }
@@ -60,8 +57,8 @@ void MainPanel::selected() {
     }
 }
 
-MainWindow::MainWindow()
-    : wxFrame(nullptr, wxID_ANY, to_wx(application::name)), clips_(clips::load()) {
+MainWindow::MainWindow(Services& services)
+    : wxFrame(nullptr, wxID_ANY, to_wx(application::name)), services_(services) {
     // Before any child exists, so that everything inside is laid out right to left even
     // when the Arabic locale is missing.
     SetLayoutDirection(wxLayout_RightToLeft);
@@ -96,18 +93,64 @@ MainWindow::MainWindow()
     Bind(wxEVT_MENU, &MainWindow::onAbout, this, about->GetId());
 
     SetSizer(new wxBoxSizer(wxVERTICAL));
-    main_menu_ = new MainPanel(this);
+    main_menu_ = new MainPanel(*this);
+    pages_.emplace_back(main_menu_);
     Show();
     CallAfter([this] { check_for_updates(false); });
 }
 
 MenuPage* MainWindow::main_menu() const { return main_menu_; }
 
-void MainWindow::close_submenu(BasePanel& page) {
-    if (submenu_ == &page) submenu_ = nullptr;
-    main_menu_->Show();
+BasePanel& MainWindow::top() const {
+    for (auto page = pages_.rbegin(); page != pages_.rend(); ++page)
+        if (*page) return **page;
+    return *main_menu_;
+}
+
+BasePanel* MainWindow::submenu() const { return pages_.size() > 1 ? pages_[1].get() : nullptr; }
+
+void MainWindow::drop_gone() {
+    std::erase_if(pages_, [](const wxWeakRef<BasePanel>& page) { return !page; });
+}
+
+void MainWindow::push(BasePanel& page) {
+    drop_gone();
+    pages_.back()->Hide();
+    pages_.emplace_back(&page);
+    page.Show();
     Layout();
-    main_menu_->SetFocus();
+}
+
+void MainWindow::pop(BasePanel& page) {
+    drop_gone();
+    if (pages_.size() < 2 || pages_.back() != &page) return;
+    pages_.pop_back();
+    page.Hide();
+    if (!wxTheApp->IsScheduledForDestruction(&page)) wxTheApp->ScheduleForDestruction(&page);
+    BasePanel& below = *pages_.back();
+    below.Show();
+    Layout();
+    below.SetFocus();
+    page.play_return_clip();
+}
+
+void MainWindow::replace(BasePanel& page, BasePanel& next) {
+    drop_gone();
+    if (pages_.size() < 2 || pages_.back() != &page) return;
+    page.Hide();
+    if (!wxTheApp->IsScheduledForDestruction(&page)) wxTheApp->ScheduleForDestruction(&page);
+    pages_.back() = &next;
+    next.Show();
+    Layout();
+}
+
+void MainWindow::close_pages() {
+    for (drop_gone(); pages_.size() > 1; drop_gone()) {
+        BasePanel* page = pages_.back();
+        page->back();
+        // A page already on its way out comes off all the same.
+        if (pages_.back() == page) pop(*page);
+    }
 }
 
 void MainWindow::onAbout(wxCommandEvent&) {
@@ -123,6 +166,9 @@ void MainWindow::onTwitter(wxCommandEvent&) { platform::open_link(TWITTER_URL); 
 void MainWindow::onClose(wxCloseEvent&) { onClose(); }
 
 void MainWindow::onClose() {
+    // Every page leaves as on Escape, so that a sitting's answers are stored; the clips they
+    // start are stopped at once.
+    close_pages();
     sound::stop_all();
     sound::play_to_end("sounds/exit.wav");
     wxTheApp->ExitMainLoop();

@@ -8,16 +8,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/busyinfo.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
 
 #include "core/app_update.h"
 #include "gui/components.h"
 #include "gui/post_target.h"
+#include "gui/services.h"
 #include "platform/installer.h"
 
 namespace zerbavo::gui {
@@ -29,15 +32,6 @@ inline constexpr const char* CONTACT_EMAIL = "zerbavo@example.org";
 inline constexpr const char* TWITTER_URL = "https://twitter.com/zerbavo";
 // What the main menu plays first, as the program starts.
 inline constexpr const char* STARTUP_CLIP = "sounds/startup.wav";
-
-// Where the update check and the download look.
-struct UpdateSource {
-    std::string address = app_update::VERSION_INFO_URL;
-    std::filesystem::path ca_bundle;  // empty: the system's trust store
-};
-// Tests point every window at a local server; nothing restores the maker's site.
-void set_update_source(std::optional<UpdateSource> source);
-UpdateSource update_source();
 
 // The text of the About box.
 wxString about_text();
@@ -54,13 +48,13 @@ public:
         {"خروج", "exit"},
     };
 
-    explicit MainPanel(MainWindow* parent);
+    explicit MainPanel(MainWindow& window);
     void selected() override;
 
     // The statistics dialog, modal over the main window.
     void get_stats();
     // The dialog's report builder and reset handler.
-    static std::string build_stats_summary();
+    static std::string build_stats_summary(database::Session& session);
     static void reset_stats(StatsDialog& dialog);
 
 private:
@@ -69,7 +63,7 @@ private:
 
 class MainWindow : public wxFrame, public PageHost {
 public:
-    MainWindow();
+    explicit MainWindow(Services& services);
 
     void onAbout(wxCommandEvent& event);
     void onEmail(wxCommandEvent& event);
@@ -89,18 +83,23 @@ public:
     void onUpdateCheckFailed(bool manual, const std::string& message);
     void onUpdateCheckFinished(const app_update::UpdateInfo& update_info, bool manual);
     void prompt_for_update(const app_update::UpdateInfo& update_info);
-    // Ends the program while the installer runs, without the exit clip.
+    // Ends the program while the installer runs, without the exit clip; the open pages leave
+    // first, as on closing.
     void exit_after_update_installer();
 
+    wxWindow& frame() override { return *this; }
+    Services& services() const override { return services_; }
     MenuPage* main_menu() const override;
-    BasePanel* submenu() const override { return submenu_; }
-    // Hides the main menu and opens the sub-menu `Page` over it, with the focus. What is heard
-    // is the voice-over of the main menu's option `home_command`, or, when it has none,
-    // whatever the page queues.
+    BasePanel& top() const override;
+    BasePanel* submenu() const override;
+    void push(BasePanel& page) override;
+    void pop(BasePanel& page) override;
+    void replace(BasePanel& page, BasePanel& next) override;
+    // Opens the sub-menu `Page` over the main menu, with the focus. What is heard is the
+    // voice-over of the main menu's option `home_command`, or, when it has none, whatever the
+    // page queues.
     template <class Page>
-    Page* open_submenu(const std::string& home_command);
-    void close_submenu(BasePanel& page) override;
-    std::shared_ptr<const clips::Catalogue> clips() const override { return clips_; }
+    Page& open_submenu(const std::string& home_command);
 
     bool update_check_running = false;
     // The running check answers as a manual one: the user asked, by starting it or meanwhile.
@@ -109,10 +108,15 @@ public:
     PostTarget<MainWindow> post_target{this};
 
 private:
-    // Read once for the run, before any page asks.
-    std::shared_ptr<const clips::Catalogue> clips_;
+    // Every page above the main menu leaves through its own way out, the top first.
+    void close_pages();
+
+    Services& services_;
     MainPanel* main_menu_ = nullptr;
-    BasePanel* submenu_ = nullptr;
+    // From the main menu at the bottom to the page shown. Weak: a page destroyed by other
+    // means than pop (tests) simply drops out.
+    std::vector<wxWeakRef<BasePanel>> pages_;
+    void drop_gone();
 };
 
 // A fast download passes every tenth within milliseconds: speech would flood the screen reader.
@@ -121,8 +125,10 @@ inline constexpr std::chrono::seconds PROGRESS_SPEECH_INTERVAL{2};
 // Downloads the installer with progress and cancel, then starts it.
 class UpdateDownloadDialog : public wxDialog {
 public:
+    // `ca_bundle`: the download's own trust store; empty: the system's.
     UpdateDownloadDialog(wxWindow* parent, app_update::UpdateInfo update_info,
-                         std::function<void()> install_handler = {});
+                         std::function<void()> install_handler = {},
+                         std::filesystem::path ca_bundle = {});
     ~UpdateDownloadDialog() override;
 
     // Once the modal run is over, posts the install handler if the installer was started: a
@@ -140,6 +146,9 @@ public:
 
     app_update::UpdateInfo update_info;
     std::function<void()> install_handler;
+    std::filesystem::path ca_bundle;
+    // How its error boxes are shown.
+    Presenters presenters;
     std::optional<std::filesystem::path> download_path;
     bool download_failed = false;
     // Shared with the download thread, which only reads it.

@@ -7,25 +7,28 @@
 namespace zerbavo::gui {
 
 void MainPanel::get_stats() {
-    StatsDialog dialog(wxGetTopLevelParent(this), &MainPanel::build_stats_summary,
-                       &MainPanel::reset_stats);
+    database::Session& session = host().services().session;
+    StatsDialog dialog(
+        wxGetTopLevelParent(this), session, host().services().presenters,
+        [&session] { return build_stats_summary(session); }, &MainPanel::reset_stats);
     dialog.ShowModal();
 }
 
-std::string MainPanel::build_stats_summary() {
-    return stats::build_stats_summary(database::session());
+std::string MainPanel::build_stats_summary(database::Session& session) {
+    return stats::build_stats_summary(session);
 }
 
 void MainPanel::reset_stats(StatsDialog& dialog) {
-    if (!ask_yes_no(&dialog, wxString::FromUTF8("هل تريد تصفير جميع الإحصائيات والنقاط الذهبية؟"),
-                    wxString::FromUTF8("تأكيد تصفير الإحصائيات"))) {
+    if (!dialog.presenters.ask_yes_no(
+            &dialog, wxString::FromUTF8("هل تريد تصفير جميع الإحصائيات والنقاط الذهبية؟"),
+            wxString::FromUTF8("تأكيد تصفير الإحصائيات"))) {
         dialog.focus_report();
         return;
     }
     try {
-        stats::reset_all(database::session());
+        stats::reset_all(dialog.session);
     } catch (const database::StoreError& error) {
-        show_error(&dialog, to_wx(error.what()));
+        dialog.presenters.show_error(&dialog, to_wx(error.what()));
         dialog.focus_report();
         return;
     }

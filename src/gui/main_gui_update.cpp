@@ -20,8 +20,6 @@
 namespace zerbavo::gui {
 namespace {
 
-std::optional<UpdateSource> source_override;
-
 const char* const CHECK_TITLE = "البحث عن تحديث";
 
 // What the user must know is spoken as well as shown.
@@ -46,10 +44,6 @@ wxString maker_site() {
 }
 
 }  // namespace
-
-void set_update_source(std::optional<UpdateSource> source) { source_override = std::move(source); }
-
-UpdateSource update_source() { return source_override.value_or(UpdateSource{}); }
 
 // --- the check --------------------------------------------------------------------------------
 
@@ -78,7 +72,7 @@ void MainWindow::check_for_updates(bool manual) {
         update_busy = std::make_unique<wxBusyInfo>(busy, this);
     }
     // Never waited for: a check still running when the program ends is abandoned.
-    std::thread(run_update_check, post_target, manual, update_source()).detach();
+    std::thread(run_update_check, post_target, manual, services_.update_source).detach();
 }
 
 void MainWindow::run_update_check(PostTarget<MainWindow> window, bool manual, UpdateSource source) {
@@ -122,7 +116,7 @@ void MainWindow::onUpdateCheckFinished(const app_update::UpdateInfo& update_info
 }
 
 void MainWindow::prompt_for_update(const app_update::UpdateInfo& update_info) {
-    if (paths::locations().packaged) {
+    if (services_.locations.packaged) {
         // The package is updated as it was installed: there is no installer to download.
         const wxString text = wxString::FromUTF8("يتوفر إصدار جديد: ") +
                               to_wx(update_info.version) + ".\n" +
@@ -139,11 +133,15 @@ void MainWindow::prompt_for_update(const app_update::UpdateInfo& update_info) {
     if (message_box(this, text, "تحديث جديد", wxYES_NO | wxYES_DEFAULT | wxICON_INFORMATION) !=
         wxYES)
         return;
-    UpdateDownloadDialog dialog(this, update_info, [this] { exit_after_update_installer(); });
+    UpdateDownloadDialog dialog(
+        this, update_info, [this] { exit_after_update_installer(); },
+        services_.update_source.ca_bundle);
+    dialog.presenters = services_.presenters;
     dialog.ShowModal();
 }
 
 void MainWindow::exit_after_update_installer() {
+    close_pages();
     sound::stop_all();
     Destroy();
     wxTheApp->ExitMainLoop();
@@ -152,10 +150,12 @@ void MainWindow::exit_after_update_installer() {
 // --- the download dialog ------------------------------------------------------------------------
 
 UpdateDownloadDialog::UpdateDownloadDialog(wxWindow* parent, app_update::UpdateInfo info,
-                                           std::function<void()> handler)
+                                           std::function<void()> handler,
+                                           std::filesystem::path trust)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8("تنزيل التحديث")),
       update_info(std::move(info)),
       install_handler(std::move(handler)),
+      ca_bundle(std::move(trust)),
       cancel_event(std::make_shared<app_update::CancelEvent>()),
       post_target_(this) {
     SetSize(620, 260);
@@ -202,7 +202,7 @@ int UpdateDownloadDialog::ShowModal() {
 
 void UpdateDownloadDialog::start_download() {
     say(status_label->GetLabel());
-    DownloadJob job{update_info, update_source().ca_bundle, cancel_event, post_target_};
+    DownloadJob job{update_info, ca_bundle, cancel_event, post_target_};
     // Never waited for; a download still running when the program ends is abandoned.
     std::thread(download_update, std::move(job)).detach();
 }
@@ -303,7 +303,7 @@ void UpdateDownloadDialog::install_downloaded_update() {
     if (start.outcome != platform::InstallerStart::Outcome::started) {
         const wxString text = wxString::FromUTF8("تعذر بدء تثبيت التحديث.\n") + to_wx(start.error);
         say(text);
-        show_error(this, text);
+        presenters.show_error(this, text);
         return;  // open until the user closes it
     }
     installer_started_ = true;
@@ -321,7 +321,7 @@ void UpdateDownloadDialog::on_download_failed(const std::string& message) {
     cancel_button->Disable();
     const wxString text = wxString::FromUTF8("تعذر تنزيل التحديث.\n") + to_wx(message);
     say(text);
-    show_error(this, text);
+    presenters.show_error(this, text);
     EndModal(wxID_CANCEL);
 }
 

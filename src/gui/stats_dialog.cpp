@@ -63,8 +63,12 @@ std::vector<std::string> language_entries() {
 
 }  // namespace
 
-StatsDialog::StatsDialog(wxWindow* parent, StatsBuilder stats_builder_, ResetHandler reset_handler_)
-    : stats_builder(std::move(stats_builder_)), reset_handler(std::move(reset_handler_)) {
+StatsDialog::StatsDialog(wxWindow* parent, database::Session& results, Presenters boxes,
+                         StatsBuilder stats_builder_, ResetHandler reset_handler_)
+    : session(results),
+      presenters(std::move(boxes)),
+      stats_builder(std::move(stats_builder_)),
+      reset_handler(std::move(reset_handler_)) {
     Create(parent, wxID_ANY, wxString::FromUTF8("مؤشر جولات زيربافو"), wxDefaultPosition,
            wxGetDisplaySize(), wxDEFAULT_DIALOG_STYLE);
     // Before any child exists, as the main window does, so the dialog is right to left even
@@ -231,7 +235,7 @@ void StatsDialog::refresh_hard_letters() {
     std::string text;
     try {
         text = letter_practice::hard_letters_report(
-            database::session().select_letter_answers(letter_practice::RECENT_ROUNDS));
+            session.select_letter_answers(letter_practice::RECENT_ROUNDS));
     } catch (const database::StoreError& error) {
         text = error.what();
     }
@@ -264,8 +268,8 @@ void StatsDialog::refresh_champions() {
 }
 
 std::vector<database::ChampionRow> StatsDialog::champion_rows() {
-    auto list = stats::champion_rows(database::session(), champion_view->GetSelection(),
-                                     current_champion_filters());
+    auto list =
+        stats::champion_rows(session, champion_view->GetSelection(), current_champion_filters());
     champions_filter_label->SetLabel(to_wx(list.label));
     // The list is read under what it shows.
     set_accessible(champions_list, champions_filter_label->GetLabel());
@@ -299,7 +303,7 @@ std::optional<database::Acheivment> StatsDialog::selected_record() {
     const int row = context_row >= 0 ? context_row : first_selected_row();
     const auto id = record_ids.find(row);
     if (id == record_ids.end()) return std::nullopt;
-    return database::session().find_acheivment(id->second);
+    return session.find_acheivment(id->second);
 }
 
 void StatsDialog::apply_filter() {
@@ -370,7 +374,7 @@ void StatsDialog::onRenameChampion(wxCommandEvent&) {
         return;
     }
     const std::string entered = to_utf8(entry.GetValue());
-    apply_change([&] { stats::rename_champion(database::session(), record->id, entered); });
+    apply_change([&] { stats::rename_champion(session, record->id, entered); });
 }
 
 void StatsDialog::onDeleteChampion(wxCommandEvent&) {
@@ -378,11 +382,12 @@ void StatsDialog::onDeleteChampion(wxCommandEvent&) {
     if (!record) return;
     const std::string question =
         "هل تريد حذف إنجاز " + stats::holder_name(record->student_name) + " من قائمة الأبطال؟";
-    if (!ask_yes_no(this, to_wx(question), wxString::FromUTF8("تأكيد حذف صاحب الإنجاز"))) {
+    if (!presenters.ask_yes_no(this, to_wx(question),
+                               wxString::FromUTF8("تأكيد حذف صاحب الإنجاز"))) {
         champions_list->SetFocus();
         return;
     }
-    apply_change([&] { stats::delete_champion(database::session(), record->id); });
+    apply_change([&] { stats::delete_champion(session, record->id); });
 }
 
 void StatsDialog::apply_change(const std::function<void()>& change) {
@@ -396,7 +401,7 @@ void StatsDialog::apply_change(const std::function<void()>& change) {
         if (row >= 0 && !record_ids.empty())
             select_row(std::min(row, static_cast<int>(record_ids.size()) - 1));
     } catch (const database::StoreError& error) {
-        show_error(this, to_wx(error.what()));
+        presenters.show_error(this, to_wx(error.what()));
     }
     champions_list->SetFocus();
 }

@@ -19,6 +19,7 @@
 #include <wx/textctrl.h>
 
 #include "core/stats.h"
+#include "gui/components.h"
 
 namespace zerbavo::gui {
 
@@ -30,7 +31,11 @@ public:
     using StatsBuilder = std::function<std::string()>;
     using ResetHandler = std::function<void(StatsDialog&)>;
 
-    StatsDialog(wxWindow* parent, StatsBuilder stats_builder, ResetHandler reset_handler);
+    StatsDialog(wxWindow* parent, database::Session& session, Presenters presenters,
+                StatsBuilder stats_builder, ResetHandler reset_handler);
+
+    database::Session& session;
+    const Presenters presenters;
 
     void refresh_stats();
     // The hard letters page: which letters the learner confuses (refreshed with the report).

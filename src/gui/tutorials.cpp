@@ -1,12 +1,11 @@
 #include "gui/tutorials.h"
 
 #include "core/sound.h"
-#include "gui/main_gui.h"
 
 namespace zerbavo::gui {
 
-TutorialsPage::TutorialsPage(MainWindow* parent)
-    : MenuPage(parent, wxString::FromUTF8("ساحة التعلم"), "tutorials", options, true) {
+TutorialsPage::TutorialsPage(PageHost& host)
+    : MenuPage(host, wxString::FromUTF8("ساحة التعلم"), "tutorials", options, true) {
     voice_option(options[0].command, true);
 }
 

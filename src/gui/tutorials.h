@@ -17,8 +17,6 @@
 
 namespace zerbavo::gui {
 
-class MainWindow;
-
 class TutorialsPage : public MenuPage {
 public:
     static constexpr MenuOption options[] = {
@@ -27,7 +25,7 @@ public:
         {"رجوع", "back"},
     };
 
-    explicit TutorialsPage(MainWindow* parent);
+    explicit TutorialsPage(PageHost& host);
     void selected() override;
 
     // Open the lesson page at the first lesson, and the keyboard explorer.
@@ -38,11 +36,10 @@ public:
 inline const wxColour TUTORIAL_BACKGROUND{240, 240, 240};
 
 // What the lesson page and the explorer share: a title, a text field, the keyboard picture, and
-// the way back to the tutorials menu.
+// the tutorials clip on the way back, which also drops any clip still queued.
 class TutorialPage : public BasePanel {
 public:
-    // Back to `top` with the tutorials clip, which also drops any clip still queued.
-    void back() override;
+    void play_return_clip() override;
 
     wxStaticText* title_text = nullptr;
     wxTextCtrl* txt = nullptr;
@@ -50,7 +47,8 @@ public:
     wxStaticBitmap* keyboard_image = nullptr;
 
 protected:
-    TutorialPage(wxWindow* parent, const wxString& title);
+    TutorialPage(PageHost& host, const wxString& title);
+    bool leave() override;
     // Hands the keys to the page itself where the title cannot hold the focus (GTK).
     void focus_title();
     void set_title(const wxString& title);
@@ -62,12 +60,10 @@ protected:
 // letters typed into the answer field.
 class Lesson : public TutorialPage {
 public:
-    explicit Lesson(wxWindow* parent, int start = 0, int start_part = 0);
+    explicit Lesson(PageHost& host, int start = 0, int start_part = 0);
 
     void onHook(wxKeyEvent& event) override;
     void onChar(wxCommandEvent& event);
-    // Stores the letters answered in the assessments, then leaves.
-    void back() override;
 
     // Every judged answer of the assessments, kept for the hard letters view.
     letter_practice::AnswerLog answers{letter_practice::GUIDE_SOURCE, 0};
@@ -77,6 +73,10 @@ public:
     instruction::Unit* lesson = nullptr;
 
     bool typing() const;
+
+protected:
+    // Stores the letters answered in the assessments.
+    bool leave() override;
 
 private:
     void advance();
@@ -92,7 +92,7 @@ private:
 // it types; the fifth Escape in a row leaves.
 class KeyboardHelp : public TutorialPage {
 public:
-    explicit KeyboardHelp(wxWindow* parent);
+    explicit KeyboardHelp(PageHost& host);
 
     void onHook(wxKeyEvent& event) override;
     void onText(wxCommandEvent& event);

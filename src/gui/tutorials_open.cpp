@@ -3,15 +3,11 @@
 namespace zerbavo::gui {
 
 void TutorialsPage::open_lessons() {
-    Hide();
-    auto* page = new Lesson(GetParent());
-    page->top = this;
+    host().open<Lesson>();
 }
 
 void TutorialsPage::open_explorer() {
-    Hide();
-    auto* page = new KeyboardHelp(GetParent());
-    page->top = this;
+    host().open<KeyboardHelp>();
 }
 
 }  // namespace zerbavo::gui

@@ -5,6 +5,7 @@
 #include "core/instruction/characters.h"
 #include "core/sound.h"
 #include "core/voicing.h"
+#include "gui/services.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
 
@@ -28,7 +29,7 @@ wxBitmap keyboard_picture() {
 
 }  // namespace
 
-TutorialPage::TutorialPage(wxWindow* parent, const wxString& title) : BasePanel(parent) {
+TutorialPage::TutorialPage(PageHost& host, const wxString& title) : BasePanel(host) {
     has_back = true;
     SetBackgroundColour(TUTORIAL_BACKGROUND);
     title_text =
@@ -65,20 +66,16 @@ void TutorialPage::set_title(const wxString& title) {
     Layout();
 }
 
-void TutorialPage::back() {
-    if (leaving) return;
+bool TutorialPage::leave() {
+    if (leaving) return false;
     leaving = true;
-    Hide();
-    if (top) {
-        top->Show();
-        top->SetFocus();
-    }
-    dispose();
-    sound::play("sounds\\tutorials.wav");
+    return true;
 }
 
-Lesson::Lesson(wxWindow* parent, int start, int start_part)
-    : TutorialPage(parent, to_wx("ترحيب")), position(start, start_part), clips_(clips()) {
+void TutorialPage::play_return_clip() { sound::play("sounds\\tutorials.wav"); }
+
+Lesson::Lesson(PageHost& host, int start, int start_part)
+    : TutorialPage(host, to_wx("ترحيب")), position(start, start_part), clips_(clips()) {
     txt->Hide();
     set_accessible(txt, to_wx("اكتب الحرف الذي تسمعه"));
     Layout();
@@ -97,7 +94,7 @@ Lesson::Lesson(wxWindow* parent, int start, int start_part)
 bool Lesson::typing() const { return std::holds_alternative<instruction::Assessment>(*lesson); }
 
 void Lesson::make_current() {
-    lesson = &instruction::lessons().at(position.first);
+    lesson = &host().services().curriculum.at(position.first);
     instruction::reset(*lesson);
     set_title(to_wx(instruction::title_of(*lesson)));
 }
@@ -137,7 +134,7 @@ void Lesson::advance() {
     current.next();
     if (!current.done) return;
     ++position.first;
-    if (position.first >= static_cast<int>(instruction::lessons().size())) {
+    if (position.first >= static_cast<int>(host().services().curriculum.size())) {
         back();
         return;
     }
@@ -167,18 +164,18 @@ void Lesson::onChar(wxCommandEvent&) {
     std::get<instruction::Lesson>(*lesson).teach(true, true);
 }
 
-void Lesson::back() {
-    if (leaving) return;
+bool Lesson::leave() {
+    if (leaving) return false;
     try {
-        answers.save(database::session());
+        answers.save(host().services().session);
     } catch (const database::StoreError& error) {
-        show_error(GetParent(), to_wx(error.what()));
+        host().services().presenters.show_error(GetParent(), to_wx(error.what()));
     }
-    TutorialPage::back();
+    return TutorialPage::leave();
 }
 
-KeyboardHelp::KeyboardHelp(wxWindow* parent)
-    : TutorialPage(parent, to_wx("استكشف لوحة المفاتيح")),
+KeyboardHelp::KeyboardHelp(PageHost& host)
+    : TutorialPage(host, to_wx("استكشف لوحة المفاتيح")),
       letters(instruction::find_clips("tutorials/characters")) {
     set_accessible(txt, title_text->GetLabel());
     txt->SetFocus();

@@ -57,9 +57,7 @@ protected:
 
 TEST_F(ArabicKeyboard, LettersTypedOnTheArabicLayoutAnswerTheGuide) {
     ASSERT_TRUE(layout_set);
-    menu->Hide();
-    wxWeakRef<gui::Lesson> page = new gui::Lesson(tutorial.frame, 10 - 1);
-    page->top = menu;
+    wxWeakRef<gui::Lesson> page = &tutorial.frame->open<gui::Lesson>(10 - 1);
     for (int i = 0; i < 3; ++i) press("Return");
     ASSERT_TRUE(page->typing()) << "Enter on the Arabic layout walks the lesson";
     ASSERT_EQ(wxWindow::FindFocus(), page->txt);

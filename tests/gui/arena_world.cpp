@@ -60,11 +60,10 @@ ArenaWorld::ArenaWorld(ArenaOptions options)
     }
     config::initialize();
     database = paths::data_path() / "zerbavo.db";
-    database::setup(database);
+    services = make_services(NOWHERE, std::move(options.presenters));
     screen_reader::set_backend(std::make_unique<SpeechRecorder>(spoken.get()));
-    gui::set_last_student_name({});
 
-    frame = new gui::MainWindow();
+    frame = new gui::MainWindow(*services);
     // The start-up clip and the voice-over queued behind it would sound into whatever the
     // test listens for next, once the start-up clip ends on a slow machine.
     sound::stop_all();
@@ -74,8 +73,6 @@ ArenaWorld::ArenaWorld(ArenaOptions options)
 ArenaWorld::~ArenaWorld() {
     frame->Destroy();
     pump(20);
-    gui::set_error_presenter({});
-    gui::set_retry_presenter({});
     screen_reader::set_backend(nullptr);
 }
 

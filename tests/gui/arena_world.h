@@ -14,6 +14,7 @@
 #include <wx/timer.h>
 
 #include "core/screen_reader.h"
+#include "gui/services.h"
 #include "gui_world.h"
 #include "support/speech_recorder.h"
 
@@ -39,6 +40,8 @@ struct ArenaOptions {
     bool letters = true;  // the letter clips exist
     bool words = true;    // the word lists exist
     std::vector<std::string> arabic_words = {"كَتَبَ", "قلم"};
+    // How the world's window answers its boxes; empty members show the real ones.
+    gui::Presenters presenters = {};
 };
 
 class ArenaWorld {
@@ -50,6 +53,7 @@ public:
 
     World world;
     std::filesystem::path database;
+    std::unique_ptr<gui::Services> services;
     gui::MainWindow* frame = nullptr;
     // What the screen reader was handed, in order.
     std::shared_ptr<std::vector<std::string>> spoken;

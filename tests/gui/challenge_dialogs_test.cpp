@@ -38,11 +38,12 @@ void click(wxWindow* button) {
 class ChallengeDialogs : public ::testing::Test {
 protected:
     ArenaWorld world;
+    std::string& last_name = world.services->last_name;
 };
 
 TEST_F(ChallengeDialogs, StartDialogVoicesItsChoices) {
     world.world.listen();
-    StartChallengeDialog dialog(world.frame, "تحدي الحروف");
+    StartChallengeDialog dialog(world.frame, last_name, "تحدي الحروف");
     pump(120);
     auto driver = when_modal<StartChallengeDialog>([](StartChallengeDialog& shown) {
         pump(120);  // the level choice took the focus as the dialog opened
@@ -56,7 +57,7 @@ TEST_F(ChallengeDialogs, StartDialogVoicesItsChoices) {
     EXPECT_THAT(world.world.heard(120), ElementsAre(menu + "prompt.wav", menu + "prompt.wav",
                                                     menu + "2.wav", menu + "0.wav"));
 
-    StartChallengeDialog languages(world.frame, "تحدي الحروف");
+    StartChallengeDialog languages(world.frame, last_name, "تحدي الحروف");
     auto chooser = when_modal<StartChallengeDialog>([](StartChallengeDialog& shown) {
         choose(shown.language_box, 1);
         shown.EndModal(wxID_CANCEL);
@@ -69,7 +70,7 @@ TEST_F(ChallengeDialogs, StartDialogVoicesItsChoices) {
 // Real Tab and Shift+Tab presses: wxGTK gives a choice no focus event of its own, and the
 // voice-over must still follow the focus both ways; the name field has none.
 TEST_F(ChallengeDialogs, StartDialogVoicesEachChoiceTheFocusReaches) {
-    StartChallengeDialog dialog(world.frame, "تحدي الحروف");
+    StartChallengeDialog dialog(world.frame, last_name, "تحدي الحروف");
     std::vector<std::string> heard;
     auto driver = when_modal<StartChallengeDialog>([&](StartChallengeDialog& shown) {
         pump(150);
@@ -92,7 +93,7 @@ TEST_F(ChallengeDialogs, StartDialogVoicesEachChoiceTheFocusReaches) {
 }
 
 TEST_F(ChallengeDialogs, StartDialogLooksAsAsked) {
-    StartChallengeDialog dialog(world.frame, "تحدي الكلمات");
+    StartChallengeDialog dialog(world.frame, last_name, "تحدي الكلمات");
     EXPECT_EQ(to_utf8(dialog.GetTitle()), "تحدي الكلمات");
     EXPECT_EQ(dialog.GetSize(), wxSize(660, 700));
     ASSERT_EQ(dialog.level_choice->GetCount(), 3u);
@@ -106,7 +107,7 @@ TEST_F(ChallengeDialogs, StartDialogLooksAsAsked) {
     EXPECT_EQ(start->GetId(), wxID_OK);
     EXPECT_EQ(dialog.student_name, "غير مسمى");
 
-    StartChallengeDialog without_languages(world.frame, "تحدي الحروف", false);
+    StartChallengeDialog without_languages(world.frame, last_name, "تحدي الحروف", false);
     EXPECT_EQ(without_languages.language_box, nullptr);
 }
 
@@ -140,8 +141,8 @@ TEST_F(ChallengeDialogs, StartingTakesTheChoicesAndTheTrimmedName) {
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string before = gui::last_student_name();
-        StartChallengeDialog dialog(world.frame, "تحدي الحروف");
+        const std::string before = last_name;
+        StartChallengeDialog dialog(world.frame, last_name, "تحدي الحروف");
         EXPECT_EQ(to_utf8(dialog.student_name_text->GetValue()), before);
         auto driver = when_modal<StartChallengeDialog>([&](StartChallengeDialog& shown) {
             shown.student_name_text->ChangeValue(to_wx(c.typed));
@@ -167,15 +168,15 @@ TEST_F(ChallengeDialogs, StartingTakesTheChoicesAndTheTrimmedName) {
         EXPECT_EQ(dialog.language, c.language_index);
         EXPECT_EQ(dialog.student_name, c.student_name);
         EXPECT_EQ(dialog.student_name_specified, c.specified);
-        EXPECT_EQ(gui::last_student_name(), c.remembered);
+        EXPECT_EQ(last_name, c.remembered);
     }
 }
 
 TEST_F(ChallengeDialogs, CancellingTakesNothingOver) {
-    gui::set_last_student_name("منى");
+    last_name = "منى";
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Escape" : "cancel button");
-        StartChallengeDialog dialog(world.frame, "تحدي الحروف");
+        StartChallengeDialog dialog(world.frame, last_name, "تحدي الحروف");
         auto driver = when_modal<StartChallengeDialog>([&](StartChallengeDialog& shown) {
             shown.student_name_text->ChangeValue(to_wx("سعيد"));
             if (escape)
@@ -184,7 +185,7 @@ TEST_F(ChallengeDialogs, CancellingTakesNothingOver) {
                 click(shown.FindWindow(wxID_CANCEL));
         });
         EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
-        EXPECT_EQ(gui::last_student_name(), "منى");
+        EXPECT_EQ(last_name, "منى");
         EXPECT_EQ(dialog.student_name, "غير مسمى");
         EXPECT_FALSE(dialog.student_name_specified);
     }
@@ -212,8 +213,8 @@ TEST_F(ChallengeDialogs, NewRecordMessageNamesTheBrokenRecord) {
          "الرقم الجديد: 7."},
     };
     for (const Case& c : cases) {
-        StudentNameDialog dialog(world.frame, "تحدي الحروف - العربية", 7, c.holder, c.previous,
-                                 "غير مسمى");
+        StudentNameDialog dialog(world.frame, last_name, "تحدي الحروف - العربية", 7, c.holder,
+                                 c.previous, "غير مسمى");
         EXPECT_TRUE(shows_text(&dialog, c.message)) << c.message;
         EXPECT_EQ(to_utf8(dialog.GetTitle()), "رقم قياسي جديد");
         EXPECT_EQ(to_utf8(dialog.name_text->GetValue()), "غير مسمى");
@@ -251,10 +252,10 @@ TEST_F(ChallengeDialogs, AskingForTheHolderSavesOrSkips) {
                 click(shown.FindWindow(wxID_CANCEL));
             }
         });
-        EXPECT_EQ(gui::ask_student_name_for_new_record(world.frame, "تحدي الكلمات - الإنجليزية", 6,
-                                                       previous, c.initial),
+        EXPECT_EQ(gui::ask_student_name_for_new_record(
+                      world.frame, last_name, "تحدي الكلمات - الإنجليزية", 6, previous, c.initial),
                   c.returned);
-        EXPECT_EQ(gui::last_student_name(), c.remembered);
+        EXPECT_EQ(last_name, c.remembered);
         EXPECT_TRUE(message_shown);
     }
 }
@@ -262,10 +263,10 @@ TEST_F(ChallengeDialogs, AskingForTheHolderSavesOrSkips) {
 TEST_F(ChallengeDialogs, SavedUnnamedHolderPrefillsTheNextStartAsAGivenName) {
     auto driver = when_modal<StudentNameDialog>(
         [](StudentNameDialog& shown) { click(shown.FindWindow(wxID_OK)); });
-    EXPECT_EQ(gui::ask_student_name_for_new_record(world.frame, "تحدي الحروف - العربية", 3,
-                                                   std::nullopt, "غير مسمى"),
+    EXPECT_EQ(gui::ask_student_name_for_new_record(world.frame, last_name, "تحدي الحروف - العربية",
+                                                   3, std::nullopt, "غير مسمى"),
               "غير مسمى");
-    StartChallengeDialog dialog(world.frame, "تحدي الحروف");
+    StartChallengeDialog dialog(world.frame, last_name, "تحدي الحروف");
     EXPECT_EQ(to_utf8(dialog.student_name_text->GetValue()), "غير مسمى");
     auto start = when_modal<StartChallengeDialog>(
         [](StartChallengeDialog& shown) { click(shown.FindWindow(wxID_OK)); });

@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(ChallengeLookOnPage, LettersPageIsBuiltAsAsked) {
-    auto* page = new gui::ChallengePage(arena.frame, std::nullopt, 1, 0);
+    auto* page = &arena.frame->open<gui::ChallengePage>(std::nullopt, 1, 0);
     pump(20);
     const int width = gui::get_challenge_content_width(wxGetDisplaySize().GetWidth());
     EXPECT_EQ(page->content_width, width);
@@ -88,7 +88,7 @@ TEST_F(ChallengeLookOnPage, LettersPageIsBuiltAsAsked) {
 }
 
 TEST_F(ChallengeLookOnPage, WordsPageAndLevelsOutsideTheTables) {
-    auto* page = new gui::WordsChallengePage(arena.frame, 1, 5, 1, "  ", false);
+    auto* page = &arena.frame->open<gui::WordsChallengePage>(1, 5, 1, "  ", false);
     pump(20);
     EXPECT_EQ(page->round.total(), 180);
     EXPECT_EQ(page->round.student_name(), "غير مسمى");

@@ -285,7 +285,7 @@ TEST_F(ChallengeRound, EndOfRoundDecidesRecordNameAndGoldPoint) {
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.what);
-        database::Session& session = database::session();
+        database::Session& session = arena.services->session;
         for (auto table : {database::Table::acheivements, database::Table::goldpoints,
                            database::Table::record_history})
             session.delete_all(table);
@@ -399,7 +399,8 @@ TEST_F(ChallengeRound, ReplayStartsAFreshPageWithTheSameSettings) {
     EXPECT_EQ(fresh->language, 0);
     EXPECT_EQ(fresh->round.student_name(), "Huda");
     EXPECT_TRUE(fresh->round.student_name_specified());
-    EXPECT_EQ(fresh->top, menu);
+    EXPECT_EQ(&arena.frame->top(), fresh);
+    EXPECT_EQ(arena.frame->submenu(), menu);
     EXPECT_NE(dynamic_cast<gui::ChallengePage*>(fresh), nullptr);
     EXPECT_THAT(arena.world.heard(200), Contains(CHALLENGES + "0.wav"));
     EXPECT_FALSE(old_page);
@@ -410,7 +411,7 @@ TEST_F(ChallengeRound, TheNextVisitTypesIntoTheSameFieldJudgedByItsOwnPage) {
     SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
     // The answer field is made once and lent to every round page (a new one costs memory for
     // good); the round that ended hid it, and the old page must not judge what comes next.
-    auto* first = new gui::ChallengePage(arena.frame);
+    auto* first = &arena.frame->open<gui::ChallengePage>();
     pump(20);
     wxTextCtrl* field = first->txt;
     first->begin_challenge();
@@ -420,7 +421,7 @@ TEST_F(ChallengeRound, TheNextVisitTypesIntoTheSameFieldJudgedByItsOwnPage) {
     EXPECT_FALSE(field->IsShown());
     pump(50);  // the first page goes
 
-    auto* second = new gui::ChallengePage(arena.frame);
+    auto* second = &arena.frame->open<gui::ChallengePage>();
     pump(20);
     EXPECT_EQ(second->txt, field);
     EXPECT_TRUE(second->IsDescendant(field));
@@ -450,7 +451,8 @@ TEST_F(ChallengeRound, AFailedSaveIsOfferedAgainAndTheRoundKeptUntilStoredOrGive
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // Omar's record of 1, which Sara's round of 2 breaks: a gold point, a history row.
-        database::Session& seed = database::setup(arena.database);
+        arena.services->session = database::open_database(arena.database);
+        database::Session& seed = arena.services->session;
         for (auto table : {database::Table::acheivements, database::Table::goldpoints,
                            database::Table::record_history})
             seed.delete_all(table);
@@ -468,16 +470,19 @@ TEST_F(ChallengeRound, AFailedSaveIsOfferedAgainAndTheRoundKeptUntilStoredOrGive
                 "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
         else
             other->exec("BEGIN IMMEDIATE");  // the record can still be read, not written
-        database::setup(arena.database, std::chrono::milliseconds(300));
+        arena.services->session =
+            database::open_database(arena.database, {}, std::chrono::milliseconds(300));
 
         std::vector<std::string> asked, errors;
-        gui::set_retry_presenter([&](wxWindow*, const wxString& message) {
+        // Each case answers the boxes its own way, on the services the world built.
+        arena.services->presenters.retry = [&](wxWindow*, const wxString& message) {
             asked.push_back(to_utf8(message));
             if (c.try_again) other.reset();
             return c.try_again && asked.size() == 1;
-        });
-        gui::set_error_presenter(
-            [&](wxWindow*, const wxString& message) { errors.push_back(to_utf8(message)); });
+        };
+        arena.services->presenters.error = [&](wxWindow*, const wxString& message) {
+            errors.push_back(to_utf8(message));
+        };
         BaseChallengePage* page = open_round("chars", {.name = "Sara"});
         begin(page);
         send_text(page->txt, page->current_answer());
@@ -503,7 +508,7 @@ TEST_F(ChallengeRound, AFailedSaveIsOfferedAgainAndTheRoundKeptUntilStoredOrGive
         EXPECT_EQ(count("acheivements"), c.rounds);
         EXPECT_EQ(count("record_history"), c.history);
         EXPECT_EQ(count("goldpoints"), c.gold);
-        EXPECT_FALSE(database::session().in_transaction());
+        EXPECT_FALSE(arena.services->session.in_transaction());
         EXPECT_EQ(arena.shown_round(), nullptr);
         menu->back();
         pump(20);
@@ -513,8 +518,9 @@ TEST_F(ChallengeRound, AFailedSaveIsOfferedAgainAndTheRoundKeptUntilStoredOrGive
 TEST_F(ChallengeRound, ARecordThatCannotBeReadIsNoNewRecord) {
     SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
     std::vector<std::string> errors;
-    gui::set_error_presenter(
-        [&](wxWindow*, const wxString& message) { errors.push_back(to_utf8(message)); });
+    arena.services->presenters.error = [&](wxWindow*, const wxString& message) {
+        errors.push_back(to_utf8(message));
+    };
     // No name and no record yet: a readable file would make this the first record.
     BaseChallengePage* page = open_round("chars", {.name = ""});
     begin(page);
@@ -625,7 +631,7 @@ TEST_F(ChallengeRound, RealLevelThreeRoundLastsItsMinute) {
     EXPECT_LT(seconds, 65.0);
     EXPECT_THAT(summary, ::testing::HasSubstr("مدة التحدي: دقيقة واحدة."));
     ASSERT_TRUE(pump_until([&] { return arena.shown_round() == nullptr && menu->IsShown(); }));
-    const auto rows = database::session().select({.student_name = "Sara"});
+    const auto rows = arena.services->session.select({.student_name = "Sara"});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].correct, 2);
     EXPECT_EQ(rows[0].level, 3);

@@ -13,6 +13,17 @@
 namespace zerbavo::test {
 namespace fs = std::filesystem;
 
+std::unique_ptr<gui::Services> make_services(gui::UpdateSource source, gui::Presenters presenters) {
+    // Made by the settings' set-up in the program; a window alone needs only the folder.
+    fs::create_directories(paths::data_path());
+    return std::make_unique<gui::Services>(paths::locations(),
+                                           gui::Services::Options{
+                                               .presenters = std::move(presenters),
+                                               .draw_seed = DRAW_SEED,
+                                               .update_source = std::move(source),
+                                           });
+}
+
 void pump(int ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     do {

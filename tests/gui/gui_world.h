@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/window.h>
 
+#include "gui/services.h"
 #include "support/environment.h"
 #include "support/temp_dir.h"
 
@@ -27,6 +29,14 @@ inline constexpr const char* WINE_RICH_EDIT =
 
 // The seed of every round's draw in the test program: each run asks the same items.
 inline constexpr std::uint32_t DRAW_SEED = 1;
+
+// Where a window's update check finds nothing, at once.
+inline const gui::UpdateSource NOWHERE{"https://127.0.0.1:1/", {}};
+
+// The services of a test run over the locations fixed now: each round drawn from DRAW_SEED, and
+// the update check looking `source`.
+std::unique_ptr<gui::Services> make_services(gui::UpdateSource source = NOWHERE,
+                                             gui::Presenters presenters = {});
 
 // The disk driver's output file, fixed by the test program before the player opens.
 const std::filesystem::path& audio_output();

@@ -49,9 +49,7 @@ protected:
 
     // The page opened at a unit, as the menu opens it at the first.
     gui::Lesson* open_at(int unit) {
-        menu->Hide();
-        auto* page = new gui::Lesson(tutorial.frame, unit);
-        page->top = menu;
+        auto* page = &tutorial.frame->open<gui::Lesson>(unit);
         pump(20);
         return page;
     }
@@ -150,7 +148,7 @@ TEST_F(Guide, AnAssessmentAsksEachLetterUntilItIsTypedAndThenTeachesOn) {
     // Left, the page keeps every judged answer for the hard letters view, oldest last.
     TutorialWorld::key(WXK_ESCAPE);
     pump(AFTER_CLIP);
-    const auto answers = database::session().select_letter_answers();
+    const auto answers = tutorial.services->session.select_letter_answers();
     ASSERT_EQ(answers.size(), 10u);
     EXPECT_EQ(answers.back().asked, "ب");
     EXPECT_EQ(answers.back().typed, "ي");
@@ -217,7 +215,7 @@ TEST_F(Guide, EscapeLeavesFromEitherModeAndTheQueuedLetterIsNotHeard) {
 
 TEST_F(Guide, EveryWalkOfTheGuideSoundsTheSameFromWelcomeToTheEnd) {
     Heard expected;
-    for (const instruction::Unit& unit : instruction::lessons()) {
+    for (const instruction::Unit& unit : instruction::make_lessons()) {
         if (const auto* lesson = std::get_if<instruction::Lesson>(&unit)) {
             for (const std::string& clip : lesson->material) expected.push_back(slashed(clip));
         } else {

@@ -87,7 +87,7 @@ TEST_F(HardLettersDrill, ALetterAnsweredWrongComesBackAndEscapeSaysHowItWent) {
     EXPECT_TRUE(arena.frame->submenu()->IsShown());
 
     // Kept for the hard letters view, and nothing for records or gold points.
-    auto& session = database::session();
+    auto& session = arena.services->session;
     const auto answers = session.select_letter_answers();
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[1].asked, first);
@@ -101,7 +101,7 @@ TEST_F(HardLettersDrill, ALetterAnsweredWrongComesBackAndEscapeSaysHowItWent) {
 TEST_F(HardLettersDrill, AnEarlierErrorMakesTheLetterComeFirst) {
     // The letter one seed asks first, without a past and then with one.
     auto first_letter = [&] {
-        auto* page = new HardLettersDrillPage(arena.frame, 2);
+        auto* page = &arena.frame->open<HardLettersDrillPage>(2);
         page->start(0);
         const std::string letter = page->letter();
         page->Destroy();
@@ -116,7 +116,7 @@ TEST_F(HardLettersDrill, AnEarlierErrorMakesTheLetterComeFirst) {
             past.record("ت", "ب", false);
             past.record("ب", "ب", true);
         }
-        past.save(database::session());
+        past.save(arena.services->session);
     }
     EXPECT_EQ(first_letter(), "ت");
 }

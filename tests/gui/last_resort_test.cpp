@@ -16,20 +16,19 @@ namespace {
 // An event handler that failed half-way through a change of the results: the toolkit catches
 // what escaped and asks the application what to do.
 TEST(LastResort, AnEscapedExceptionIsToldInArabicAndLeavesTheResultsWhole) {
-    ArenaWorld arena;
     std::vector<std::string> shown;
-    gui::set_error_presenter(
-        [&](wxWindow*, const wxString& message) { shown.push_back(gui::to_utf8(message)); });
-    database::Session& session = database::session();
+    ArenaWorld arena({.presenters = {.error = [&](wxWindow*, const wxString& message) {
+                          shown.push_back(gui::to_utf8(message));
+                      }}});
+    database::Session& session = arena.services->session;
     session.add(database::GoldPoint{.points = 5});
 
     bool goes_on = false;
     try {
         throw std::runtime_error("half-way");
     } catch (...) {
-        goes_on = gui::recover_from_escaped_exception();
+        goes_on = gui::recover_from_escaped_exception(*arena.services);
     }
-    gui::set_error_presenter({});
 
     EXPECT_TRUE(goes_on);
     EXPECT_EQ(shown, std::vector<std::string>{gui::ESCAPED_EXCEPTION_MESSAGE});

@@ -36,9 +36,6 @@ int main(int argc, char** argv) {
     zerbavo::platform::set_environment("SDL_AUDIODRIVER", "disk");
     zerbavo::test::set_disk_audio_output(zerbavo::test::output_file);
     zerbavo::sound::setup();
-    // Every window checks for updates as it opens; here nothing answers, at once.
-    zerbavo::gui::set_update_source(zerbavo::gui::UpdateSource{"https://127.0.0.1:1/", {}});
-    zerbavo::gui::set_draw_seed(zerbavo::test::DRAW_SEED);
 
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;

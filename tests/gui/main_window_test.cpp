@@ -10,6 +10,7 @@
 #include <wx/weakref.h>
 
 #include "arena_world.h"
+#include "core/paths.h"
 #include "core/sound.h"
 #include "gui/challenges.h"
 #include "gui/dialogs.h"
@@ -41,7 +42,7 @@ protected:
     }
 
     void open(bool wait_for_startup = true) {
-        window = new MainWindow;
+        window = new MainWindow(*services);
         window->Raise();
         if (wait_for_startup) {
             Clips startup{STARTUP};
@@ -64,8 +65,18 @@ protected:
     }
 
     World world;
+    std::unique_ptr<Services> services = test::make_services();
     wxWeakRef<MainWindow> window;
 };
+
+// The run's results file is the one under the data folder, opened with the services.
+TEST(Services, HoldTheResultsFileOfTheDataFolder) {
+    World world;
+    std::filesystem::create_directories(paths::data_path());
+    Services services(paths::locations());
+    EXPECT_EQ(services.session.file(), paths::data_path() / "zerbavo.db");
+    EXPECT_TRUE(std::filesystem::exists(paths::data_path() / "zerbavo.db"));
+}
 
 TEST_F(MainWindowTest, WindowIsRightToLeftWithTitleMenuBarAndMainMenu) {
     open(false);
@@ -337,13 +348,13 @@ class ReorderedMenu : public MenuPage {
 public:
     static constexpr MenuOption options[] = {
         {"جديد", "new"}, {"رجوع", "back"}, {"تحدي الكلمات", "words"}, {"تحدي الحروف", "chars"}};
-    explicit ReorderedMenu(wxWindow* parent) : MenuPage(parent, "x", "challenges", options, true) {}
+    explicit ReorderedMenu(PageHost& host) : MenuPage(host, "x", "challenges", options, true) {}
     void selected() override {}
 };
 
 TEST_F(MainWindowTest, AnInsertedOptionLeavesEveryOtherOptionItsOwnVoice) {
     open();
-    auto* menu = new ReorderedMenu(window);
+    auto* menu = new ReorderedMenu(*window);
     test::pump(50);
     const auto move_to = [&](int position) {
         menu->optionsList->SetSelection(position);

@@ -272,7 +272,6 @@ TEST_F(ScreenReader, UpdateDownloadDialogReadsItsStatusAndButton) {
         r.status = 404;
     });
     server.start();
-    gui::set_update_source(gui::UpdateSource{server.url("/info.json"), server.ca_file()});
     json seen;
     auto driver = when_modal<gui::UpdateDownloadDialog>([&](gui::UpdateDownloadDialog& shown) {
         shown.Raise();
@@ -282,12 +281,11 @@ TEST_F(ScreenReader, UpdateDownloadDialogReadsItsStatusAndButton) {
         gate.open();
     });
     {
-        gui::UpdateDownloadDialog dialog(arena.frame,
-                                         {"1.8", server.url("/zerbavo-1.8.exe"), true, {}});
+        gui::UpdateDownloadDialog dialog(
+            arena.frame, {"1.8", server.url("/zerbavo-1.8.exe"), true, {}}, {}, server.ca_file());
         EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
         EXPECT_EQ(to_utf8(dialog.status_label->GetLabel()), "تم إلغاء تنزيل التحديث.");
     }
-    gui::set_update_source(gui::UpdateSource{"https://127.0.0.1:1/", {}});
     EXPECT_EQ(seen.value("window_role", json()), "dialog") << seen.dump();
     EXPECT_EQ(seen.value("window_name", json()), "تنزيل التحديث");
     EXPECT_EQ(seen.value("window_description", json()), "جاري تنزيل التحديث...");
@@ -318,15 +316,15 @@ TEST_F(ScreenReaderTutorials, GuideAndExplorerNameWhatHasTheFocus) {
 // The statistics dialog opened from the main menu: a dialog to the reader, every stop of Tab
 // named, the list read under what it shows with its current row.
 TEST_F(ScreenReader, StatsDialogReadsAsItShows) {
-    database::session().add(database::Acheivment{.name = "تحدي الحروف",
-                                                 .student_name = "علي",
-                                                 .questions = 14,
-                                                 .scores = 90,
-                                                 .avrage = 1.0,
-                                                 .correct = 12,
-                                                 .level = 1,
-                                                 .language = 0});
-    database::session().commit();
+    arena.services->session.add(database::Acheivment{.name = "تحدي الحروف",
+                                                     .student_name = "علي",
+                                                     .questions = 14,
+                                                     .scores = 90,
+                                                     .avrage = 1.0,
+                                                     .correct = 12,
+                                                     .level = 1,
+                                                     .language = 0});
+    arena.services->session.commit();
     gui::MenuPage* main_menu = arena.frame->main_menu();
     main_menu->optionsList->SetSelection(2);
     json opened, list;

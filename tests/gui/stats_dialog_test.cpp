@@ -81,21 +81,20 @@ private:
 
 class StatsDialogTest : public ::testing::Test {
 protected:
-    ArenaWorld arena;
-    database::Session& session = database::session();
+    ArenaWorld arena{
+        {.presenters = {
+             .error = [this](wxWindow*,
+                             const wxString& message) { errors.push_back(to_utf8(message)); },
+             .question =
+                 [this](wxWindow*, const wxString& message, const wxString&) {
+                     questions.push_back(to_utf8(message));
+                     return answer_yes;
+                 },
+         }}};
+    database::Session& session = arena.services->session;
     std::vector<std::string> errors;
     std::vector<std::string> questions;
     bool answer_yes = true;
-
-    StatsDialogTest() {
-        gui::set_error_presenter(
-            [this](wxWindow*, const wxString& message) { errors.push_back(to_utf8(message)); });
-        gui::set_question_presenter([this](wxWindow*, const wxString& message, const wxString&) {
-            questions.push_back(to_utf8(message));
-            return answer_yes;
-        });
-    }
-    ~StatsDialogTest() override { gui::set_question_presenter({}); }
 
     Acheivment round(const std::string& name, std::optional<std::string> student, int level,
                      int language, int correct, int scores = 90) {
@@ -127,8 +126,8 @@ protected:
     // Open beside the main window, not modally, so the test drives it as a user would.
     StatsDialog* open() {
         auto* dialog = new StatsDialog(
-            arena.frame, [this] { return stats::build_stats_summary(session); },
-            &gui::MainPanel::reset_stats);
+            arena.frame, session, arena.services->presenters,
+            [this] { return stats::build_stats_summary(session); }, &gui::MainPanel::reset_stats);
         dialog->Show();
         dialog->Raise();
         dialog->champions_list->SetFocus();

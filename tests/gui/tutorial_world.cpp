@@ -32,7 +32,7 @@ TutorialWorld::TutorialWorld(bool curriculum_clips)
             added.push_back(path);
             world.add_clip(path, TUTORIAL_CLIP_MS);
         };
-        for (const instruction::Unit& unit : instruction::lessons()) {
+        for (const instruction::Unit& unit : instruction::make_lessons()) {
             if (const auto* lesson = std::get_if<instruction::Lesson>(&unit)) {
                 for (const std::string& clip : lesson->material) add(clip);
             } else {
@@ -43,9 +43,9 @@ TutorialWorld::TutorialWorld(bool curriculum_clips)
         }
     }
     config::initialize();
-    database::setup(paths::data_path() / "zerbavo.db");
+    services = make_services();
     screen_reader::set_backend(std::make_unique<SpeechRecorder>(spoken.get()));
-    frame = new gui::MainWindow();
+    frame = new gui::MainWindow(*services);
     frame->Raise();
     // The start-up clip and the voice-over queued behind it would sound into whatever the
     // test listens for next, once the start-up clip ends on a slow machine.

@@ -45,6 +45,7 @@ public:
     static void type(const std::string& utf8);
 
     World world;
+    std::unique_ptr<gui::Services> services;
     wxWeakRef<gui::MainWindow> frame;
     std::shared_ptr<std::vector<std::string>> spoken;
 

@@ -45,7 +45,6 @@ class UpdateFlowTest : public testing::Test {
 protected:
     UpdateFlowTest() {
         screen_reader::set_backend(std::make_unique<test::SpeechRecorder>(&spoken));
-        set_update_source(UpdateSource{server.url(INFO), server.ca_file()});
     }
     ~UpdateFlowTest() override {
         gate.open();
@@ -53,7 +52,6 @@ protected:
         test::pump(50);
         server.stop();
         screen_reader::set_backend(nullptr);
-        set_update_source(UpdateSource{"https://127.0.0.1:1/", {}});
     }
 
     fs::path updates() const { return paths::data_path() / "updates"; }
@@ -106,7 +104,8 @@ protected:
     }
 
     void open() {
-        window = new MainWindow;
+        services = test::make_services(source);
+        window = new MainWindow(*services);
         window->Raise();
     }
     void check_manually() {
@@ -134,6 +133,9 @@ protected:
     std::size_t stop_at = SIZE_MAX;
     ModalScript script;
     std::vector<std::string> spoken;
+    // Where the window opened next looks.
+    UpdateSource source{server.url(INFO), server.ca_file()};
+    std::unique_ptr<Services> services;
     wxWeakRef<MainWindow> window;
 };
 
@@ -144,14 +146,14 @@ TEST_F(UpdateFlowTest, SilentCheckWithoutNetworkShowsNothingAndStartUpDoesNotWai
     publish("1.7");
     stall_info = true;
     server.start();
-    set_update_source(UpdateSource{"https://127.0.0.1:1/", server.ca_file()});
+    source = UpdateSource{"https://127.0.0.1:1/", server.ca_file()};
     open();
     ASSERT_TRUE(check_over());
     EXPECT_TRUE(script.boxes.empty());
     EXPECT_TRUE(spoken.empty());
 
     // A check that hangs keeps nothing waiting: the window runs and answers meanwhile.
-    set_update_source(UpdateSource{server.url(INFO), server.ca_file()});
+    window->services().update_source = UpdateSource{server.url(INFO), server.ca_file()};
     check_manually();
     test::pump(200);
     EXPECT_TRUE(window->update_check_running);
@@ -350,7 +352,8 @@ TEST_F(UpdateFlowTest, YesDownloadsWithShownAndSpokenProgressToCompletion) {
 
 TEST_F(UpdateFlowTest, UnknownSizeCountsMegabytesAndTheGaugeNeverPassesAHundred) {
     // Never shown, so the download it would start never begins.
-    UpdateDownloadDialog dialog(nullptr, {"1.8", server.url("/files/zerbavo-1.8.exe"), true, {}});
+    UpdateDownloadDialog dialog(nullptr, {"1.8", server.url("/files/zerbavo-1.8.exe"), true, {}},
+                                {}, server.ca_file());
     dialog.update_progress(65536, 0);
     EXPECT_EQ(to_utf8(dialog.status_label->GetLabel()), "جاري تنزيل التحديث... 0.1 ميجابايت");
     dialog.update_progress(12 * 1048576 + 524288, 0);

@@ -29,7 +29,8 @@ TEST(UpdateOnWindows, ADownloadedInstallerWithoutATrustedSignatureIsNotStarted) 
     test::UpdateServer server;
     std::vector<std::string> spoken;
     screen_reader::set_backend(std::make_unique<test::SpeechRecorder>(&spoken));
-    set_update_source(UpdateSource{server.url("/media/versions/local.json"), server.ca_file()});
+    auto services =
+        test::make_services({server.url("/media/versions/local.json"), server.ca_file()});
     ModalScript script;  // Yes to the offer, OK to every box
     bool closed = false;
     script.during_download = [&](UpdateDownloadDialog& d) {
@@ -38,7 +39,8 @@ TEST(UpdateOnWindows, ADownloadedInstallerWithoutATrustedSignatureIsNotStarted) 
             d.Close();
         }
     };
-    wxWeakRef<MainWindow> window(new MainWindow);  // the silent check at start-up finds 1.10
+    // The silent check at start-up finds 1.10.
+    wxWeakRef<MainWindow> window(new MainWindow(*services));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (script.results.empty() && std::chrono::steady_clock::now() < until) test::pump(10);
 
@@ -66,7 +68,6 @@ TEST(UpdateOnWindows, ADownloadedInstallerWithoutATrustedSignatureIsNotStarted) 
     if (window) window->Destroy();
     test::pump(50);
     screen_reader::set_backend(nullptr);
-    set_update_source(UpdateSource{"https://127.0.0.1:1/", {}});
 }
 
 #endif

@@ -313,8 +313,6 @@ bool is_column_definition(std::string_view text) {
     return true;
 }
 
-std::optional<Session> run_session;
-
 }  // namespace
 
 std::string local_timestamp(std::chrono::system_clock::time_point when) {
@@ -732,17 +730,6 @@ Session open_database(const std::filesystem::path& file, Session::Clock clock,
         if (!error.file_in_use()) throw;
         throw StoreError(IN_USE_AT_START + path_text(file), error.detail(), true);
     }
-}
-
-Session& setup(const std::filesystem::path& file, std::chrono::milliseconds lock_wait) {
-    run_session.reset();
-    run_session.emplace(open_database(file, {}, lock_wait));
-    return *run_session;
-}
-
-Session& session() {
-    if (!run_session) throw std::logic_error("the results database has not been set up");
-    return *run_session;
 }
 
 }  // namespace zerbavo::database

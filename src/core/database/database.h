@@ -1,5 +1,5 @@
 #pragma once
-// The results file: its rows, its one session, and its set-up at start-up.
+// The results file: its rows, and the session that reads and writes them.
 //
 // Errors: every operation that touches the file throws StoreError on failure. Its what() is an
 // Arabic sentence fit for an error box titled "خطأ"; detail() keeps SQLite's own text. A failed
@@ -212,9 +212,5 @@ void add_column_if_missing(const std::filesystem::path& file, std::string_view t
 // alone.
 Session open_database(const std::filesystem::path& file, Session::Clock clock = {},
                       std::chrono::milliseconds lock_wait = LOCK_WAIT);
-
-// The run's session: set up once at start-up, then reached through session().
-Session& setup(const std::filesystem::path& file, std::chrono::milliseconds lock_wait = LOCK_WAIT);
-Session& session();
 
 }  // namespace zerbavo::database

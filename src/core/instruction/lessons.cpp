@@ -9,6 +9,8 @@ namespace {
 
 std::string level_folder(int level) { return "tutorials\\level_" + std::to_string(level) + "\\"; }
 
+}  // namespace
+
 // Titles and items as the guide speaks and shows them; "center row.wav" keeps its space.
 std::vector<Unit> make_lessons() {
     const std::string ask = "اكتب الحرف الذي تسمعه";
@@ -49,8 +51,6 @@ std::vector<Unit> make_lessons() {
     return units;
 }
 
-}  // namespace
-
 Lesson::Lesson(std::string title, std::vector<std::string> files, int level)
     : title(std::move(title)), level(level) {
     for (const std::string& file : files) material.push_back(level_folder(level) + file);
@@ -75,11 +75,6 @@ void Lesson::next() {
     }
     done = true;
     part = 0;
-}
-
-std::vector<Unit>& lessons() {
-    static std::vector<Unit> units = make_lessons();
-    return units;
 }
 
 const std::string& title_of(const Unit& unit) {

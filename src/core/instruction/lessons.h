@@ -29,9 +29,8 @@ public:
 
 using Unit = std::variant<Lesson, Assessment>;
 
-// The twenty units in order; made at the first call and kept for the run, so the page refers
-// to them and never copies them.
-std::vector<Unit>& lessons();
+// The twenty units in order, each at its start. The run keeps one set, which the guide walks.
+std::vector<Unit> make_lessons();
 
 const std::string& title_of(const Unit& unit);
 // Back to the unit's beginning: first part or item, not done.

@@ -662,12 +662,5 @@ TEST_F(ResultsFile, AddColumnTakesOnlyPlainNames) {
     EXPECT_EQ(columns_of(file, "goldpoints").size(), 3u);
 }
 
-TEST(RunSession, IsReachedOnlyAfterSetUp) {
-    test::TempDir folder;
-    Session& session = setup(folder / "zerbavo.db");
-    EXPECT_EQ(&database::session(), &session);
-    EXPECT_EQ(session.file(), folder / "zerbavo.db");
-}
-
 }  // namespace
 }  // namespace zerbavo::database

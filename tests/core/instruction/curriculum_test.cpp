@@ -26,9 +26,8 @@ using Heard = std::vector<std::string>;
 using test::Segment;
 
 TEST(Curriculum, TheGuideWalksTwentyUnitsAsThePageExpects) {
-    auto& units = instruction::lessons();
+    const auto units = instruction::make_lessons();
     ASSERT_EQ(units.size(), 20u);
-    EXPECT_EQ(&units, &instruction::lessons()) << "made once for the run";
     // The page starts on a lesson, and after an assessment there is always a lesson to go to.
     EXPECT_TRUE(std::holds_alternative<Lesson>(units.front()));
     EXPECT_TRUE(std::holds_alternative<Lesson>(units.back()));

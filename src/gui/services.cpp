@@ -1,0 +1,20 @@
+#include "gui/services.h"
+
+#include <utility>
+
+#include "core/voicing.h"
+
+namespace zerbavo::gui {
+
+Services::Services(paths::Locations where, Options options)
+    : locations(std::move(where)),
+      session(database::open_database(locations.data_path / "zerbavo.db")),
+      presenters(std::move(options.presenters)),
+      random(options.draw_seed),
+      update_source(std::move(options.update_source)),
+      curriculum(instruction::make_lessons()),
+      clips(clips::load()) {}
+
+Services::Services(paths::Locations where) : Services(std::move(where), Options{}) {}
+
+}  // namespace zerbavo::gui

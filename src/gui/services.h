@@ -1,0 +1,67 @@
+#pragma once
+// What the whole run shares, built once by the entry and handed to the main window; pages reach
+// it through their PageHost. Tests build their own, with the seams set in Options.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/app_update.h"
+#include "core/clip_catalogue.h"
+#include "core/database/database.h"
+#include "core/instruction/lessons.h"
+#include "core/paths.h"
+#include "gui/components.h"
+
+namespace zerbavo::gui {
+
+// Where the update check and the download look.
+struct UpdateSource {
+    std::string address = app_update::VERSION_INFO_URL;
+    std::filesystem::path ca_bundle;  // empty: the system's trust store
+};
+
+// Seeds every draw: each from the system, or all with one value so that a run can be repeated.
+class RandomSource {
+public:
+    explicit RandomSource(std::optional<std::uint32_t> fixed = std::nullopt) : fixed_(fixed) {}
+    std::uint32_t seed() { return fixed_ ? *fixed_ : std::random_device{}(); }
+
+private:
+    std::optional<std::uint32_t> fixed_;
+};
+
+class Services {
+public:
+    // What a test sets differently from the program.
+    struct Options {
+        Presenters presenters;
+        std::optional<std::uint32_t> draw_seed;
+        UpdateSource update_source;
+    };
+
+    // Opens (and brings up to date) the results file under the locations' data folder.
+    Services(paths::Locations locations, Options options);
+    explicit Services(paths::Locations locations);
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+
+    const paths::Locations locations;
+    database::Session session;
+    Presenters presenters;
+    RandomSource random;
+    UpdateSource update_source;
+    // The curriculum walked by the guide, each unit where the guide left it.
+    std::vector<instruction::Unit> curriculum;
+    // The name last typed into a start or new-record dialog this run (trimmed, never empty once
+    // set); it pre-fills the next start dialog. Never stored on disk.
+    std::string last_name;
+    // The clips the exercises voice, read once for the run.
+    std::shared_ptr<const clips::Catalogue> clips;
+};
+
+}  // namespace zerbavo::gui

@@ -473,7 +473,10 @@ TEST_F(StatsDialogTest, TheHardLettersPageShowsTheConfusedLettersCopiesThemAndIs
     EXPECT_EQ(to_utf8(dialog->notebook->GetPageText(2)), "الحروف الصعبة");
     const std::string text = to_utf8(dialog->hard_letters_text->GetValue());
     EXPECT_EQ(text, letter_practice::hard_letters_report(session.select_letter_answers(20)));
-    EXPECT_NE(text.find("كُتب بدلًا منه: ه 3 مرات."), std::string::npos);
+    // The confusion typed three times before the right letter shows once.
+    EXPECT_NE(text.find("الحرف ة (إجابات قليلة): صحيح 0 من إجابة واحدة، والدقة الموزونة 0%. "
+                        "كُتب بدلًا منه: ه مرة واحدة."),
+              std::string::npos);
 
     dialog->notebook->SetSelection(2);
     dialog->copy_hard_letters_button->SetFocus();

@@ -42,12 +42,21 @@ AnswerLog::AnswerLog(std::string_view source, std::int64_t language, Clock clock
 }
 
 void AnswerLog::record(std::string_view asked, std::string_view typed, bool correct) {
+    if (asked != asked_) attempt_ = 1;
     answers_.push_back(database::LetterAnswer{.source = source_,
                                               .language = language_,
                                               .asked = std::string(asked),
                                               .typed = std::string(typed),
                                               .correct = correct,
-                                              .answered_at = database::local_timestamp(clock_())});
+                                              .answered_at = database::local_timestamp(clock_()),
+                                              .attempt = attempt_});
+    if (correct) {
+        asked_.clear();
+        attempt_ = 1;
+    } else {
+        asked_ = asked;
+        ++attempt_;
+    }
 }
 
 void AnswerLog::save(database::Session& session) {

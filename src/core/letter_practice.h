@@ -34,6 +34,8 @@ public:
 
     AnswerLog(std::string_view source, std::int64_t language, Clock clock = {});
 
+    // Each answer carries its try at the item: 1 after a right answer (or as the sitting's
+    // first), one more after each wrong one, since an item is asked until it is answered right.
     void record(std::string_view asked, std::string_view typed, bool correct);
     // The answers not stored yet, oldest first.
     const std::vector<database::LetterAnswer>& answers() const { return answers_; }
@@ -49,6 +51,8 @@ private:
     std::int64_t language_;
     Clock clock_;
     std::vector<database::LetterAnswer> answers_;
+    std::string asked_;  // of the answer before, wrong; empty after a right one
+    std::int64_t attempt_ = 1;
 };
 
 // Letters with fewer first answers than this are marked as resting on few answers.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zerbavo::letter_practice {
@@ -68,6 +69,64 @@ TEST_F(LetterAnswers, ASittingIsStoredAsOneRoundAndReadBackNewestFirst) {
     EXPECT_EQ(all[2].answered_at, database::local_timestamp(NOW));
     EXPECT_EQ(session.select_letter_answers(1).size(), 1u);
     EXPECT_EQ(session.next_answer_round(), 3);
+}
+
+TEST_F(LetterAnswers, EachAnswerCarriesItsTryAtTheItemThroughTheStore) {
+    struct Case {
+        const char* what;
+        std::vector<std::tuple<std::string, std::string, bool>> answers;
+        std::vector<std::int64_t> attempts;
+    } cases[] = {
+        {"right at once, twice", {{"ب", "ب", true}, {"ت", "ت", true}}, {1, 1}},
+        {"retries until right", {{"ب", "ت", false}, {"ب", "ث", false}, {"ب", "ب", true}}, {1, 2, 3}},
+        {"the same letter asked again starts afresh",
+         {{"ب", "ت", false}, {"ب", "ب", true}, {"ب", "ب", true}},
+         {1, 2, 1}},
+        {"a new item after a wrong one (the item changed without a right answer)",
+         {{"ب", "ت", false}, {"ج", "ج", true}},
+         {1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        session.delete_all(database::Table::letter_answers);
+        AnswerLog log(ROUND_SOURCE, 0, [] { return NOW; });
+        for (const auto& [asked, typed, right] : c.answers) log.record(asked, typed, right);
+        std::vector<std::int64_t> logged;
+        for (const auto& a : log.answers()) logged.push_back(a.attempt.value_or(0));
+        EXPECT_EQ(logged, c.attempts);
+        log.save(session);
+        auto stored = session.select_letter_answers();
+        std::reverse(stored.begin(), stored.end());
+        std::vector<std::int64_t> read;
+        for (const auto& a : stored) read.push_back(a.attempt.value_or(0));
+        EXPECT_EQ(read, c.attempts);
+    }
+}
+
+TEST_F(LetterAnswers, AnswersStoredBeforeAttemptsWereKeptReadAsUnknown) {
+    test::TempDir other;
+    const auto old_file = other / "zerbavo.db";
+    { database::Session s = database::open_database(old_file); }
+    {
+        SQLite::Database db(old_file, SQLite::OPEN_READWRITE);
+        db.exec(
+            "DROP TABLE letter_answers;"
+            "CREATE TABLE letter_answers (id INTEGER NOT NULL, round_number INTEGER NOT NULL, "
+            "source VARCHAR NOT NULL, language INTEGER NOT NULL, asked VARCHAR NOT NULL, "
+            "typed VARCHAR NOT NULL, correct BOOLEAN NOT NULL, answered_at DATETIME, "
+            "PRIMARY KEY (id));"
+            "INSERT INTO letter_answers (round_number, source, language, asked, typed, correct) "
+            "VALUES (1, 'round', 0, 'ب', 'ت', 0);");
+    }
+    database::Session s = database::open_database(old_file);
+    AnswerLog log(DRILL_SOURCE, 0);
+    log.record("ب", "ب", true);
+    log.save(s);
+    const auto all = s.select_letter_answers();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].attempt, 1);
+    EXPECT_EQ(all[1].attempt, std::nullopt);
+    EXPECT_EQ(all[1].typed, "ت");
 }
 
 TEST_F(LetterAnswers, AnOlderFileGainsTheTableAndKeepsItsOwnTablesAsTheyWere) {

@@ -91,6 +91,7 @@ constexpr const char* CREATE_LETTER_ANSWERS =
     "\ttyped VARCHAR NOT NULL, \n"
     "\tcorrect BOOLEAN NOT NULL, \n"
     "\tanswered_at DATETIME, \n"
+    "\tattempt INTEGER, \n"
     "\tPRIMARY KEY (id)\n"
     ")";
 
@@ -112,7 +113,8 @@ const TableDefinition TABLES[] = {
       "new_holder", "new_record", "broken_at"}},
     {"letter_answers",
      CREATE_LETTER_ANSWERS,
-     {"id", "round_number", "source", "language", "asked", "typed", "correct", "answered_at"}},
+     {"id", "round_number", "source", "language", "asked", "typed", "correct", "answered_at",
+      "attempt"}},
 };
 
 struct Migration {
@@ -125,6 +127,8 @@ constexpr Migration MIGRATIONS[] = {
     {"acheivements", "language", "INTEGER DEFAULT 0"},
     {"acheivements", "is_achievement", "BOOLEAN DEFAULT 1"},
     {"record_history", "language", "INTEGER DEFAULT 0"},
+    // Rows from before it read as null: the attempt is not known.
+    {"letter_answers", "attempt", "INTEGER"},
 };
 
 constexpr const char* ACHEIVMENT_COLUMNS =
@@ -405,9 +409,9 @@ LetterAnswer Session::add(LetterAnswer row) {
     if (!row.answered_at) row.answered_at = local_timestamp(now());
     impl_->change(
         "INSERT INTO letter_answers (round_number, source, language, asked, typed, correct, "
-        "answered_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+        "answered_at, attempt) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
         {row.round_number, row.source, row.language, row.asked, row.typed,
-         std::int64_t{row.correct ? 1 : 0}, value_of(row.answered_at)});
+         std::int64_t{row.correct ? 1 : 0}, value_of(row.answered_at), value_of(row.attempt)});
     row.id = impl_->db.getLastInsertRowid();
     return row;
 }
@@ -500,7 +504,7 @@ std::vector<GoldPoint> Session::select_goldpoints() {
 
 std::vector<LetterAnswer> Session::select_letter_answers(std::optional<std::int64_t> rounds) {
     std::string sql =
-        "SELECT id, round_number, source, language, asked, typed, correct, answered_at "
+        "SELECT id, round_number, source, language, asked, typed, correct, answered_at, attempt "
         "FROM letter_answers";
     std::vector<Value> values;
     if (rounds) {
@@ -520,6 +524,7 @@ std::vector<LetterAnswer> Session::select_letter_answers(std::optional<std::int6
         a.typed = row.getColumn(5).getString();
         a.correct = optional_bool(row.getColumn(6)).value_or(false);
         a.answered_at = optional_text(row.getColumn(7));
+        a.attempt = optional_int(row.getColumn(8));
         return a;
     });
 }

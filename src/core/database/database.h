@@ -95,6 +95,9 @@ struct LetterAnswer {
     bool correct = false;
     // Local time as in record_history; left unset, the session's clock fills it in on insert.
     std::optional<std::string> answered_at{};
+    // Which try at the item this was: 1 the first, 2 and on the retries; absent (rows stored
+    // before it was kept) when not known.
+    std::optional<std::int64_t> attempt{};
 
     bool operator==(const LetterAnswer&) const = default;
 };

@@ -123,9 +123,11 @@ std::map<std::string, Tally> tally(std::span<const database::LetterAnswer> newes
     for (std::size_t k = newest_first.size(); k-- > 0;) {
         const auto& answer = newest_first[k];
         const bool same_sitting = previous && previous->round_number == answer.round_number;
-        // A miss keeps the same letter asked; an older row, stored before attempts were,
-        // counts as a retry only right after a miss of the same letter in the same sitting.
-        const bool retry = same_sitting && previous->asked == answer.asked && !previous->correct;
+        // A row stored before attempts were kept counts as a retry only right after a miss of
+        // the same letter in the same sitting (a miss keeps the letter asked).
+        const bool retry =
+            answer.attempt ? *answer.attempt > 1
+                           : same_sitting && previous->asked == answer.asked && !previous->correct;
         if (!retry) item_judged = false;
         previous = &answer;
         if (language && answer.language != *language) continue;

@@ -239,6 +239,19 @@ TEST(LetterModel, CountsAnItemsFirstAnswerOnlyAndKeysOfTheOtherLanguageApart) {
     const auto two = standings(history({{{"ة", "ه", 0}}, {{"ة", "ة", 0}}}), 0);
     EXPECT_EQ(two[0].answers, 2);
     EXPECT_EQ(two[0].retries, 0);
+    // Where the try is stored, it decides: a first try after a miss of the same letter is a
+    // new item, and a slip that counted as the first try leaves the next one judged.
+    auto tried = history({{{"ة", "ه", 0}, {"ة", "ة", 0}, {"ب", "x", 0}, {"ب", "ب", 0}}});
+    const std::int64_t attempts[] = {2, 1, 1, 1};  // newest first
+    for (std::size_t i = 0; i < tried.size(); ++i) tried[i].attempt = attempts[i];
+    const auto by_try = standings(tried, 0);
+    ASSERT_EQ(by_try.size(), 2u);
+    EXPECT_EQ(by_try[0].letter, "ة");
+    EXPECT_EQ(by_try[0].answers, 2);
+    EXPECT_EQ(by_try[0].retries, 0);
+    EXPECT_EQ(by_try[1].answers, 1);
+    EXPECT_EQ(by_try[1].right, 1);
+    EXPECT_EQ(by_try[1].layout_slips, 1);
     // A sitting of slips only gives the letter no first answer: it is not ranked.
     EXPECT_TRUE(standings(history({{{"ب", "x", 0}}}), 0).empty());
 }

@@ -10,6 +10,7 @@
 #include "core/database/database.h"
 #include "core/database/vocabulary.h"
 #include "core/letter_practice.h"
+#include "core/progress.h"
 #include "gui/components.h"
 #include "gui/text.h"
 
@@ -18,6 +19,13 @@ namespace zerbavo::gui {
 namespace {
 
 constexpr const char* HARD_LETTERS_TITLE = "الحروف الصعبة";
+constexpr const char* PROGRESS_TITLE = "التقدم عبر الوقت";
+
+// The caret at the start, where a screen reader starts reading.
+void show_from_start(wxTextCtrl* control, const std::string& text) {
+    control->ChangeValue(to_wx(text));
+    control->SetInsertionPoint(0);
+}
 
 constexpr int LIST_COLUMN_WIDTHS[] = {90, 260, 110, 190, 220, 150};
 
@@ -84,10 +92,13 @@ StatsDialog::StatsDialog(wxWindow* parent, StatsBuilder stats_builder_, ResetHan
                                 scaled_dimension(760, 620, 760, Axis::height, 120)));
     details_page = build_details_page();
     champions_page = build_champions_page();
-    hard_letters_page = build_hard_letters_page();
+    hard_letters_page =
+        build_text_page(HARD_LETTERS_TITLE, hard_letters_text, copy_hard_letters_button);
+    progress_page = build_text_page(PROGRESS_TITLE, progress_text, copy_progress_button);
     notebook->AddPage(details_page, wxString::FromUTF8("الإحصائيات التفصيلية"));
     notebook->AddPage(champions_page, wxString::FromUTF8("أبطال الكيبورد"));
     notebook->AddPage(hard_letters_page, wxString::FromUTF8(HARD_LETTERS_TITLE));
+    notebook->AddPage(progress_page, wxString::FromUTF8(PROGRESS_TITLE));
     notebook->SetSelection(1);
     set_accessible(notebook, heading->GetLabel());
     describe_dialog(this, heading->GetLabel(), heading);
@@ -132,24 +143,22 @@ wxPanel* StatsDialog::build_details_page() {
     return page;
 }
 
-wxPanel* StatsDialog::build_hard_letters_page() {
+wxPanel* StatsDialog::build_text_page(const char* title, wxTextCtrl*& text, wxButton*& copy) {
     auto* page = new wxPanel(notebook);
-    hard_letters_text =
-        new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                       wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_WORDWRAP);
-    hard_letters_text->SetFont(plain(24));
-    hard_letters_text->SetForegroundColour(MENU_TEXT);
-    hard_letters_text->SetBackgroundColour(SUMMARY_TEXT_BACKGROUND);
-    set_accessible(hard_letters_text, wxString::FromUTF8(HARD_LETTERS_TITLE));
-    copy_hard_letters_button =
-        create_dialog_button(page, wxID_ANY, wxString::FromUTF8("نسخ"), {150, 60});
-    copy_hard_letters_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        copy_text(hard_letters_text->GetValue());
-        hard_letters_text->SetFocus();
+    text = new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                          wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_WORDWRAP);
+    text->SetFont(plain(24));
+    text->SetForegroundColour(MENU_TEXT);
+    text->SetBackgroundColour(SUMMARY_TEXT_BACKGROUND);
+    set_accessible(text, wxString::FromUTF8(title));
+    copy = create_dialog_button(page, wxID_ANY, wxString::FromUTF8("نسخ"), {150, 60});
+    copy->Bind(wxEVT_BUTTON, [text](wxCommandEvent&) {
+        copy_text(text->GetValue());
+        text->SetFocus();
     });
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(hard_letters_text, 1, wxEXPAND | wxALL, 16);
-    sizer->Add(copy_hard_letters_button, 0, align_line_start() | wxLEFT | wxRIGHT | wxBOTTOM, 16);
+    sizer->Add(text, 1, wxEXPAND | wxALL, 16);
+    sizer->Add(copy, 0, align_line_start() | wxLEFT | wxRIGHT | wxBOTTOM, 16);
     page->SetSizer(sizer);
     return page;
 }
@@ -225,6 +234,7 @@ wxPanel* StatsDialog::build_champions_page() {
 void StatsDialog::refresh_stats() {
     summary_text->ChangeValue(to_wx(stats_builder()));
     refresh_hard_letters();
+    refresh_progress();
 }
 
 void StatsDialog::refresh_hard_letters() {
@@ -235,9 +245,17 @@ void StatsDialog::refresh_hard_letters() {
     } catch (const database::StoreError& error) {
         text = error.what();
     }
-    // The caret at the start, where a screen reader starts reading.
-    hard_letters_text->ChangeValue(to_wx(text));
-    hard_letters_text->SetInsertionPoint(0);
+    show_from_start(hard_letters_text, text);
+}
+
+void StatsDialog::refresh_progress() {
+    std::string text;
+    try {
+        text = progress::progress_report(database::session());
+    } catch (const database::StoreError& error) {
+        text = error.what();
+    }
+    show_from_start(progress_text, text);
 }
 
 void StatsDialog::refresh_champions() {
@@ -406,6 +424,8 @@ void StatsDialog::focus_report() {
         summary_text->SetFocus();
     else if (notebook->GetCurrentPage() == hard_letters_page)
         hard_letters_text->SetFocus();
+    else if (notebook->GetCurrentPage() == progress_page)
+        progress_text->SetFocus();
     else
         champions_list->SetFocus();
 }

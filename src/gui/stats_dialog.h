@@ -35,6 +35,8 @@ public:
     void refresh_stats();
     // The hard letters page: which letters the learner confuses (refreshed with the report).
     void refresh_hard_letters();
+    // The progress page: each student's newest letters rounds against the ones before.
+    void refresh_progress();
     void refresh_champions();
     // The rows of the current view and filters; sets the label that says what is shown.
     std::vector<database::ChampionRow> champion_rows();
@@ -67,6 +69,9 @@ public:
     wxPanel* hard_letters_page = nullptr;
     wxTextCtrl* hard_letters_text = nullptr;
     wxButton* copy_hard_letters_button = nullptr;
+    wxPanel* progress_page = nullptr;
+    wxTextCtrl* progress_text = nullptr;
+    wxButton* copy_progress_button = nullptr;
     wxTextCtrl* summary_text = nullptr;
     wxChoice* champion_view = nullptr;
     wxChoice* challenge_filter = nullptr;
@@ -88,7 +93,8 @@ private:
     // One function builds each page; a new page is one more of these and one AddPage.
     wxPanel* build_details_page();
     wxPanel* build_champions_page();
-    wxPanel* build_hard_letters_page();
+    // A read-only text under `title` with a button that copies it.
+    wxPanel* build_text_page(const char* title, wxTextCtrl*& text, wxButton*& copy);
 
     void apply_filter();
     // Runs one change of the store: on failure the error box, on success the report and the list

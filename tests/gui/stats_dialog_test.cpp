@@ -22,6 +22,7 @@
 #include "arena_world.h"
 #include "core/database/database.h"
 #include "core/letter_practice.h"
+#include "core/progress.h"
 #include "core/stats.h"
 #include "gui/main_gui.h"
 #include "gui/stats_dialog.h"
@@ -495,6 +496,39 @@ TEST_F(StatsDialogTest, TheHardLettersPageShowsTheConfusedLettersCopiesThemAndIs
     EXPECT_NE(to_utf8(dialog->hard_letters_text->GetValue()).find("لا توجد إجابات بعد."),
               std::string::npos);
     EXPECT_EQ(wxWindow::FindFocus(), dialog->hard_letters_text);
+    close(dialog);
+}
+
+TEST_F(StatsDialogTest, TheProgressPageShowsEachStudentsRoundsCopiesThemAndFollowsARename) {
+    for (int i = 0; i < 6; ++i) round(LETTERS, "هدى", 3, 0, 10 + i);
+    StatsDialog* dialog = open();
+    EXPECT_EQ(to_utf8(dialog->notebook->GetPageText(3)), "التقدم عبر الوقت");
+    const std::string text = to_utf8(dialog->progress_text->GetValue());
+    EXPECT_EQ(text, progress::progress_report(session));
+    // 11 to 15 right at the first try of 13 to 17 items (65 of 75), against 10 of 12.
+    EXPECT_NE(text.find("\nالطالب: هدى\nالعربية: دقتك في آخر 5 جولات 86%، وكانت 83% في الجولة "
+                        "التي قبلها."),
+              std::string::npos)
+        << text;
+
+    dialog->notebook->SetSelection(3);
+    dialog->focus_report();
+    EXPECT_EQ(wxWindow::FindFocus(), dialog->progress_text);
+    dialog->copy_progress_button->SetFocus();
+    key(dialog, WXK_SPACE);
+    wxTextDataObject copied;
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->GetData(copied);
+    wxTheClipboard->Close();
+    EXPECT_EQ(to_utf8(copied.GetText()), text);
+    EXPECT_EQ(wxWindow::FindFocus(), dialog->progress_text);
+
+    // A teacher's correction of a name reaches this page with the report.
+    const auto rows = session.select();
+    ASSERT_TRUE(stats::rename_champion(session, rows.back().id, "هدى سالم"));
+    dialog->refresh_stats();
+    EXPECT_NE(to_utf8(dialog->progress_text->GetValue()).find("الطالب: هدى سالم"),
+              std::string::npos);
     close(dialog);
 }
 

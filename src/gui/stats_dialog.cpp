@@ -4,13 +4,19 @@
 
 #include <wx/button.h>
 #include <wx/menu.h>
+#include <wx/imagpng.h>
 #include <wx/sizer.h>
+#include <wx/stdpaths.h>
 #include <wx/textdlg.h>
 
 #include "core/database/database.h"
 #include "core/database/vocabulary.h"
 #include "core/letter_practice.h"
+#include "core/paths.h"
 #include "core/progress.h"
+#include "core/screen_reader.h"
+#include "core/teacher_export.h"
+#include "gui/accuracy_chart.h"
 #include "gui/components.h"
 #include "gui/text.h"
 
@@ -71,8 +77,13 @@ std::vector<std::string> language_entries() {
 
 }  // namespace
 
-StatsDialog::StatsDialog(wxWindow* parent, StatsBuilder stats_builder_, ResetHandler reset_handler_)
-    : stats_builder(std::move(stats_builder_)), reset_handler(std::move(reset_handler_)) {
+StatsDialog::StatsDialog(wxWindow* parent, StatsBuilder stats_builder_, ResetHandler reset_handler_,
+                         std::filesystem::path documents)
+    : stats_builder(std::move(stats_builder_)),
+      reset_handler(std::move(reset_handler_)),
+      documents_(std::move(documents)) {
+    if (documents_.empty())
+        documents_ = paths::from_utf8(to_utf8(wxStandardPaths::Get().GetDocumentsDir()));
     Create(parent, wxID_ANY, wxString::FromUTF8("مؤشر جولات زيربافو"), wxDefaultPosition,
            wxGetDisplaySize(), wxDEFAULT_DIALOG_STYLE);
     // Before any child exists, as the main window does, so the dialog is right to left even
@@ -108,14 +119,23 @@ StatsDialog::StatsDialog(wxWindow* parent, StatsBuilder stats_builder_, ResetHan
     reset_button->Bind(wxEVT_BUTTON, &StatsDialog::onReset, this);
     // wxID_CANCEL: the button, Escape and the close box all end the dialog.
     close_button = create_dialog_button(panel, wxID_CANCEL, wxString::FromUTF8("إغلاق"), {190, 60});
+    export_button =
+        create_dialog_button(panel, wxID_ANY, wxString::FromUTF8("تصدير للمعلم"), {190, 60});
+    export_button->Bind(wxEVT_BUTTON, &StatsDialog::onExport, this);
+    export_label = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                    wxDefaultSize, align_line_start());
+    export_label->SetFont(plain(16));
+    export_label->SetForegroundColour(MENU_TEXT);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(reset_button, 0, wxLEFT, 12);
+    buttons->Add(export_button, 0, wxLEFT, 12);
     buttons->Add(close_button, 0);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(heading, 0, wxEXPAND | wxALL, 20);
     sizer->Add(notebook, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 28);
     sizer->Add(buttons, 0, align_line_start() | wxLEFT | wxRIGHT | wxBOTTOM, 24);
+    sizer->Add(export_label, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 24);
     panel->SetSizer(sizer);
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(panel, 1, wxEXPAND);
@@ -432,6 +452,30 @@ void StatsDialog::focus_report() {
 
 void StatsDialog::onReset(wxCommandEvent&) {
     if (reset_handler) reset_handler(*this);
+}
+
+void StatsDialog::onExport(wxCommandEvent&) {
+    try {
+        auto& session = database::session();
+        const auto folder = teacher_export::export_tables(session, documents_);
+        const wxImage chart = accuracy_chart(session.select());
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+        const auto chart_file = folder / paths::from_utf8(teacher_export::CHART_FILE);
+        // The folder is new: nothing of the user's is there to be replaced.
+        if (!chart.SaveFile(to_wx(paths::to_utf8(chart_file)), wxBITMAP_TYPE_PNG))
+            throw teacher_export::ExportError("تعذر حفظ الرسم البياني في " +
+                                              paths::shown(folder) + ".");
+        const std::string done = teacher_export::done_message(folder);
+        export_label->SetLabel(to_wx(done));
+        export_label->Wrap(export_label->GetParent()->GetClientSize().x - 48);
+        export_label->GetParent()->Layout();
+        screen_reader::speak(done);
+    } catch (const teacher_export::ExportError& error) {
+        show_error(this, to_wx(error.what()));
+    } catch (const database::StoreError& error) {
+        show_error(this, to_wx(error.what()));
+    }
+    export_button->SetFocus();
 }
 
 }  // namespace zerbavo::gui

@@ -3,6 +3,7 @@
 // on the other, and the reset and close buttons below.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -30,7 +31,10 @@ public:
     using StatsBuilder = std::function<std::string()>;
     using ResetHandler = std::function<void(StatsDialog&)>;
 
-    StatsDialog(wxWindow* parent, StatsBuilder stats_builder, ResetHandler reset_handler);
+    // `documents` is where the teachers' export makes its folder; by default the user's
+    // documents folder.
+    StatsDialog(wxWindow* parent, StatsBuilder stats_builder, ResetHandler reset_handler,
+                std::filesystem::path documents = {});
 
     void refresh_stats();
     // The hard letters page: which letters the learner confuses (refreshed with the report).
@@ -52,6 +56,9 @@ public:
     void onRenameChampion(wxCommandEvent& event);
     void onDeleteChampion(wxCommandEvent& event);
     void onReset(wxCommandEvent& event);
+    // The teachers' export: the tables as CSV and the accuracy chart into a new folder, said
+    // and shown in `export_label`; an error box when it cannot be done.
+    void onExport(wxCommandEvent& event);
 
     // The report text when its page is shown; otherwise the list, so the focus never lands on
     // a control the user cannot see.
@@ -83,6 +90,8 @@ public:
     // A native list (a tree view under GTK), so a screen reader reads each row's text.
     wxDataViewListCtrl* champions_list = nullptr;
     wxButton* reset_button = nullptr;
+    wxButton* export_button = nullptr;
+    wxStaticText* export_label = nullptr;
     wxButton* close_button = nullptr;
 
     // The list rows' ids in the menu that showChampionMenu opens.
@@ -97,6 +106,7 @@ private:
     wxPanel* build_text_page(const char* title, wxTextCtrl*& text, wxButton*& copy);
 
     void apply_filter();
+    std::filesystem::path documents_;
     // Runs one change of the store: on failure the error box, on success the report and the list
     // again; the focus goes back to the list either way.
     void apply_change(const std::function<void()>& change);

@@ -7,14 +7,17 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include <unistd.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <wx/clipbrd.h>
+#include <wx/imagpng.h>
 #include <wx/dataobj.h>
 #include <wx/textdlg.h>
 #include <wx/uiaction.h>
@@ -22,7 +25,10 @@
 #include "arena_world.h"
 #include "core/database/database.h"
 #include "core/letter_practice.h"
+#include "core/paths.h"
 #include "core/progress.h"
+#include "core/teacher_export.h"
+#include "gui/accuracy_chart.h"
 #include "core/stats.h"
 #include "gui/main_gui.h"
 #include "gui/stats_dialog.h"
@@ -87,6 +93,8 @@ protected:
     std::vector<std::string> errors;
     std::vector<std::string> questions;
     bool answer_yes = true;
+    // Where the teachers' export writes.
+    TempDir documents;
 
     StatsDialogTest() {
         gui::set_error_presenter(
@@ -126,10 +134,11 @@ protected:
     }
 
     // Open beside the main window, not modally, so the test drives it as a user would.
-    StatsDialog* open() {
+    StatsDialog* open() { return open(documents.path()); }
+    StatsDialog* open(const std::filesystem::path& documents_folder) {
         auto* dialog = new StatsDialog(
             arena.frame, [this] { return stats::build_stats_summary(session); },
-            &gui::MainPanel::reset_stats);
+            &gui::MainPanel::reset_stats, documents_folder);
         dialog->Show();
         dialog->Raise();
         dialog->champions_list->SetFocus();
@@ -529,6 +538,63 @@ TEST_F(StatsDialogTest, TheProgressPageShowsEachStudentsRoundsCopiesThemAndFollo
     dialog->refresh_stats();
     EXPECT_NE(to_utf8(dialog->progress_text->GetValue()).find("الطالب: هدى سالم"),
               std::string::npos);
+    close(dialog);
+}
+
+TEST_F(StatsDialogTest, TheExportWritesTheTablesAndTheChartIntoANewFolderAndSaysWhere) {
+    round(LETTERS, "سالم, \"الصغير\"", 1, 0, 12, 80);
+    round(WORDS, "منى", 2, 1, 9, 60);
+    round(LETTERS, "سالم, \"الصغير\"", 1, 0, 14, 95);
+    StatsDialog* dialog = open();
+    dialog->export_button->SetFocus();
+    key(dialog, WXK_SPACE);
+    ASSERT_EQ(errors, std::vector<std::string>{});
+
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(documents.path()))
+        folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u);
+    const auto folder = folders[0];
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.insert(paths::to_utf8(entry.path().filename()));
+    EXPECT_EQ(files,
+              (std::set<std::string>{"accuracy.png", "answers.csv", "records.csv", "rounds.csv"}));
+    EXPECT_EQ(file_bytes(folder / "rounds.csv"), teacher_export::rounds_csv(session.select()));
+
+    // The chart decodes to its size and holds both lines.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    wxImage chart;
+    ASSERT_TRUE(
+        chart.LoadFile(gui::to_wx(paths::to_utf8(folder / "accuracy.png")), wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(chart.GetWidth(), gui::CHART_WIDTH);
+    EXPECT_EQ(chart.GetHeight(), gui::CHART_HEIGHT);
+    const auto has_colour = [&](int r, int g, int b) {
+        const unsigned char* data = chart.GetData();
+        for (long i = 0; i < static_cast<long>(chart.GetWidth()) * chart.GetHeight(); ++i)
+            if (data[3 * i] == r && data[3 * i + 1] == g && data[3 * i + 2] == b) return true;
+        return false;
+    };
+    EXPECT_TRUE(has_colour(0, 90, 180));  // letters
+    EXPECT_TRUE(has_colour(200, 80, 0));  // words
+
+    const std::string done = teacher_export::done_message(folder);
+    EXPECT_EQ(to_utf8(dialog->export_label->GetLabel()).find(done.substr(0, 40)), 0u);
+    EXPECT_THAT(*arena.spoken, ::testing::Contains(done));
+    EXPECT_EQ(wxWindow::FindFocus(), dialog->export_button);
+    close(dialog);
+}
+
+TEST_F(StatsDialogTest, AnExportWithoutADocumentsFolderSaysSoAndWritesNothing) {
+    const auto missing = documents / "missing";
+    StatsDialog* dialog = open(missing);
+    dialog->export_button->SetFocus();
+    key(dialog, WXK_SPACE);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("تعذر إنشاء مجلد التصدير في ", 0), 0u) << errors[0];
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_TRUE(std::filesystem::is_empty(documents.path()));
+    EXPECT_EQ(to_utf8(dialog->export_label->GetLabel()), "");
     close(dialog);
 }
 

@@ -14,6 +14,7 @@
 #include "core/screen_reader.h"
 #include "core/sound.h"
 #include "gui/dialogs.h"
+#include "gui/keyboard_check.h"
 #include "gui/text.h"
 
 namespace zerbavo::gui {
@@ -283,6 +284,7 @@ void BaseChallengePage::start() {
         back();
         return;
     }
+    tell_keyboard_state(round.settings().language);
     remaining_time->SetLabel(remaining_text(round.total()));
     correct_answers->SetLabel(correct_text(0));
     if (constants.start_delay_ms != 0)

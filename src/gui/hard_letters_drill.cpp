@@ -7,6 +7,7 @@
 #include "core/screen_reader.h"
 #include "core/sound.h"
 #include "gui/challenge_page.h"
+#include "gui/keyboard_check.h"
 #include "gui/text.h"
 
 namespace zerbavo::gui {
@@ -134,6 +135,7 @@ void HardLettersDrillPage::start(int language) {
     } catch (const database::StoreError&) {
         // Without the past the drill still runs: every letter counts as never tried.
     }
+    tell_keyboard_state(language);
     language_list->Hide();
     target_display->GetParent()->Show();
     txt->Show();

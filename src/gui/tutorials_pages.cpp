@@ -4,6 +4,7 @@
 #include "core/database/database.h"
 #include "core/instruction/characters.h"
 #include "core/sound.h"
+#include "gui/keyboard_check.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
 
@@ -105,6 +106,7 @@ void Lesson::start_assessment() {
     auto& assessment = std::get<instruction::Assessment>(*lesson);
     assessment.ask_main();
     assessment.ask_item(true);
+    tell_keyboard_state(0);  // the guide teaches the Arabic letters
     txt->Show();
     Layout();
     txt->SetFocus();

@@ -13,6 +13,7 @@
 #include "core/sound.h"
 #include "gui/challenge_page.h"
 #include "gui/dialogs.h"
+#include "gui/keyboard_check.h"
 #include "gui/main_gui.h"
 #include "gui/text.h"
 #include "support/wav.h"
@@ -62,6 +63,8 @@ ArenaWorld::ArenaWorld(ArenaOptions options)
     database = paths::data_path() / "zerbavo.db";
     database::setup(database);
     screen_reader::set_backend(std::make_unique<SpeechRecorder>(spoken.get()));
+    // What is heard must not depend on the keyboard layout of the machine the tests run on.
+    gui::set_keyboard_reader([] { return std::nullopt; });
     gui::set_last_student_name({});
 
     frame = new gui::MainWindow();
@@ -77,6 +80,7 @@ ArenaWorld::~ArenaWorld() {
     gui::set_error_presenter({});
     gui::set_retry_presenter({});
     screen_reader::set_backend(nullptr);
+    gui::set_keyboard_reader({});
 }
 
 gui::BasePanel* ArenaWorld::open_challenges_menu() {

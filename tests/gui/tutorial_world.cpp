@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
+#include "gui/keyboard_check.h"
 #include "gui/tutorials.h"
 
 namespace zerbavo::test {
@@ -45,6 +46,8 @@ TutorialWorld::TutorialWorld(bool curriculum_clips)
     config::initialize();
     database::setup(paths::data_path() / "zerbavo.db");
     screen_reader::set_backend(std::make_unique<SpeechRecorder>(spoken.get()));
+    // What is heard must not depend on the keyboard layout of the machine the tests run on.
+    gui::set_keyboard_reader([] { return std::nullopt; });
     frame = new gui::MainWindow();
     frame->Raise();
     // The start-up clip and the voice-over queued behind it would sound into whatever the
@@ -57,6 +60,7 @@ TutorialWorld::~TutorialWorld() {
     if (frame) frame->Destroy();
     pump(20);
     screen_reader::set_backend(nullptr);
+    gui::set_keyboard_reader({});
 }
 
 gui::TutorialsPage* TutorialWorld::open_tutorials_menu() {

@@ -117,11 +117,12 @@ StatsDialog::StatsDialog(wxWindow* parent, StatsBuilder stats_builder_, ResetHan
     reset_button =
         create_dialog_button(panel, wxID_ANY, wxString::FromUTF8("تصفير الإحصائيات"), {190, 60});
     reset_button->Bind(wxEVT_BUTTON, &StatsDialog::onReset, this);
-    // wxID_CANCEL: the button, Escape and the close box all end the dialog.
-    close_button = create_dialog_button(panel, wxID_CANCEL, wxString::FromUTF8("إغلاق"), {190, 60});
+    // Before the close button, so Tab meets the buttons in the order they stand.
     export_button =
         create_dialog_button(panel, wxID_ANY, wxString::FromUTF8("تصدير للمعلم"), {190, 60});
     export_button->Bind(wxEVT_BUTTON, &StatsDialog::onExport, this);
+    // wxID_CANCEL: the button, Escape and the close box all end the dialog.
+    close_button = create_dialog_button(panel, wxID_CANCEL, wxString::FromUTF8("إغلاق"), {190, 60});
     export_label = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                     wxDefaultSize, align_line_start());
     export_label->SetFont(plain(16));

@@ -712,11 +712,11 @@ TEST_F(StatsDialogAccessibility, EveryControlIsNamedAndTheRowsReadAsTheirText) {
         {"combo box", "كل اللغات"},      {"push button", "تطبيق الفلتر"},
         {"push button", "عرض الكل"},     {"scroll pane", "يعرض أفضل 10 طلاب."},
         {"table", "يعرض أفضل 10 طلاب."}, {"push button", "تصفير الإحصائيات"},
-        {"push button", "إغلاق"}};
+        {"push button", "تصدير للمعلم"}, {"push button", "إغلاق"}};
     EXPECT_EQ(champions.controls, expected);
 
     // Round the dialog with Tab from the list, as a user finds it: every stop says what it is.
-    const Reading stops = walk_with_tab(dialog, 10, "يعرض أفضل 10 طلاب.");
+    const Reading stops = walk_with_tab(dialog, 11, "يعرض أفضل 10 طلاب.");
     ASSERT_EQ(stops.error, "");
     std::vector<std::string> heard;
     for (const auto& [role, name] : stops.focus) {
@@ -724,8 +724,8 @@ TEST_F(StatsDialogAccessibility, EveryControlIsNamedAndTheRowsReadAsTheirText) {
         if (heard.empty() || heard.back() != name) heard.push_back(name);
     }
     EXPECT_EQ(heard,
-              (std::vector<std::string>{"تصفير الإحصائيات", "إغلاق", "الإحصائيات", "أبطال الكيبورد",
-                                        "أفضل الأبطال", "كل التحديات", "كل المستويات", "كل اللغات",
+              (std::vector<std::string>{"تصفير الإحصائيات", "تصدير للمعلم", "إغلاق", "الإحصائيات",
+                                        "أبطال الكيبورد", "أفضل الأبطال", "كل التحديات", "كل المستويات", "كل اللغات",
                                         "تطبيق الفلتر", "عرض الكل", "يعرض أفضل 10 طلاب."}));
 
     // A new entry is heard at once; the list is read under what it shows once applied.

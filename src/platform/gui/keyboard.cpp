@@ -61,9 +61,15 @@ std::optional<KeyboardState> keyboard_state() {
     return x11_state(gdk_x11_display_get_xdisplay(display));
 #elif defined(_WIN32)
     HWND window = GetForegroundWindow();
-    const DWORD thread = window ? GetWindowThreadProcessId(window, nullptr) : 0;
+    DWORD thread = window ? GetWindowThreadProcessId(window, nullptr) : 0;
+    // Our own thread as 0, the form Wine answers too.
+    if (thread == GetCurrentThreadId()) thread = 0;
     const HKL layout = GetKeyboardLayout(thread);
-    const LANGID language = LOWORD(reinterpret_cast<ULONG_PTR>(layout));
+    // The high word names the layout the keys follow, the low word the input language, which
+    // may differ (Arabic typed on a US layout); a variant (F0xx) leaves only the language.
+    const auto handle = reinterpret_cast<ULONG_PTR>(layout);
+    const WORD device = HIWORD(handle);
+    const LANGID language = (device & 0xF000) == 0xF000 ? LOWORD(handle) : device;
     KeyboardState state;
     switch (PRIMARYLANGID(language)) {
         case LANG_ARABIC: state.script = KeyboardState::Script::arabic; break;

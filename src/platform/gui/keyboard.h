@@ -16,7 +16,8 @@ struct KeyboardState {
 
 // Nothing where the system does not say (a display without XKB, Wayland without X).
 // X11: the XKB group locked now, its name, and what its home row types; Windows: the keyboard
-// layout of the foreground window's thread and the toggle state of VK_CAPITAL.
+// layout of the foreground window's thread (the language of its layout, not of its input) and
+// the toggle state of VK_CAPITAL.
 std::optional<KeyboardState> keyboard_state();
 
 }  // namespace zerbavo::platform

@@ -7,7 +7,7 @@ export LC_ALL=C.UTF-8
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libwxgtk3.2-dev libgtk-3-dev
+  libwxgtk3.2-dev libgtk-3-dev libx11-dev
   libsdl2-dev libsdl2-mixer-dev
   libsqlitecpp-dev libsqlite3-dev sqlite3
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libicu-dev

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/database/vocabulary.h"
@@ -13,16 +14,14 @@ namespace {
 
 constexpr const char* SAVE_FAILED = "تعذر حفظ إجابات الحروف الآن.";
 
-// An answer's weight in the view falls by this much for every newer round.
+// An answer's weight falls by this much for every newer round.
 constexpr double ROUND_DECAY = 0.85;
-// In the drill's weight an error counts less for every newer answer to the same letter.
-constexpr double ERROR_DECAY = 0.7;
-constexpr double ERROR_WEIGHT = 4.0;
-constexpr double BASE_WEIGHT = 0.5;
-// Each right answer since the last error halves the weight, down to this floor.
-constexpr double FADE = 0.5;
-constexpr double FLOOR_WEIGHT = 0.05;
-constexpr double UNTRIED_WEIGHT = 1.0;
+// The drill's weights: a letter surely answered right keeps the base, one surely always missed
+// gets base + ERROR_WEIGHT; a letter never answered stands between one answered right and one
+// missed once.
+constexpr double BASE_WEIGHT = 0.1;
+constexpr double ERROR_WEIGHT = 12.0;
+constexpr double UNTRIED_WEIGHT = 0.5;
 
 std::string count_of(int n, const char* one, const char* two, const char* few, const char* many) {
     if (n == 1) return one;
@@ -72,42 +71,107 @@ void AnswerLog::save(database::Session& session) {
     answers_.clear();
 }
 
-std::vector<Standing> standings(std::span<const database::LetterAnswer> newest_first,
-                                std::int64_t language) {
-    std::map<std::string, Standing> by_letter;
-    std::map<std::string, std::map<std::string, int>> wrong_typings;
-    std::map<std::string, std::pair<double, double>> weighted;  // right weight, all weight
-    std::int64_t last_round = 0;
-    int rank = -1;
-    for (const auto& answer : newest_first) {
-        if (rank < 0 || answer.round_number != last_round) {
-            ++rank;
-            last_round = answer.round_number;
+bool is_layout_slip(std::int64_t language, std::string_view typed) {
+    for (std::size_t i = 0; i < typed.size();) {
+        const auto lead = static_cast<unsigned char>(typed[i]);
+        if (lead < 0x80) {
+            if (language != 0 && language != 1) return false;
+            if (language == 0 && ((lead >= 'a' && lead <= 'z') || (lead >= 'A' && lead <= 'Z')))
+                return true;
+            ++i;
+            continue;
         }
-        if (answer.language != language) continue;
-        Standing& s = by_letter[answer.asked];
-        s.letter = answer.asked;
-        ++s.answers;
-        const double w = std::pow(ROUND_DECAY, rank);
-        auto& [right_weight, all_weight] = weighted[answer.asked];
-        all_weight += w;
+        // Every Arabic letter is two bytes, U+0600 to U+06FF: lead byte D8 to DB.
+        if (language == 1 && lead >= 0xD8 && lead <= 0xDB) return true;
+        i += lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    }
+    return false;
+}
+
+namespace {
+
+// z of a two-sided 95% interval.
+constexpr double CONFIDENCE_Z = 1.96;
+
+double upper_bound(double accuracy, int n) {
+    if (n <= 0) return 1.0;
+    const double z2 = CONFIDENCE_Z * CONFIDENCE_Z;
+    const double spread =
+        CONFIDENCE_Z * std::sqrt(accuracy * (1 - accuracy) / n + z2 / (4.0 * n * n));
+    return std::min(1.0, (accuracy + z2 / (2.0 * n) + spread) / (1 + z2 / n));
+}
+
+struct Tally {
+    Standing standing;
+    std::map<std::string, int> wrong_typings;
+    double right_weight = 0;
+    double all_weight = 0;
+};
+
+// Every letter answered in `language` (all languages when absent), keyed by letter.
+std::map<std::string, Tally> tally(std::span<const database::LetterAnswer> newest_first,
+                                   std::optional<std::int64_t> language) {
+    std::vector<int> rank(newest_first.size());
+    for (std::size_t i = 0, r = 0; i < newest_first.size(); ++i) {
+        if (i > 0 && newest_first[i].round_number != newest_first[i - 1].round_number) ++r;
+        rank[i] = static_cast<int>(r);
+    }
+    std::map<std::string, Tally> letters;
+    // Oldest first, so that an item's answers come in the order they were typed.
+    const database::LetterAnswer* previous = nullptr;
+    bool item_judged = false;
+    for (std::size_t k = newest_first.size(); k-- > 0;) {
+        const auto& answer = newest_first[k];
+        const bool same_sitting = previous && previous->round_number == answer.round_number;
+        // A row stored before attempts were kept counts as a retry only right after a miss of
+        // the same letter in the same sitting (a miss keeps the letter asked).
+        const bool retry =
+            answer.attempt ? *answer.attempt > 1
+                           : same_sitting && previous->asked == answer.asked && !previous->correct;
+        if (!retry) item_judged = false;
+        previous = &answer;
+        if (language && answer.language != *language) continue;
+        Tally& t = letters[answer.asked];
+        t.standing.letter = answer.asked;
+        if (!answer.correct && is_layout_slip(answer.language, answer.typed)) {
+            ++t.standing.layout_slips;
+            continue;
+        }
+        if (item_judged) {
+            ++t.standing.retries;
+            continue;
+        }
+        item_judged = true;
+        const double w = std::pow(ROUND_DECAY, rank[k]);
+        ++t.standing.answers;
+        t.all_weight += w;
         if (answer.correct) {
-            ++s.right;
-            right_weight += w;
+            ++t.standing.right;
+            t.right_weight += w;
         } else {
-            ++wrong_typings[answer.asked][answer.typed];
+            ++t.wrong_typings[answer.typed];
         }
     }
-    std::vector<Standing> result;
-    for (auto& [letter, s] : by_letter) {
-        const auto [right_weight, all_weight] = weighted[letter];
-        s.accuracy = all_weight > 0 ? right_weight / all_weight : 1.0;
-        for (const auto& [typed, n] : wrong_typings[letter]) s.typed_instead.emplace_back(typed, n);
+    for (auto& [letter, t] : letters) {
+        Standing& s = t.standing;
+        s.accuracy = t.all_weight > 0 ? t.right_weight / t.all_weight : 1.0;
+        s.score = upper_bound(s.accuracy, s.answers);
+        for (const auto& [typed, n] : t.wrong_typings) s.typed_instead.emplace_back(typed, n);
         std::stable_sort(s.typed_instead.begin(), s.typed_instead.end(),
                          [](const auto& a, const auto& b) { return a.second > b.second; });
-        result.push_back(std::move(s));
     }
+    return letters;
+}
+
+}  // namespace
+
+std::vector<Standing> standings(std::span<const database::LetterAnswer> newest_first,
+                                std::int64_t language) {
+    std::vector<Standing> result;
+    for (auto& [letter, t] : tally(newest_first, language))
+        if (t.standing.answers > 0) result.push_back(std::move(t.standing));
     std::stable_sort(result.begin(), result.end(), [](const Standing& a, const Standing& b) {
+        if (a.score != b.score) return a.score < b.score;
         if (a.accuracy != b.accuracy) return a.accuracy < b.accuracy;
         return a.answers > b.answers;
     });
@@ -115,8 +179,14 @@ std::vector<Standing> standings(std::span<const database::LetterAnswer> newest_f
 }
 
 std::string hard_letters_report(std::span<const database::LetterAnswer> newest_first) {
-    std::string text = "الحروف الصعبة: دقة كل حرف في آخر " + std::to_string(RECENT_ROUNDS) +
-                       " جولة، والجولات الأحدث أكثر وزنًا.\n";
+    std::string text =
+        "الحروف الصعبة في آخر " + std::to_string(RECENT_ROUNDS) + " جولة، أصعبها أولًا.\n" +
+        "لكل حرف: عدد المرات التي كُتب فيها صحيحًا من المحاولة الأولى من عدد المرات التي سُئل "
+        "فيها، ثم الدقة الموزونة، وفيها الجولات الأحدث أكثر وزنًا. المحاولات التي تلي الخطأ لا "
+        "تُحسب، والمفاتيح من اللغة الأخرى أخطاء تبديل تُعد وحدها.\n"
+        "الترتيب يراعي عدد الإجابات، فحرف أُخطئ فيه مرة واحدة لا يتقدم على حرف أُخطئ فيه مرات "
+        "كثيرة. الحرف الذي له أقل من " +
+        std::to_string(FEW_ANSWERS) + " إجابات معلَّم بعبارة: إجابات قليلة.\n";
     for (const auto& [language, label] : database::LANGUAGE_LABELS) {
         text += "\n" + std::string(label) + ":\n";
         const auto letters = standings(newest_first, language);
@@ -126,8 +196,9 @@ std::string hard_letters_report(std::span<const database::LetterAnswer> newest_f
         }
         for (const Standing& s : letters) {
             const auto percent = static_cast<long long>(s.accuracy * 100.0 + 1e-9);
-            text += "الحرف " + s.letter + ": الدقة " + std::to_string(percent) + "% من " +
-                    answers_phrase(s.answers) + ".";
+            text += "الحرف " + s.letter + (s.few_answers() ? " (إجابات قليلة)" : "") + ": صحيح " +
+                    std::to_string(s.right) + " من " + answers_phrase(s.answers) +
+                    "، والدقة الموزونة " + std::to_string(percent) + "%.";
             if (!s.typed_instead.empty()) {
                 text += " كُتب بدلًا منه: ";
                 const std::size_t shown = std::min<std::size_t>(s.typed_instead.size(), 3);
@@ -138,31 +209,24 @@ std::string hard_letters_report(std::span<const database::LetterAnswer> newest_f
                 }
                 text += ".";
             }
+            if (s.layout_slips > 0)
+                text += " مفتاح من اللغة الأخرى: " + times_phrase(s.layout_slips) + ".";
             text += "\n";
         }
     }
     return text;
 }
 
+double letter_weight(const Standing& standing) {
+    return BASE_WEIGHT + ERROR_WEIGHT * (1.0 - standing.score);
+}
+
 double letter_weight(std::string_view letter,
                      std::span<const database::LetterAnswer> newest_first) {
-    int seen = 0;
-    int streak = 0;
-    bool streak_open = true;
-    double errors = 0;
-    for (const auto& answer : newest_first) {
-        if (answer.asked != letter) continue;
-        if (answer.correct) {
-            if (streak_open) ++streak;
-        } else {
-            streak_open = false;
-            errors += std::pow(ERROR_DECAY, seen);
-        }
-        ++seen;
-    }
-    if (seen == 0) return UNTRIED_WEIGHT;
-    const double weight = (BASE_WEIGHT + ERROR_WEIGHT * errors) * std::pow(FADE, streak);
-    return std::max(weight, FLOOR_WEIGHT);
+    const auto letters = tally(newest_first, std::nullopt);
+    const auto found = letters.find(std::string(letter));
+    if (found == letters.end() || found->second.standing.answers == 0) return UNTRIED_WEIGHT;
+    return letter_weight(found->second.standing);
 }
 
 std::string next_letter(std::span<const std::string> pool,
@@ -170,12 +234,16 @@ std::string next_letter(std::span<const std::string> pool,
                         std::string_view previous, std::mt19937& generator) {
     const std::set<std::string> distinct(pool.begin(), pool.end());
     if (distinct.empty()) return {};
+    const auto letters = tally(newest_first, std::nullopt);
     std::vector<std::string> candidates;
     std::vector<double> weights;
     for (const auto& letter : distinct) {
         if (distinct.size() > 1 && letter == previous) continue;
         candidates.push_back(letter);
-        weights.push_back(letter_weight(letter, newest_first));
+        const auto found = letters.find(letter);
+        weights.push_back(found == letters.end() || found->second.standing.answers == 0
+                              ? UNTRIED_WEIGHT
+                              : letter_weight(found->second.standing));
     }
     std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
     return candidates[pick(generator)];

@@ -1,7 +1,9 @@
 #pragma once
-// Which letters a learner confuses: every judged answer to a letter is kept, the letters are
-// ranked by how often they were answered right (newest rounds weighing most), and the drill asks
-// the letters that went wrong more often than the ones that go right.
+// Which letters a learner confuses: every judged answer to a letter is kept, and one model of the
+// learner's letters, built from them, ranks the letters for the hard letters page and weighs them
+// for the drill. Only an item's first judged answer counts (a retry after a miss shows the same
+// confusion again); a key of the other language is a layout slip, counted apart; newer rounds
+// weigh more; and the rank allows for how many answers a letter has.
 
 #include <chrono>
 #include <cstdint>
@@ -53,28 +55,47 @@ private:
     std::int64_t attempt_ = 1;
 };
 
+// Letters with fewer first answers than this are marked as resting on few answers.
+inline constexpr int FEW_ANSWERS = 5;
+
+// Whether `typed` is a key of the other language than `language` (0 Arabic, 1 English): a
+// Latin letter for an Arabic one, an Arabic letter for a Latin one.
+bool is_layout_slip(std::int64_t language, std::string_view typed);
+
 // One letter's standing over the answers looked at.
 struct Standing {
     std::string letter;
+    // Items of this letter: their first judged answer, and how many of those were right.
     int answers = 0;
     int right = 0;
-    // Right answers over all, each weighted by how recent its round is; 0 to 1.
+    // Further tries after a miss on the same item, and keys of the other language: neither
+    // counts above.
+    int retries = 0;
+    int layout_slips = 0;
+    // First answers right over all, each weighted by how recent its round is; 0 to 1.
     double accuracy = 1.0;
-    // What was typed for it when wrong, most often first (ties in text order).
+    // The highest accuracy the answers still allow (the upper Wilson bound at 95%): the rank,
+    // lowest first. Few answers leave it high, so one miss does not outrank nineteen.
+    double score = 1.0;
+    bool few_answers() const { return answers < FEW_ANSWERS; }
+    // What was typed as the first answer when it was wrong, most often first (ties in text
+    // order); the counts add up to answers - right.
     std::vector<std::pair<std::string, int>> typed_instead;
 };
 
-// The letters of `language` among `newest_first`, worst first (lowest accuracy, then more
-// answers, then text order).
+// The letters of `language` among `newest_first` that have a first answer, worst first (lowest
+// score, then lowest accuracy, then more answers, then text order).
 std::vector<Standing> standings(std::span<const database::LetterAnswer> newest_first,
                                 std::int64_t language);
 
-// The hard letters view: a heading, then for Arabic and for English a line for each letter
-// answered, worst first; ends in one line break.
+// The hard letters view: a heading that says what the figures are, then for Arabic and for
+// English a line for each letter answered, worst first; ends in one line break.
 std::string hard_letters_report(std::span<const database::LetterAnswer> newest_first);
 
-// How much more often than a letter never tried `letter` is asked: recent errors raise it, a run
-// of right answers since the last error lets it fade.
+// How often the drill asks `letter` against other letters: higher the lower its score, the
+// same for letters of the same standing; a letter never answered sits between a letter missed
+// once and one answered right.
+double letter_weight(const Standing& standing);
 double letter_weight(std::string_view letter, std::span<const database::LetterAnswer> newest_first);
 
 // The next letter of `pool` to ask, drawn by weight; never `previous` while another letter is

@@ -16,6 +16,7 @@
 #include "core/voicing.h"
 #include "gui/dialogs.h"
 #include "gui/services.h"
+#include "gui/keyboard_check.h"
 #include "gui/text.h"
 
 namespace zerbavo::gui {
@@ -278,6 +279,7 @@ void BaseChallengePage::start() {
         back();
         return;
     }
+    tell_keyboard_state(host().services(), round.settings().language);
     remaining_time->SetLabel(remaining_text(round.total()));
     correct_answers->SetLabel(correct_text(0));
     if (constants.start_delay_ms != 0)

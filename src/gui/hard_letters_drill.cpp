@@ -8,6 +8,7 @@
 #include "core/voicing.h"
 #include "gui/challenge_page.h"
 #include "gui/services.h"
+#include "gui/keyboard_check.h"
 #include "gui/text.h"
 
 namespace zerbavo::gui {
@@ -129,6 +130,7 @@ void HardLettersDrillPage::start(int language) {
         back();
         return;
     }
+    tell_keyboard_state(host().services(), language);
     language_list->Hide();
     target_display->GetParent()->Show();
     txt->Show();

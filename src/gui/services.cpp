@@ -13,6 +13,7 @@ Services::Services(paths::Locations where, Options options)
       random(options.draw_seed),
       update_source(std::move(options.update_source)),
       curriculum(instruction::make_lessons()),
+      keyboard_reader(std::move(options.keyboard_reader)),
       clips(clips::load()) {}
 
 Services::Services(paths::Locations where) : Services(std::move(where), Options{}) {}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -16,6 +17,7 @@
 #include "core/instruction/lessons.h"
 #include "core/paths.h"
 #include "gui/components.h"
+#include "platform/gui/keyboard.h"
 
 namespace zerbavo::gui {
 
@@ -35,6 +37,10 @@ private:
     std::optional<std::uint32_t> fixed_;
 };
 
+// Where the keyboard's layout and Caps Lock are read: the system's; a test gives one that does
+// not depend on the machine it runs on.
+using KeyboardReader = std::function<std::optional<platform::KeyboardState>()>;
+
 class Services {
 public:
     // What a test sets differently from the program.
@@ -42,6 +48,7 @@ public:
         Presenters presenters;
         std::optional<std::uint32_t> draw_seed;
         UpdateSource update_source;
+        KeyboardReader keyboard_reader = platform::keyboard_state;
     };
 
     // Opens (and brings up to date) the results file under the locations' data folder.
@@ -60,6 +67,7 @@ public:
     // The name last typed into a start or new-record dialog this run (trimmed, never empty once
     // set); it pre-fills the next start dialog. Never stored on disk.
     std::string last_name;
+    KeyboardReader keyboard_reader;
     // The clips the exercises voice, read once for the run.
     std::shared_ptr<const clips::Catalogue> clips;
 };

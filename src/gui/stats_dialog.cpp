@@ -4,12 +4,19 @@
 
 #include <wx/button.h>
 #include <wx/menu.h>
+#include <wx/imagpng.h>
 #include <wx/sizer.h>
+#include <wx/stdpaths.h>
 #include <wx/textdlg.h>
 
 #include "core/database/database.h"
 #include "core/database/vocabulary.h"
 #include "core/letter_practice.h"
+#include "core/paths.h"
+#include "core/progress.h"
+#include "core/screen_reader.h"
+#include "core/teacher_export.h"
+#include "gui/accuracy_chart.h"
 #include "gui/components.h"
 #include "gui/text.h"
 
@@ -18,6 +25,13 @@ namespace zerbavo::gui {
 namespace {
 
 constexpr const char* HARD_LETTERS_TITLE = "الحروف الصعبة";
+constexpr const char* PROGRESS_TITLE = "التقدم عبر الوقت";
+
+// The caret at the start, where a screen reader starts reading.
+void show_from_start(wxTextCtrl* control, const std::string& text) {
+    control->ChangeValue(to_wx(text));
+    control->SetInsertionPoint(0);
+}
 
 constexpr int LIST_COLUMN_WIDTHS[] = {90, 260, 110, 190, 220, 150};
 
@@ -64,11 +78,15 @@ std::vector<std::string> language_entries() {
 }  // namespace
 
 StatsDialog::StatsDialog(wxWindow* parent, database::Session& results, Presenters boxes,
-                         StatsBuilder stats_builder_, ResetHandler reset_handler_)
+                         StatsBuilder stats_builder_, ResetHandler reset_handler_,
+                         std::filesystem::path documents)
     : session(results),
       presenters(std::move(boxes)),
       stats_builder(std::move(stats_builder_)),
-      reset_handler(std::move(reset_handler_)) {
+      reset_handler(std::move(reset_handler_)),
+      documents_(std::move(documents)) {
+    if (documents_.empty())
+        documents_ = paths::from_utf8(to_utf8(wxStandardPaths::Get().GetDocumentsDir()));
     Create(parent, wxID_ANY, wxString::FromUTF8("مؤشر جولات زيربافو"), wxDefaultPosition,
            wxGetDisplaySize(), wxDEFAULT_DIALOG_STYLE);
     // Before any child exists, as the main window does, so the dialog is right to left even
@@ -88,10 +106,13 @@ StatsDialog::StatsDialog(wxWindow* parent, database::Session& results, Presenter
                                 scaled_dimension(760, 620, 760, Axis::height, 120)));
     details_page = build_details_page();
     champions_page = build_champions_page();
-    hard_letters_page = build_hard_letters_page();
+    hard_letters_page =
+        build_text_page(HARD_LETTERS_TITLE, hard_letters_text, copy_hard_letters_button);
+    progress_page = build_text_page(PROGRESS_TITLE, progress_text, copy_progress_button);
     notebook->AddPage(details_page, wxString::FromUTF8("الإحصائيات التفصيلية"));
     notebook->AddPage(champions_page, wxString::FromUTF8("أبطال الكيبورد"));
     notebook->AddPage(hard_letters_page, wxString::FromUTF8(HARD_LETTERS_TITLE));
+    notebook->AddPage(progress_page, wxString::FromUTF8(PROGRESS_TITLE));
     notebook->SetSelection(1);
     set_accessible(notebook, heading->GetLabel());
     describe_dialog(this, heading->GetLabel(), heading);
@@ -99,16 +120,26 @@ StatsDialog::StatsDialog(wxWindow* parent, database::Session& results, Presenter
     reset_button =
         create_dialog_button(panel, wxID_ANY, wxString::FromUTF8("تصفير الإحصائيات"), {190, 60});
     reset_button->Bind(wxEVT_BUTTON, &StatsDialog::onReset, this);
+    // Before the close button, so Tab meets the buttons in the order they stand.
+    export_button =
+        create_dialog_button(panel, wxID_ANY, wxString::FromUTF8("تصدير للمعلم"), {190, 60});
+    export_button->Bind(wxEVT_BUTTON, &StatsDialog::onExport, this);
     // wxID_CANCEL: the button, Escape and the close box all end the dialog.
     close_button = create_dialog_button(panel, wxID_CANCEL, wxString::FromUTF8("إغلاق"), {190, 60});
+    export_label = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                    wxDefaultSize, align_line_start());
+    export_label->SetFont(plain(16));
+    export_label->SetForegroundColour(MENU_TEXT);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(reset_button, 0, wxLEFT, 12);
+    buttons->Add(export_button, 0, wxLEFT, 12);
     buttons->Add(close_button, 0);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(heading, 0, wxEXPAND | wxALL, 20);
     sizer->Add(notebook, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 28);
     sizer->Add(buttons, 0, align_line_start() | wxLEFT | wxRIGHT | wxBOTTOM, 24);
+    sizer->Add(export_label, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 24);
     panel->SetSizer(sizer);
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(panel, 1, wxEXPAND);
@@ -136,24 +167,22 @@ wxPanel* StatsDialog::build_details_page() {
     return page;
 }
 
-wxPanel* StatsDialog::build_hard_letters_page() {
+wxPanel* StatsDialog::build_text_page(const char* title, wxTextCtrl*& text, wxButton*& copy) {
     auto* page = new wxPanel(notebook);
-    hard_letters_text =
-        new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                       wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_WORDWRAP);
-    hard_letters_text->SetFont(plain(24));
-    hard_letters_text->SetForegroundColour(MENU_TEXT);
-    hard_letters_text->SetBackgroundColour(SUMMARY_TEXT_BACKGROUND);
-    set_accessible(hard_letters_text, wxString::FromUTF8(HARD_LETTERS_TITLE));
-    copy_hard_letters_button =
-        create_dialog_button(page, wxID_ANY, wxString::FromUTF8("نسخ"), {150, 60});
-    copy_hard_letters_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        copy_text(hard_letters_text->GetValue());
-        hard_letters_text->SetFocus();
+    text = new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                          wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_WORDWRAP);
+    text->SetFont(plain(24));
+    text->SetForegroundColour(MENU_TEXT);
+    text->SetBackgroundColour(SUMMARY_TEXT_BACKGROUND);
+    set_accessible(text, wxString::FromUTF8(title));
+    copy = create_dialog_button(page, wxID_ANY, wxString::FromUTF8("نسخ"), {150, 60});
+    copy->Bind(wxEVT_BUTTON, [text](wxCommandEvent&) {
+        copy_text(text->GetValue());
+        text->SetFocus();
     });
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(hard_letters_text, 1, wxEXPAND | wxALL, 16);
-    sizer->Add(copy_hard_letters_button, 0, align_line_start() | wxLEFT | wxRIGHT | wxBOTTOM, 16);
+    sizer->Add(text, 1, wxEXPAND | wxALL, 16);
+    sizer->Add(copy, 0, align_line_start() | wxLEFT | wxRIGHT | wxBOTTOM, 16);
     page->SetSizer(sizer);
     return page;
 }
@@ -229,6 +258,7 @@ wxPanel* StatsDialog::build_champions_page() {
 void StatsDialog::refresh_stats() {
     summary_text->ChangeValue(to_wx(stats_builder()));
     refresh_hard_letters();
+    refresh_progress();
 }
 
 void StatsDialog::refresh_hard_letters() {
@@ -239,9 +269,17 @@ void StatsDialog::refresh_hard_letters() {
     } catch (const database::StoreError& error) {
         text = error.what();
     }
-    // The caret at the start, where a screen reader starts reading.
-    hard_letters_text->ChangeValue(to_wx(text));
-    hard_letters_text->SetInsertionPoint(0);
+    show_from_start(hard_letters_text, text);
+}
+
+void StatsDialog::refresh_progress() {
+    std::string text;
+    try {
+        text = progress::progress_report(session);
+    } catch (const database::StoreError& error) {
+        text = error.what();
+    }
+    show_from_start(progress_text, text);
 }
 
 void StatsDialog::refresh_champions() {
@@ -411,12 +449,37 @@ void StatsDialog::focus_report() {
         summary_text->SetFocus();
     else if (notebook->GetCurrentPage() == hard_letters_page)
         hard_letters_text->SetFocus();
+    else if (notebook->GetCurrentPage() == progress_page)
+        progress_text->SetFocus();
     else
         champions_list->SetFocus();
 }
 
 void StatsDialog::onReset(wxCommandEvent&) {
     if (reset_handler) reset_handler(*this);
+}
+
+void StatsDialog::onExport(wxCommandEvent&) {
+    try {
+        const auto folder = teacher_export::export_tables(session, documents_);
+        const wxImage chart = accuracy_chart(session.select());
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+        const auto chart_file = folder / paths::from_utf8(teacher_export::CHART_FILE);
+        // The folder is new: nothing of the user's is there to be replaced.
+        if (!chart.SaveFile(to_wx(paths::to_utf8(chart_file)), wxBITMAP_TYPE_PNG))
+            throw teacher_export::ExportError("تعذر حفظ الرسم البياني في " +
+                                              paths::shown(folder) + ".");
+        const std::string done = teacher_export::done_message(folder);
+        export_label->SetLabel(to_wx(done));
+        export_label->Wrap(export_label->GetParent()->GetClientSize().x - 48);
+        export_label->GetParent()->Layout();
+        screen_reader::speak(done);
+    } catch (const teacher_export::ExportError& error) {
+        presenters.show_error(this, to_wx(error.what()));
+    } catch (const database::StoreError& error) {
+        presenters.show_error(this, to_wx(error.what()));
+    }
+    export_button->SetFocus();
 }
 
 }  // namespace zerbavo::gui

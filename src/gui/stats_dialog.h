@@ -3,6 +3,7 @@
 // on the other, and the reset and close buttons below.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -31,8 +32,11 @@ public:
     using StatsBuilder = std::function<std::string()>;
     using ResetHandler = std::function<void(StatsDialog&)>;
 
+    // `documents` is where the teachers' export makes its folder; by default the user's
+    // documents folder.
     StatsDialog(wxWindow* parent, database::Session& session, Presenters presenters,
-                StatsBuilder stats_builder, ResetHandler reset_handler);
+                StatsBuilder stats_builder, ResetHandler reset_handler,
+                std::filesystem::path documents = {});
 
     database::Session& session;
     const Presenters presenters;
@@ -40,6 +44,8 @@ public:
     void refresh_stats();
     // The hard letters page: which letters the learner confuses (refreshed with the report).
     void refresh_hard_letters();
+    // The progress page: each student's newest letters rounds against the ones before.
+    void refresh_progress();
     void refresh_champions();
     // The rows of the current view and filters; sets the label that says what is shown.
     std::vector<database::ChampionRow> champion_rows();
@@ -55,6 +61,9 @@ public:
     void onRenameChampion(wxCommandEvent& event);
     void onDeleteChampion(wxCommandEvent& event);
     void onReset(wxCommandEvent& event);
+    // The teachers' export: the tables as CSV and the accuracy chart into a new folder, said
+    // and shown in `export_label`; an error box when it cannot be done.
+    void onExport(wxCommandEvent& event);
 
     // The report text when its page is shown; otherwise the list, so the focus never lands on
     // a control the user cannot see.
@@ -72,6 +81,9 @@ public:
     wxPanel* hard_letters_page = nullptr;
     wxTextCtrl* hard_letters_text = nullptr;
     wxButton* copy_hard_letters_button = nullptr;
+    wxPanel* progress_page = nullptr;
+    wxTextCtrl* progress_text = nullptr;
+    wxButton* copy_progress_button = nullptr;
     wxTextCtrl* summary_text = nullptr;
     wxChoice* champion_view = nullptr;
     wxChoice* challenge_filter = nullptr;
@@ -83,6 +95,8 @@ public:
     // A native list (a tree view under GTK), so a screen reader reads each row's text.
     wxDataViewListCtrl* champions_list = nullptr;
     wxButton* reset_button = nullptr;
+    wxButton* export_button = nullptr;
+    wxStaticText* export_label = nullptr;
     wxButton* close_button = nullptr;
 
     // The list rows' ids in the menu that showChampionMenu opens.
@@ -93,9 +107,11 @@ private:
     // One function builds each page; a new page is one more of these and one AddPage.
     wxPanel* build_details_page();
     wxPanel* build_champions_page();
-    wxPanel* build_hard_letters_page();
+    // A read-only text under `title` with a button that copies it.
+    wxPanel* build_text_page(const char* title, wxTextCtrl*& text, wxButton*& copy);
 
     void apply_filter();
+    std::filesystem::path documents_;
     // Runs one change of the store: on failure the error box, on success the report and the list
     // again; the focus goes back to the list either way.
     void apply_change(const std::function<void()>& change);

@@ -6,6 +6,7 @@
 #include "core/sound.h"
 #include "core/voicing.h"
 #include "gui/services.h"
+#include "gui/keyboard_check.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
 
@@ -106,6 +107,7 @@ void Lesson::start_assessment() {
         exercise::Setup{.clips = clips_, .log = &answers, .assessment = &assessment});
     assessment.ask_main();
     exercise::voice(assessment_->ask(true), clips_.get());
+    tell_keyboard_state(host().services(), 0);  // the guide teaches the Arabic letters
     txt->Show();
     Layout();
     txt->SetFocus();

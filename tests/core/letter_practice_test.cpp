@@ -166,66 +166,183 @@ TEST_F(LetterAnswers, AFailedSaveKeepsTheAnswersForAnotherTry) {
     EXPECT_EQ(session.select_letter_answers().size(), 1u);
 }
 
-TEST(HardLettersReport, ListsEachLanguageWorstFirstWithWhatWasTypedInstead) {
-    EXPECT_EQ(hard_letters_report({}),
-              "الحروف الصعبة: دقة كل حرف في آخر 20 جولة، والجولات الأحدث أكثر وزنًا.\n"
-              "\nالعربية:\nلا توجد إجابات بعد.\n"
-              "\nالإنجليزية:\nلا توجد إجابات بعد.\n");
+using Answers = std::vector<std::tuple<std::string, std::string, std::int64_t>>;
 
-    std::vector<std::tuple<std::string, std::string, std::int64_t>> round;
-    for (int i = 0; i < 6; ++i) round.emplace_back("ة", "ه", 0);
-    round.emplace_back("ة", "ت", 0);
-    round.emplace_back("ب", "ب", 0);
-    round.emplace_back("ب", "ب", 0);
-    round.emplace_back("ي", "ى", 0);
-    round.emplace_back("ي", "ي", 0);
-    round.emplace_back("a", "a", 1);
-    const auto answers = history({round});
-    EXPECT_EQ(hard_letters_report(answers),
-              "الحروف الصعبة: دقة كل حرف في آخر 20 جولة، والجولات الأحدث أكثر وزنًا.\n"
-              "\nالعربية:\n"
-              "الحرف ة: الدقة 0% من 7 إجابات. كُتب بدلًا منه: ه 6 مرات، ت مرة واحدة.\n"
-              "الحرف ي: الدقة 50% من إجابتين. كُتب بدلًا منه: ى مرة واحدة.\n"
-              "الحرف ب: الدقة 100% من إجابتين.\n"
-              "\nالإنجليزية:\n"
-              "الحرف a: الدقة 100% من إجابة واحدة.\n");
+// `n` answers to `asked` in Arabic, the first `wrong` of them `typed` instead.
+Answers repeated(const std::string& asked, int n, int wrong = 0, const std::string& typed = "") {
+    Answers answers;
+    for (int i = 0; i < n; ++i) answers.emplace_back(asked, i < wrong ? typed : asked, 0);
+    return answers;
 }
 
-TEST(HardLettersReport, NewerRoundsWeighMore) {
+Answers joined(std::initializer_list<Answers> parts) {
+    Answers all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST(LetterModel, OneMissDoesNotOutrankNineteenOfTwenty) {
+    // Each letter asked in a round of its own, so a miss is never followed by a retry.
+    std::vector<Answers> rounds;
+    for (int i = 0; i < 19; ++i) rounds.push_back({{"م", "ن", 0}});
+    rounds.push_back({{"م", "م", 0}});
+    rounds.push_back({{"ض", "ص", 0}});
+    const auto letters = standings(history(rounds), 0);
+    ASSERT_EQ(letters.size(), 2u);
+    EXPECT_EQ(letters[0].letter, "م");
+    EXPECT_EQ(letters[0].answers, 20);
+    EXPECT_EQ(letters[0].right, 1);
+    EXPECT_FALSE(letters[0].few_answers());
+    EXPECT_EQ(letters[1].letter, "ض");
+    EXPECT_EQ(letters[1].accuracy, 0.0);
+    EXPECT_TRUE(letters[1].few_answers());
+    EXPECT_LT(letters[0].score, letters[1].score);
+    // The drill follows the same order.
+    EXPECT_GT(letter_weight(letters[0]), letter_weight(letters[1]));
+}
+
+TEST(LetterModel, CountsAnItemsFirstAnswerOnlyAndKeysOfTheOtherLanguageApart) {
+    struct Case {
+        const char* name;
+        Answers sitting;
+        int answers, right, retries, slips;
+        std::vector<std::pair<std::string, int>> typed_instead;
+    };
+    const std::vector<Case> cases{
+        {"one confusion typed three times, then right",
+         {{"ة", "ه", 0}, {"ة", "ه", 0}, {"ة", "ه", 0}, {"ة", "ة", 0}}, 1, 0, 3, 0, {{"ه", 1}}},
+        {"a second confusion on the same item is a retry too",
+         {{"ة", "ه", 0}, {"ة", "ت", 0}, {"ة", "ة", 0}}, 1, 0, 2, 0, {{"ه", 1}}},
+        {"asked again after a right answer: a new item",
+         {{"ة", "ة", 0}, {"ة", "ه", 0}, {"ة", "ة", 0}}, 2, 1, 1, 0, {{"ه", 1}}},
+        {"Latin keys for an Arabic letter, then right: a right first answer",
+         {{"ب", "x", 0}, {"ب", "q", 0}, {"ب", "ب", 0}}, 1, 1, 0, 2, {}},
+        {"a slip between a miss and its retry keeps the retry a retry",
+         {{"ب", "ت", 0}, {"ب", "x", 0}, {"ب", "ب", 0}}, 1, 0, 1, 1, {{"ت", 1}}},
+        {"an Arabic key for an English letter", {{"q", "ض", 1}, {"q", "q", 1}}, 1, 1, 0, 1, {}},
+        {"a digit is no slip but a confusion", {{"ب", "1", 0}, {"ب", "ب", 0}}, 1, 0, 1, 0,
+         {{"1", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& sitting = c.sitting;
+        const auto letters = standings(history({sitting}), std::get<2>(sitting.front()));
+        ASSERT_EQ(letters.size(), 1u);
+        EXPECT_EQ(letters[0].answers, c.answers);
+        EXPECT_EQ(letters[0].right, c.right);
+        EXPECT_EQ(letters[0].retries, c.retries);
+        EXPECT_EQ(letters[0].layout_slips, c.slips);
+        EXPECT_EQ(letters[0].typed_instead, c.typed_instead);
+    }
+    // The same letter asked in two sittings: the second sitting's first answer is a new item,
+    // even right after a miss in the first.
+    const auto two = standings(history({{{"ة", "ه", 0}}, {{"ة", "ة", 0}}}), 0);
+    EXPECT_EQ(two[0].answers, 2);
+    EXPECT_EQ(two[0].retries, 0);
+    // Where the try is stored, it decides: a first try after a miss of the same letter is a
+    // new item, and a slip that counted as the first try leaves the next one judged.
+    auto tried = history({{{"ة", "ه", 0}, {"ة", "ة", 0}, {"ب", "x", 0}, {"ب", "ب", 0}}});
+    const std::int64_t attempts[] = {2, 1, 1, 1};  // newest first
+    for (std::size_t i = 0; i < tried.size(); ++i) tried[i].attempt = attempts[i];
+    const auto by_try = standings(tried, 0);
+    ASSERT_EQ(by_try.size(), 2u);
+    EXPECT_EQ(by_try[0].letter, "ة");
+    EXPECT_EQ(by_try[0].answers, 2);
+    EXPECT_EQ(by_try[0].retries, 0);
+    EXPECT_EQ(by_try[1].answers, 1);
+    EXPECT_EQ(by_try[1].right, 1);
+    EXPECT_EQ(by_try[1].layout_slips, 1);
+    // A sitting of slips only gives the letter no first answer: it is not ranked.
+    EXPECT_TRUE(standings(history({{{"ب", "x", 0}}}), 0).empty());
+}
+
+TEST(LetterModel, NewerRoundsWeighMore) {
     // Wrong long ago and right lately reads better than right long ago and wrong lately.
     const auto improving = standings(history({{{"ث", "س", 0}}, {{"ث", "ث", 0}}}), 0);
     const auto worsening = standings(history({{{"ث", "ث", 0}}, {{"ث", "س", 0}}}), 0);
     ASSERT_EQ(improving.size(), 1u);
     EXPECT_GT(improving[0].accuracy, 0.5);
     EXPECT_LT(worsening[0].accuracy, 0.5);
+    EXPECT_LT(worsening[0].score, improving[0].score);
+    // The plain counts do not decay.
+    EXPECT_EQ(improving[0].right, 1);
+    EXPECT_EQ(worsening[0].right, 1);
 }
 
-TEST(NextLetter, AsksTheLettersMissedMoreOftenThanTheOnesAnsweredRight) {
-    const std::vector<std::string> pool{"ة", "ه", "ب", "ت"};
-    // ة missed three times lately, ب right five times in a row, ه and ت never tried.
-    const auto answers = history({{{"ب", "ب", 0}, {"ب", "ب", 0}, {"ة", "ه", 0}},
-                                  {{"ب", "ب", 0}, {"ة", "ه", 0}, {"ب", "ب", 0}},
-                                  {{"ة", "ه", 0}, {"ب", "ب", 0}}});
-    // For this seed: ة about every other draw (never twice in a row caps it there), the letters
-    // never tried in between, and ب only now and then: first at draw 60.
+TEST(LetterModel, TiesGoToMoreAnswersThenTextOrder) {
+    // ح and ج missed once each, in rounds of their own; ا, ب and س always right.
+    const auto letters = standings(
+        history({{{"ح", "خ", 0}},
+                 {{"ج", "ح", 0}},
+                 joined({repeated("س", 2), repeated("ب", 2), repeated("ا", 3)})}),
+        0);
+    std::string order;
+    for (const auto& s : letters) order += s.letter;
+    EXPECT_EQ(order, "جحابس");
+}
+
+TEST(HardLettersReport, SaysWhatItsFiguresAreAndListsEachLanguageWorstFirst) {
+    const std::string heading =
+        "الحروف الصعبة في آخر 20 جولة، أصعبها أولًا.\n"
+        "لكل حرف: عدد المرات التي كُتب فيها صحيحًا من المحاولة الأولى من عدد المرات التي سُئل "
+        "فيها، ثم الدقة الموزونة، وفيها الجولات الأحدث أكثر وزنًا. المحاولات التي تلي الخطأ لا "
+        "تُحسب، والمفاتيح من اللغة الأخرى أخطاء تبديل تُعد وحدها.\n"
+        "الترتيب يراعي عدد الإجابات، فحرف أُخطئ فيه مرة واحدة لا يتقدم على حرف أُخطئ فيه مرات "
+        "كثيرة. الحرف الذي له أقل من 5 إجابات معلَّم بعبارة: إجابات قليلة.\n";
+    EXPECT_EQ(hard_letters_report({}), heading +
+                                           "\nالعربية:\nلا توجد إجابات بعد.\n"
+                                           "\nالإنجليزية:\nلا توجد إجابات بعد.\n");
+
+    // Two rounds: the older one with ة missed and tried seven times more before it was right,
+    // and ب right six times; the newer one with ة right five times, ب missed once (then right)
+    // and a Latin key typed for ي. ة's miss shows once; ب (6 of 7) ranks above ة (5 of 6),
+    // whose miss lies in the older round.
+    const auto answers = history(
+        {joined({repeated("ة", 6, 6, "ه"), {{"ة", "ت", 0}, {"ة", "ة", 0}}, repeated("ب", 6)}),
+         joined({repeated("ة", 5), repeated("ب", 1, 1, "ت"), {{"ب", "ب", 0}},
+                 {{"ي", "d", 0}, {"ي", "ي", 0}}, {{"a", "a", 1}}})});
+    EXPECT_EQ(hard_letters_report(answers),
+              heading +
+                  "\nالعربية:\n"
+                  "الحرف ب: صحيح 6 من 7 إجابات، والدقة الموزونة 83%. كُتب بدلًا منه: ت مرة "
+                  "واحدة.\n"
+                  "الحرف ة: صحيح 5 من 6 إجابات، والدقة الموزونة 85%. كُتب بدلًا منه: ه مرة "
+                  "واحدة.\n"
+                  "الحرف ي (إجابات قليلة): صحيح 1 من إجابة واحدة، والدقة الموزونة 100%. "
+                  "مفتاح من اللغة الأخرى: مرة واحدة.\n"
+                  "\nالإنجليزية:\n"
+                  "الحرف a (إجابات قليلة): صحيح 1 من إجابة واحدة، والدقة الموزونة 100%.\n");
+}
+
+TEST(NextLetter, AsksTheModelsWeakestLettersMostOften) {
+    const std::vector<std::string> pool{"م", "ض", "ب", "ت"};
+    // م missed 19 times of 20, ض missed once, ب right ten times, ت never asked.
+    std::vector<Answers> rounds;
+    for (int i = 0; i < 19; ++i) rounds.push_back({{"م", "ن", 0}});
+    rounds.push_back(joined({repeated("م", 1), repeated("ض", 1, 1, "ص"), repeated("ب", 10)}));
+    const auto answers = history(rounds);
     std::mt19937 generator(12345);
     std::string asked;
+    std::map<std::string, int> counts;
     std::string previous;
-    int first_right_letter = 0;
-    for (int draw = 1; first_right_letter == 0 && draw <= 1000; ++draw) {
+    for (int draw = 0; draw < 400; ++draw) {
         previous = next_letter(pool, answers, previous, generator);
-        if (draw <= 24) asked += previous + (draw < 24 ? " " : "");
-        if (previous == "ب") first_right_letter = draw;
+        if (draw < 24) asked += previous + (draw < 23 ? " " : "");
+        ++counts[previous];
     }
-    EXPECT_EQ(asked, "ت ة ت ة ه ت ة ه ة ت ة ت ة ت ة ه ت ة ه ة ه ت ة ه");
-    EXPECT_EQ(first_right_letter, 60);
+    // For this seed: م every other draw (never twice in a row caps it there), ض most often in
+    // between, ت now and then, ب not once in these 24.
+    EXPECT_EQ(asked, "م ت ض م ض م ض م ض م ض ت م ض م ض م ض م ت م ض م ض");
+    EXPECT_GT(counts["م"], counts["ض"]);
+    EXPECT_GT(counts["ض"], counts["ت"]);
+    EXPECT_GT(counts["ت"], counts["ب"]);
 }
 
-TEST(NextLetter, AWeightFadesWithEachRightAnswerSinceTheLastError) {
+TEST(NextLetter, AWeightFallsWithEachRightAnswer) {
     const auto missed = history({{{"ذ", "ز", 0}}});
-    const auto missed_then_right = history({{{"ذ", "ز", 0}, {"ذ", "ذ", 0}}});
-    const auto missed_then_right_twice = history({{{"ذ", "ز", 0}, {"ذ", "ذ", 0}, {"ذ", "ذ", 0}}});
-    EXPECT_EQ(letter_weight("ذ", {}), 1.0);
+    const auto missed_then_right = history({{{"ذ", "ز", 0}}, {{"ذ", "ذ", 0}}});
+    const auto missed_then_right_twice = history({{{"ذ", "ز", 0}}, {{"ذ", "ذ", 0}}, {{"ذ", "ذ", 0}}});
+    EXPECT_GT(letter_weight("ذ", missed), letter_weight("ذ", {}));
     EXPECT_GT(letter_weight("ذ", missed), letter_weight("ذ", missed_then_right));
     EXPECT_GT(letter_weight("ذ", missed_then_right), letter_weight("ذ", missed_then_right_twice));
     EXPECT_GT(letter_weight("ذ", missed_then_right_twice), 0.0);

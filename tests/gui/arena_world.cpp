@@ -13,6 +13,7 @@
 #include "core/sound.h"
 #include "gui/challenge_page.h"
 #include "gui/dialogs.h"
+#include "gui/keyboard_check.h"
 #include "gui/main_gui.h"
 #include "gui/text.h"
 #include "support/wav.h"

@@ -21,6 +21,9 @@ std::unique_ptr<gui::Services> make_services(gui::UpdateSource source, gui::Pres
                                                .presenters = std::move(presenters),
                                                .draw_seed = DRAW_SEED,
                                                .update_source = std::move(source),
+                                               // What is heard must not depend on the keyboard
+                                               // layout of the machine the tests run on.
+                                               .keyboard_reader = [] { return std::nullopt; },
                                            });
 }
 

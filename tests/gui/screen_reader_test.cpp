@@ -337,7 +337,8 @@ TEST_F(ScreenReader, StatsDialogReadsAsItShows) {
             const char* name;
         };
         for (const Step& step :
-             {Step{"push button", "تصفير الإحصائيات"}, Step{"push button", "إغلاق"},
+             {Step{"push button", "تصفير الإحصائيات"}, Step{"push button", "تصدير للمعلم"},
+              Step{"push button", "إغلاق"},
               Step{"page tab", "أبطال الكيبورد"}, Step{"toggle button", "أفضل الأبطال"},
               Step{"toggle button", "كل التحديات"}, Step{"toggle button", "كل المستويات"},
               Step{"toggle button", "كل اللغات"}, Step{"push button", "تطبيق الفلتر"},

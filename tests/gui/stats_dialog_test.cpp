@@ -7,14 +7,17 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include <unistd.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <wx/clipbrd.h>
+#include <wx/imagpng.h>
 #include <wx/dataobj.h>
 #include <wx/textdlg.h>
 #include <wx/uiaction.h>
@@ -22,6 +25,10 @@
 #include "arena_world.h"
 #include "core/database/database.h"
 #include "core/letter_practice.h"
+#include "core/paths.h"
+#include "core/progress.h"
+#include "core/teacher_export.h"
+#include "gui/accuracy_chart.h"
 #include "core/stats.h"
 #include "gui/main_gui.h"
 #include "gui/stats_dialog.h"
@@ -95,6 +102,8 @@ protected:
     std::vector<std::string> errors;
     std::vector<std::string> questions;
     bool answer_yes = true;
+    // Where the teachers' export writes.
+    TempDir documents;
 
     Acheivment round(const std::string& name, std::optional<std::string> student, int level,
                      int language, int correct, int scores = 90) {
@@ -124,10 +133,12 @@ protected:
     }
 
     // Open beside the main window, not modally, so the test drives it as a user would.
-    StatsDialog* open() {
+    StatsDialog* open() { return open(documents.path()); }
+    StatsDialog* open(const std::filesystem::path& documents_folder) {
         auto* dialog = new StatsDialog(
             arena.frame, session, arena.services->presenters,
-            [this] { return stats::build_stats_summary(session); }, &gui::MainPanel::reset_stats);
+            [this] { return stats::build_stats_summary(session); }, &gui::MainPanel::reset_stats,
+            documents_folder);
         dialog->Show();
         dialog->Raise();
         dialog->champions_list->SetFocus();
@@ -472,7 +483,10 @@ TEST_F(StatsDialogTest, TheHardLettersPageShowsTheConfusedLettersCopiesThemAndIs
     EXPECT_EQ(to_utf8(dialog->notebook->GetPageText(2)), "الحروف الصعبة");
     const std::string text = to_utf8(dialog->hard_letters_text->GetValue());
     EXPECT_EQ(text, letter_practice::hard_letters_report(session.select_letter_answers(20)));
-    EXPECT_NE(text.find("كُتب بدلًا منه: ه 3 مرات."), std::string::npos);
+    // The confusion typed three times before the right letter shows once.
+    EXPECT_NE(text.find("الحرف ة (إجابات قليلة): صحيح 0 من إجابة واحدة، والدقة الموزونة 0%. "
+                        "كُتب بدلًا منه: ه مرة واحدة."),
+              std::string::npos);
 
     dialog->notebook->SetSelection(2);
     dialog->copy_hard_letters_button->SetFocus();
@@ -491,6 +505,96 @@ TEST_F(StatsDialogTest, TheHardLettersPageShowsTheConfusedLettersCopiesThemAndIs
     EXPECT_NE(to_utf8(dialog->hard_letters_text->GetValue()).find("لا توجد إجابات بعد."),
               std::string::npos);
     EXPECT_EQ(wxWindow::FindFocus(), dialog->hard_letters_text);
+    close(dialog);
+}
+
+TEST_F(StatsDialogTest, TheProgressPageShowsEachStudentsRoundsCopiesThemAndFollowsARename) {
+    for (int i = 0; i < 6; ++i) round(LETTERS, "هدى", 3, 0, 10 + i);
+    StatsDialog* dialog = open();
+    EXPECT_EQ(to_utf8(dialog->notebook->GetPageText(3)), "التقدم عبر الوقت");
+    const std::string text = to_utf8(dialog->progress_text->GetValue());
+    EXPECT_EQ(text, progress::progress_report(session));
+    // 11 to 15 right at the first try of 13 to 17 items (65 of 75), against 10 of 12.
+    EXPECT_NE(text.find("\nالطالب: هدى\nالعربية: دقتك في آخر 5 جولات 86%، وكانت 83% في الجولة "
+                        "التي قبلها."),
+              std::string::npos)
+        << text;
+
+    dialog->notebook->SetSelection(3);
+    dialog->focus_report();
+    EXPECT_EQ(wxWindow::FindFocus(), dialog->progress_text);
+    dialog->copy_progress_button->SetFocus();
+    key(dialog, WXK_SPACE);
+    wxTextDataObject copied;
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->GetData(copied);
+    wxTheClipboard->Close();
+    EXPECT_EQ(to_utf8(copied.GetText()), text);
+    EXPECT_EQ(wxWindow::FindFocus(), dialog->progress_text);
+
+    // A teacher's correction of a name reaches this page with the report.
+    const auto rows = session.select();
+    ASSERT_TRUE(stats::rename_champion(session, rows.back().id, "هدى سالم"));
+    dialog->refresh_stats();
+    EXPECT_NE(to_utf8(dialog->progress_text->GetValue()).find("الطالب: هدى سالم"),
+              std::string::npos);
+    close(dialog);
+}
+
+TEST_F(StatsDialogTest, TheExportWritesTheTablesAndTheChartIntoANewFolderAndSaysWhere) {
+    round(LETTERS, "سالم, \"الصغير\"", 1, 0, 12, 80);
+    round(WORDS, "منى", 2, 1, 9, 60);
+    round(LETTERS, "سالم, \"الصغير\"", 1, 0, 14, 95);
+    StatsDialog* dialog = open();
+    dialog->export_button->SetFocus();
+    key(dialog, WXK_SPACE);
+    ASSERT_EQ(errors, std::vector<std::string>{});
+
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(documents.path()))
+        folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u);
+    const auto folder = folders[0];
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.insert(paths::to_utf8(entry.path().filename()));
+    EXPECT_EQ(files,
+              (std::set<std::string>{"accuracy.png", "answers.csv", "records.csv", "rounds.csv"}));
+    EXPECT_EQ(file_bytes(folder / "rounds.csv"), teacher_export::rounds_csv(session.select()));
+
+    // The chart decodes to its size and holds both lines.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    wxImage chart;
+    ASSERT_TRUE(
+        chart.LoadFile(gui::to_wx(paths::to_utf8(folder / "accuracy.png")), wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(chart.GetWidth(), gui::CHART_WIDTH);
+    EXPECT_EQ(chart.GetHeight(), gui::CHART_HEIGHT);
+    const auto has_colour = [&](int r, int g, int b) {
+        const unsigned char* data = chart.GetData();
+        for (long i = 0; i < static_cast<long>(chart.GetWidth()) * chart.GetHeight(); ++i)
+            if (data[3 * i] == r && data[3 * i + 1] == g && data[3 * i + 2] == b) return true;
+        return false;
+    };
+    EXPECT_TRUE(has_colour(0, 90, 180));  // letters
+    EXPECT_TRUE(has_colour(200, 80, 0));  // words
+
+    const std::string done = teacher_export::done_message(folder);
+    EXPECT_EQ(to_utf8(dialog->export_label->GetLabel()).find(done.substr(0, 40)), 0u);
+    EXPECT_THAT(*arena.spoken, ::testing::Contains(done));
+    EXPECT_EQ(wxWindow::FindFocus(), dialog->export_button);
+    close(dialog);
+}
+
+TEST_F(StatsDialogTest, AnExportWithoutADocumentsFolderSaysSoAndWritesNothing) {
+    const auto missing = documents / "missing";
+    StatsDialog* dialog = open(missing);
+    dialog->export_button->SetFocus();
+    key(dialog, WXK_SPACE);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("تعذر إنشاء مجلد التصدير في ", 0), 0u) << errors[0];
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_TRUE(std::filesystem::is_empty(documents.path()));
+    EXPECT_EQ(to_utf8(dialog->export_label->GetLabel()), "");
     close(dialog);
 }
 
@@ -608,11 +712,11 @@ TEST_F(StatsDialogAccessibility, EveryControlIsNamedAndTheRowsReadAsTheirText) {
         {"combo box", "كل اللغات"},      {"push button", "تطبيق الفلتر"},
         {"push button", "عرض الكل"},     {"scroll pane", "يعرض أفضل 10 طلاب."},
         {"table", "يعرض أفضل 10 طلاب."}, {"push button", "تصفير الإحصائيات"},
-        {"push button", "إغلاق"}};
+        {"push button", "تصدير للمعلم"}, {"push button", "إغلاق"}};
     EXPECT_EQ(champions.controls, expected);
 
     // Round the dialog with Tab from the list, as a user finds it: every stop says what it is.
-    const Reading stops = walk_with_tab(dialog, 10, "يعرض أفضل 10 طلاب.");
+    const Reading stops = walk_with_tab(dialog, 11, "يعرض أفضل 10 طلاب.");
     ASSERT_EQ(stops.error, "");
     std::vector<std::string> heard;
     for (const auto& [role, name] : stops.focus) {
@@ -620,8 +724,8 @@ TEST_F(StatsDialogAccessibility, EveryControlIsNamedAndTheRowsReadAsTheirText) {
         if (heard.empty() || heard.back() != name) heard.push_back(name);
     }
     EXPECT_EQ(heard,
-              (std::vector<std::string>{"تصفير الإحصائيات", "إغلاق", "الإحصائيات", "أبطال الكيبورد",
-                                        "أفضل الأبطال", "كل التحديات", "كل المستويات", "كل اللغات",
+              (std::vector<std::string>{"تصفير الإحصائيات", "تصدير للمعلم", "إغلاق", "الإحصائيات",
+                                        "أبطال الكيبورد", "أفضل الأبطال", "كل التحديات", "كل المستويات", "كل اللغات",
                                         "تطبيق الفلتر", "عرض الكل", "يعرض أفضل 10 طلاب."}));
 
     // A new entry is heard at once; the list is read under what it shows once applied.

@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
+#include "gui/keyboard_check.h"
 #include "gui/tutorials.h"
 
 namespace zerbavo::test {

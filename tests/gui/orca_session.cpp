@@ -1,0 +1,104 @@
+#include "orca_session.h"
+
+#ifndef _WIN32
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "arena_world.h"
+#include "platform/at_spi.h"
+#include "support/temp_dir.h"
+
+namespace zerbavo::test {
+
+namespace {
+
+// Orca's debug log line for each utterance.
+const std::regex SPEECH_OUTPUT(R"(SPEECH OUTPUT: '(.*)'(\s.*)?$)");
+
+}  // namespace
+
+OrcaSession::OrcaSession() : log_(work_ / "orca-debug.log") {
+    // Speech Dispatcher with espeak-ng in Arabic, its sound written to a file (no sound server
+    // here, where its stock configuration would hang).
+    std::filesystem::create_directories(work_ / "home");
+    std::filesystem::create_directories(work_ / "speechd");
+    std::ofstream(work_ / "speechd" / "speechd.conf")
+        << "AudioOutputMethod \"alsa\"\nDefaultModule espeak-ng\nDefaultLanguage \"ar\"\n"
+           "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n";
+    std::ofstream(work_ / "home" / ".asoundrc")
+        << "pcm.!default { type file slave.pcm \"null\" file \""
+        << (work_ / "speech.wav").string() << "\" format \"wav\" }\n";
+    const std::string socket = (work_ / "speechd.sock").string();
+    speech_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/speech-dispatcher", "-s", "-t", "0", "-C",
+                                 (work_ / "speechd").string(), "-c", "unix_socket", "-S", socket,
+                                 "-P", (work_ / "speechd.pid").string()},
+        std::map<std::string, std::string>{{"HOME", (work_ / "home").string()}},
+        (work_ / "speechd.log").string());
+    if (!pump_until([&] { return std::filesystem::exists(socket); }, 15000)) {
+        trouble_ = "Speech Dispatcher did not start: " + read_file(work_ / "speechd.log");
+        return;
+    }
+    std::filesystem::create_directories(work_ / "orca");
+    orca_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/orca", "--replace", "--debug-file", log_.string(),
+                                 "-u", (work_ / "orca").string()},
+        std::map<std::string, std::string>{{"SPEECHD_ADDRESS", "unix_socket:" + socket},
+                                           {"PYTHONPATH", ZERBAVO_ORCA_SITE},
+                                           {"ZERBAVO_ORCA_LOG", log_.string()}},
+        (work_ / "orca.log").string());
+    // Orca is there once it listens for the focus on the accessibility bus.
+    if (!pump_until([] { return platform::at_spi_screen_reader() == "Orca"; }, 60000))
+        trouble_ = "Orca did not come up: " + read_file(work_ / "orca.log");
+}
+
+OrcaSession::~OrcaSession() {
+    stop_orca();
+    if (speech_) speech_->stop();
+}
+
+void OrcaSession::stop_orca() {
+    if (orca_) orca_->stop(5000);
+    orca_.reset();
+}
+
+std::vector<std::string> OrcaSession::said() const {
+    std::vector<std::string> lines;
+    std::ifstream log(log_);
+    log.seekg(static_cast<std::streamoff>(mark_));
+    std::string line;
+    std::smatch match;
+    while (std::getline(log, line)) {
+        if (line.find("SPEECH OUTPUT") == std::string::npos) continue;
+        if (std::regex_search(line, match, SPEECH_OUTPUT)) lines.push_back(match[1]);
+    }
+    return lines;
+}
+
+void OrcaSession::mark() {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(log_, error);
+    mark_ = error ? 0 : static_cast<std::size_t>(size);
+}
+
+bool OrcaSession::wait_said(const std::string& text, int limit_ms) {
+    return pump_until(
+        [&] {
+            for (const std::string& line : said())
+                if (line.find(text) != std::string::npos) return true;
+            return false;
+        },
+        limit_ms);
+}
+
+std::string OrcaSession::transcript() const {
+    std::ostringstream out;
+    for (const std::string& line : said()) out << "  " << line << "\n";
+    return out.str();
+}
+
+}  // namespace zerbavo::test
+
+#endif

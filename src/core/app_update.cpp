@@ -423,7 +423,8 @@ UpdateInfo fetch_update_info(int timeout, const std::string& address, const fs::
     curl.easy_setopt(request->handle.get(), CURLOPT_WRITEDATA, &body);
     const CURLcode code = curl.easy_perform(request->handle.get());
     if (code == CURLE_WRITE_ERROR) throw UpdateError("The update information is too large.");
-    if (code != CURLE_OK) throw UpdateError(failure_text(*request, code));
+    if (code != CURLE_OK)
+        throw UpdateError(failure_text(*request, code), transfer_failure_kind(code));
     return parse_update_info(body);
 }
 
@@ -480,7 +481,8 @@ fs::path download_update(const std::string& url, const std::string& version,
     }
     if (download.callback_failure) std::rethrow_exception(download.callback_failure);
     if (!download.write_failure.empty()) throw UpdateError(download.write_failure);
-    if (code != CURLE_OK) throw UpdateError(failure_text(*request, code));
+    if (code != CURLE_OK)
+        throw UpdateError(failure_text(*request, code), transfer_failure_kind(code));
     // An empty body still leaves the file it names.
     download.ensure_file();
     if (!download.close()) throw UpdateError(download.write_failure);
@@ -494,7 +496,8 @@ fs::path download_update(const std::string& url, const std::string& version,
         if (actual != expected) download.remove_file();
         if (actual.empty()) throw UpdateError(UNCHECKED);
         if (actual != expected)
-            throw UpdateError("The downloaded update does not match its published SHA-256 digest.");
+            throw UpdateError("The downloaded update does not match its published SHA-256 digest.",
+                              FailureKind::digest_mismatch);
     }
     return destination;
 }

@@ -74,7 +74,7 @@ void MainWindow::run_update_check(PostTarget<MainWindow> window, bool manual, Up
             w.onUpdateCheckFinished(info, manual);
         });
     } catch (const std::exception& error) {
-        window.post([message = std::string(error.what()), manual](MainWindow& w) {
+        window.post([message = app_update::failure_explanation(error), manual](MainWindow& w) {
             w.onUpdateCheckFailed(manual, message);
         });
     }
@@ -195,7 +195,7 @@ void UpdateDownloadDialog::download_update(DownloadJob job) {
     } catch (const app_update::UpdateCancelled&) {
         job.dialog.post([](UpdateDownloadDialog& d) { d.on_download_cancelled(); });
     } catch (const std::exception& error) {
-        job.dialog.post([message = std::string(error.what())](UpdateDownloadDialog& d) {
+        job.dialog.post([message = app_update::failure_explanation(error)](UpdateDownloadDialog& d) {
             d.on_download_failed(message);
         });
     }

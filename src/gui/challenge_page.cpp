@@ -417,6 +417,7 @@ void BaseChallengePage::finish_challenge() {
     {
         SummaryDialog dialog(GetParent(), to_wx(text), to_wx("إعادة التحدي"),
                              [this](SummaryDialog& shown) { onReplayRequested(shown); });
+        dialog.describe_summary(to_wx(round_summary::score_line(result)));
         dialog.ShowModal();
         replay = dialog.replay_requested;
     }

@@ -8,6 +8,7 @@
 #include "core/application.h"
 #include "core/sound.h"
 #include "gui/challenges.h"
+#include "gui/components.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
 #include "platform/gui/toolkit.h"
@@ -109,7 +110,7 @@ void MainWindow::close_submenu(BasePanel& page) {
 }
 
 void MainWindow::onAbout(wxCommandEvent&) {
-    wxMessageBox(about_text(), wxString::FromUTF8("عن البرنامج"), wxOK, this);
+    message_box(about_text(), wxString::FromUTF8("عن البرنامج"), wxOK, this);
 }
 
 void MainWindow::onEmail(wxCommandEvent&) {

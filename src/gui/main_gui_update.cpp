@@ -13,6 +13,7 @@
 #include "core/paths.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
+#include "gui/components.h"
 #include "gui/main_gui.h"
 #include "gui/text.h"
 
@@ -28,7 +29,7 @@ void say(const wxString& text) { screen_reader::speak(to_utf8(text)); }
 
 int message_box(wxWindow* parent, const wxString& text, const char* title, long style) {
     say(text);
-    return wxMessageBox(text, wxString::FromUTF8(title), style, parent);
+    return gui::message_box(text, wxString::FromUTF8(title), style, parent);
 }
 
 wxString megabytes(std::uint64_t bytes) {

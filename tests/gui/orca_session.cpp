@@ -2,6 +2,7 @@
 
 #ifndef _WIN32
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -15,7 +16,7 @@ namespace zerbavo::test {
 namespace {
 
 // Orca's debug log line for each utterance.
-const std::regex SPEECH_OUTPUT(R"(SPEECH OUTPUT: '(.*)'(\s.*)?$)");
+const std::regex SPEECH_OUTPUT(R"(SPEECH OUTPUT: '(.*)'(\{.*\}|\s.*)?$)");
 
 }  // namespace
 
@@ -56,6 +57,12 @@ OrcaSession::OrcaSession() : log_(work_ / "orca-debug.log") {
 
 OrcaSession::~OrcaSession() {
     stop_orca();
+    // Kept for a look at what Orca made of the run.
+    if (const char* keep = std::getenv("ZERBAVO_ORCA_LOG_COPY")) {
+        std::error_code ignored;
+        std::filesystem::copy_file(log_, keep, std::filesystem::copy_options::overwrite_existing,
+                                   ignored);
+    }
     if (speech_) speech_->stop();
 }
 

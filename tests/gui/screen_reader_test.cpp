@@ -163,7 +163,7 @@ TEST_F(ScreenReader, MenusNameTheirListByTitleAndHint) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.row);
         if (step.key != WXK_NONE) press(arena.frame, step.key);
-        expect_focus("table", step.list, HINT);
+        expect_focus("list", step.list, HINT);
         // The list keeps the focus; the reader follows its selected row.
         json seen;
         pump_until([&] {
@@ -178,7 +178,7 @@ TEST_F(ScreenReader, MenusNameTheirListByTitleAndHint) {
 TEST_F(ScreenReader, RoundDialogsAndPageReadAsTheyShouldBe) {
     auto* menu = dynamic_cast<gui::ChallengesPage*>(arena.open_challenges_menu());
     menu->optionsList->SetFocus();
-    expect_focus("table", "ساحة التحديات", HINT);
+    expect_focus("list", "ساحة التحديات", HINT);
 
     json dialog_seen;
     auto start = when_modal<gui::StartChallengeDialog>([&](gui::StartChallengeDialog& shown) {
@@ -259,7 +259,7 @@ TEST_F(ScreenReader, RoundDialogsAndPageReadAsTheyShouldBe) {
 
     // Back on the challenges menu, where the round was chosen.
     arena.frame->Raise();
-    expect_focus("table", "ساحة التحديات", HINT);
+    expect_focus("list", "ساحة التحديات", HINT);
 }
 
 // The download dialog: the reader lands on its cancel button inside a dialog that names its
@@ -296,7 +296,7 @@ TEST_F(ScreenReader, UpdateDownloadDialogReadsItsStatusAndButton) {
 TEST_F(ScreenReaderTutorials, GuideAndExplorerNameWhatHasTheFocus) {
     tutorials.frame->main_menu()->optionsList->SetFocus();
     press(tutorials.frame, WXK_RETURN);
-    expect_focus("table", "ساحة التعلم", HINT);
+    expect_focus("list", "ساحة التعلم", HINT);
 
     press(tutorials.frame, WXK_RETURN);
     auto* lesson = tutorials.shown<gui::Lesson>();
@@ -305,7 +305,7 @@ TEST_F(ScreenReaderTutorials, GuideAndExplorerNameWhatHasTheFocus) {
     // the lesson's title.
     expect_focus("panel", to_utf8(lesson->title_text->GetLabel()));
     press(tutorials.frame, WXK_ESCAPE);
-    expect_focus("table", "ساحة التعلم", HINT);
+    expect_focus("list", "ساحة التعلم", HINT);
 
     press(tutorials.frame, WXK_DOWN);
     press(tutorials.frame, WXK_RETURN);
@@ -340,9 +340,9 @@ TEST_F(ScreenReader, StatsDialogReadsAsItShows) {
         };
         for (const Step& step :
              {Step{"push button", "تصفير الإحصائيات"}, Step{"push button", "إغلاق"},
-              Step{"page tab", "أبطال الكيبورد"}, Step{"toggle button", "أفضل الأبطال"},
-              Step{"toggle button", "كل التحديات"}, Step{"toggle button", "كل المستويات"},
-              Step{"toggle button", "كل اللغات"}, Step{"push button", "تطبيق الفلتر"},
+              Step{"page tab", "أبطال الكيبورد"}, Step{"toggle button", "عرض الأبطال"},
+              Step{"toggle button", "التحدي"}, Step{"toggle button", "المستوى"},
+              Step{"toggle button", "اللغة"}, Step{"push button", "تطبيق الفلتر"},
               Step{"push button", "عرض الكل"}, Step{"table", "يعرض أفضل 10 طلاب."}}) {
             SCOPED_TRACE(step.name);
             press(&shown, WXK_TAB);

@@ -8,6 +8,8 @@
 #include <wx/intl.h>
 #include <wx/string.h>
 
+#include "platform/at_spi.h"
+
 namespace zerbavo::gui {
 
 // Toolkit messages to stderr instead of message boxes, native widgets right to left, and the
@@ -22,6 +24,10 @@ inline const char* const ESCAPED_EXCEPTION_MESSAGE =
     "حدث خطأ غير متوقع، ولم تكتمل العملية الأخيرة. يمكنك متابعة العمل.";
 inline const char* const FATAL_EXCEPTION_MESSAGE = "حدث خطأ غير متوقع، وسيُغلق البرنامج.";
 
+// Follows the user's screen reader for the voice-over mode: whether one runs now, and from
+// then on as it starts or stops, for as long as the returned watch lives.
+std::unique_ptr<platform::AtSpiReaderWatch> follow_screen_reader();
+
 class App : public wxApp {
 public:
     // With an error the application only shows it and ends.
@@ -34,6 +40,7 @@ public:
 private:
     std::optional<wxString> startup_error;
     std::unique_ptr<wxLocale> locale;
+    std::unique_ptr<platform::AtSpiReaderWatch> reader_watch;
 };
 
 // The whole program; the arguments only reach the toolkit.

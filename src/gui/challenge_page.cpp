@@ -175,6 +175,8 @@ void BaseChallengePage::build_interface() {
                              database::language_label(language) + " | " +
                              database::duration_label(level);
     auto* info_line = label(card, to_wx(info), 20, CHALLENGE_MUTED_TEXT);
+    // The heading a reader would otherwise meet only by reviewing the screen.
+    set_accessible(this, wxString(), to_wx(info));
 
     std::tie(prompt_panel, target_display) = make_target_box(
         card, to_wx(constants.prompt_title), wxString(), constants.target_font_size, content_width);
@@ -343,6 +345,10 @@ void BaseChallengePage::update_answers() {
 void BaseChallengePage::update_prompt_display() {
     // As text: a word may hold '&', which a label would take for a mnemonic.
     target_display->SetLabelText(to_wx(current_answer()));
+    // The item is also text for the reader (braille): the field that has the focus says it.
+    const std::string item = current_answer();
+    set_accessible(txt, input_label->GetLabelText(),
+                   to_wx(item.empty() ? constants.challenge_title : item));
     refresh_layout();
 }
 

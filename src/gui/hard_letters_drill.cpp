@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 
 #include "core/database/vocabulary.h"
+#include "core/clip_texts.h"
 #include "core/round.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
@@ -59,6 +60,9 @@ HardLettersDrillPage::HardLettersDrillPage(wxWindow* parent, std::optional<std::
     txt->SetBackgroundColour(CHALLENGE_INPUT_BACKGROUND);
     txt->SetMinSize(wxSize(width, 84));
     set_accessible(txt, to_wx("منطقة الكتابة"), to_wx(TITLE));
+    // The instructions are a clip; their words are the page's text for the reader.
+    const std::string instructions = clip_texts::text_of(INTRO_CLIP);
+    set_accessible(this, wxString(), to_wx(instructions.empty() ? HINT : instructions));
     auto [score_box, score] = make_status_box(card, wxString(), CHALLENGE_SUCCESS_BACKGROUND);
     score_label = score;
     score_box->SetMinSize(wxSize(width, 80));
@@ -153,6 +157,7 @@ void HardLettersDrillPage::ask_next() {
     letter_ = letter_practice::next_letter(pool_, recent, letter_, generator_);
     challenge_->character = letter_ + ".wav";
     target_display->SetLabel(to_wx(letter_));
+    set_accessible(txt, to_wx("منطقة الكتابة"), to_wx(letter_));
     challenge_->play(true);
 }
 

@@ -15,6 +15,7 @@
 #include <wx/string.h>
 
 #include "core/app_update.h"
+#include "core/voice_over.h"
 #include "gui/components.h"
 #include "gui/post_target.h"
 #include "platform/installer.h"
@@ -55,12 +56,18 @@ public:
 
     explicit MainPanel(MainWindow* parent);
     void selected() override;
+    // F5 switches the voice-over mode.
+    void onHook(wxKeyEvent& event) override;
+    // Shows the voice-over mode under the list.
+    void show_voice_over(voice_over::Mode mode);
 
     // The statistics dialog, modal over the main window.
     void get_stats();
     // The dialog's report builder and reset handler.
     static std::string build_stats_summary();
     static void reset_stats(StatsDialog& dialog);
+
+    wxStaticText* voice_over_label = nullptr;
 
 private:
     MainWindow& window_;
@@ -90,6 +97,12 @@ public:
     void prompt_for_update(const app_update::UpdateInfo& update_info);
     // Ends the program while the installer runs, without the exit clip.
     void exit_after_update_installer();
+
+    // The voice-over mode chosen from the menu bar or with F5 on the main menu: stored, shown
+    // on the main menu and in the menu bar, and spoken.
+    void set_voice_over(voice_over::Mode mode);
+    wxMenuItem* voice_over_automatic = nullptr;
+    wxMenuItem* voice_over_always = nullptr;
 
     MenuPage* main_menu() const override;
     BasePanel* submenu() const override { return submenu_; }

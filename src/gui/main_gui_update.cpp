@@ -13,6 +13,7 @@
 #include "core/paths.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
+#include "core/voice_over.h"
 #include "gui/components.h"
 #include "gui/main_gui.h"
 #include "gui/text.h"
@@ -26,9 +27,13 @@ const char* const CHECK_TITLE = "البحث عن تحديث";
 
 // What the user must know is spoken as well as shown.
 void say(const wxString& text) { screen_reader::speak(to_utf8(text)); }
+// The text of a box: a running reader reads the box itself.
+void say_shown(const wxString& text) {
+    if (voice_over::speaks_shown_text()) say(text);
+}
 
 int message_box(wxWindow* parent, const wxString& text, const char* title, long style) {
-    say(text);
+    say_shown(text);
     return gui::message_box(text, wxString::FromUTF8(title), style, parent);
 }
 
@@ -268,7 +273,7 @@ void UpdateDownloadDialog::install_downloaded_update() {
     const platform::InstallerStart start = start_installer(*download_path);
     if (start.outcome != platform::InstallerStart::Outcome::started) {
         const wxString text = wxString::FromUTF8("تعذر بدء تثبيت التحديث.\n") + to_wx(start.error);
-        say(text);
+        say_shown(text);
         show_error(this, text);
         return;  // open until the user closes it
     }
@@ -286,7 +291,7 @@ void UpdateDownloadDialog::on_download_failed(const std::string& message) {
     status_label->SetLabel(wxString::FromUTF8("تعذر تنزيل التحديث."));
     cancel_button->Disable();
     const wxString text = wxString::FromUTF8("تعذر تنزيل التحديث.\n") + to_wx(message);
-    say(text);
+    say_shown(text);
     show_error(this, text);
     EndModal(wxID_CANCEL);
 }

@@ -77,6 +77,8 @@ public:
 
 private:
     void advance();
+    // The text of what the current part says, as the reader's description.
+    void describe_part();
     // Makes the unit at the current index current, from its beginning.
     void make_current();
     void start_assessment();

@@ -2,6 +2,7 @@
 #include <wx/log.h>
 
 #include "core/database/database.h"
+#include "core/clip_texts.h"
 #include "core/instruction/characters.h"
 #include "core/sound.h"
 #include "gui/text.h"
@@ -86,6 +87,7 @@ Lesson::Lesson(wxWindow* parent, int start, int start_part)
         if (start_part >= 0 && start_part < static_cast<int>(unit->material.size()))
             unit->part = start_part;
         unit->teach();
+        describe_part();
         focus_title();
     } else {
         start_assessment();
@@ -94,6 +96,20 @@ Lesson::Lesson(wxWindow* parent, int start, int start_part)
 }
 
 bool Lesson::typing() const { return std::holds_alternative<instruction::Assessment>(*lesson); }
+
+void Lesson::describe_part() {
+    // The words of the clip that plays, for a reader's braille display; an assessment's field
+    // carries the letter asked.
+    if (auto* unit = std::get_if<instruction::Lesson>(lesson)) {
+        if (unit->part < static_cast<int>(unit->material.size()))
+            set_accessible(this, title_text->GetLabel(),
+                           to_wx(clip_texts::text_of(unit->material[unit->part])));
+    } else if (auto* assessment = std::get_if<instruction::Assessment>(lesson)) {
+        if (assessment->item < static_cast<int>(assessment->items.size()))
+            set_accessible(txt, to_wx("اكتب الحرف الذي تسمعه"),
+                           to_wx(assessment->items[assessment->item].answer));
+    }
+}
 
 void Lesson::make_current() {
     lesson = &instruction::lessons().at(position.first);
@@ -105,6 +121,7 @@ void Lesson::start_assessment() {
     auto& assessment = std::get<instruction::Assessment>(*lesson);
     assessment.ask_main();
     assessment.ask_item(true);
+    describe_part();
     txt->Show();
     Layout();
     txt->SetFocus();
@@ -123,6 +140,7 @@ void Lesson::onHook(wxKeyEvent& event) {
             advance();
     } else if (key == WXK_F2) {
         if (!typing()) std::get<instruction::Lesson>(*lesson).teach();
+        describe_part();
     } else {
         event.Skip();
     }
@@ -131,17 +149,22 @@ void Lesson::onHook(wxKeyEvent& event) {
 void Lesson::advance() {
     auto& current = std::get<instruction::Lesson>(*lesson);
     current.next();
-    if (!current.done) return;
+    if (!current.done) {
+        describe_part();
+        return;
+    }
     ++position.first;
     if (position.first >= static_cast<int>(instruction::lessons().size())) {
         back();
         return;
     }
     make_current();
-    if (auto* unit = std::get_if<instruction::Lesson>(lesson))
+    if (auto* unit = std::get_if<instruction::Lesson>(lesson)) {
         unit->teach();
-    else
+        describe_part();
+    } else {
         start_assessment();
+    }
 }
 
 void Lesson::onChar(wxCommandEvent&) {
@@ -153,7 +176,10 @@ void Lesson::onChar(wxCommandEvent&) {
     if (text.empty() || !assessment) return;
     const std::string asked = assessment->items[assessment->item].answer;
     answers.record(asked, text, assessment->answer(text));
-    if (!assessment->done) return;
+    if (!assessment->done) {
+        describe_part();
+        return;
+    }
     ++position.first;
     make_current();
     txt->Hide();
@@ -161,6 +187,7 @@ void Lesson::onChar(wxCommandEvent&) {
     focus_title();
     // After the correct sound, not over it.
     std::get<instruction::Lesson>(*lesson).teach(true, true);
+    describe_part();
 }
 
 void Lesson::back() {

@@ -354,9 +354,13 @@ void StatsDialog::showChampionMenu() {
 void StatsDialog::onRenameChampion(wxCommandEvent&) {
     const auto record = selected_record();
     if (!record) return;
-    wxTextEntryDialog entry(this, wxString::FromUTF8("اكتب الاسم الصحيح لصاحب الإنجاز:"),
-                            wxString::FromUTF8("تغيير الاسم"),
+    const wxString prompt = wxString::FromUTF8("اكتب الاسم الصحيح لصاحب الإنجاز:");
+    wxTextEntryDialog entry(this, prompt, wxString::FromUTF8("تغيير الاسم"),
                             to_wx(record->student_name.value_or("")));
+    // A dialog to the reader, its field named by the prompt above it.
+    describe_dialog(&entry, prompt);
+    for (wxWindow* child : entry.GetChildren())
+        if (auto* field = dynamic_cast<wxTextCtrl*>(child)) set_accessible(field, prompt);
     if (entry.ShowModal() != wxID_OK) {
         champions_list->SetFocus();
         return;

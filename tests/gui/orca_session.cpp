@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -15,8 +16,8 @@ namespace zerbavo::test {
 
 namespace {
 
-// Orca's debug log line for each utterance.
-const std::regex SPEECH_OUTPUT(R"(SPEECH OUTPUT: '(.*)'(\{.*\}|\s.*)?$)");
+// Where an utterance of Orca's debug log ends.
+const std::regex UTTERANCE_END(R"(' ?(\{'|\[\{)|'\r?\n)");
 
 }  // namespace
 
@@ -72,14 +73,21 @@ void OrcaSession::stop_orca() {
 }
 
 std::vector<std::string> OrcaSession::said() const {
-    std::vector<std::string> lines;
-    std::ifstream log(log_);
+    std::ifstream log(log_, std::ios::binary);
     log.seekg(static_cast<std::streamoff>(mark_));
-    std::string line;
-    std::smatch match;
-    while (std::getline(log, line)) {
-        if (line.find("SPEECH OUTPUT") == std::string::npos) continue;
-        if (std::regex_search(line, match, SPEECH_OUTPUT)) lines.push_back(match[1]);
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    // An utterance may span lines (a message box's text): it ends at the quote before the
+    // voice's settings, or at a quote that ends a line.
+    static const std::string START = "SPEECH OUTPUT: '";
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while ((at = text.find(START, at)) != std::string::npos) {
+        const std::size_t begin = at + START.size();
+        std::smatch end;
+        const std::string rest = text.substr(begin);
+        if (!std::regex_search(rest, end, UTTERANCE_END)) break;  // not written out yet
+        lines.push_back(rest.substr(0, static_cast<std::size_t>(end.position(0))));
+        at = begin + static_cast<std::size_t>(end.position(0));
     }
     return lines;
 }

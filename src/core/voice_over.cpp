@@ -37,8 +37,7 @@ Clip kind_of(std::string_view clip) {
     if (path.starts_with("sounds/menus/") || path.find("/sounds/menus/") != std::string::npos)
         return Clip::focus_echo;
     for (std::string_view arrival : ARRIVAL_CLIPS)
-        if (path == arrival || path.ends_with("/" + std::string(arrival)))
-            return Clip::focus_echo;
+        if (path == arrival || path.ends_with("/" + std::string(arrival))) return Clip::focus_echo;
     return Clip::content;
 }
 

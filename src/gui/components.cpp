@@ -410,10 +410,14 @@ int message_box(const wxString& message, const wxString& title, long style, wxWi
     wxMessageDialog box(parent, message, title, style);
     if ((style & wxOK) && !(style & wxCANCEL)) box.SetOKLabel(to_wx("موافق"));
     switch (box.ShowModal()) {
-        case wxID_OK: return wxOK;
-        case wxID_YES: return wxYES;
-        case wxID_NO: return wxNO;
-        default: return wxCANCEL;
+        case wxID_OK:
+            return wxOK;
+        case wxID_YES:
+            return wxYES;
+        case wxID_NO:
+            return wxNO;
+        default:
+            return wxCANCEL;
     }
 }
 

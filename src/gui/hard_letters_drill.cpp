@@ -2,8 +2,8 @@
 
 #include <wx/sizer.h>
 
-#include "core/database/vocabulary.h"
 #include "core/clip_texts.h"
+#include "core/database/vocabulary.h"
 #include "core/round.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"

@@ -98,8 +98,10 @@ MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, to_wx(application::name)) 
 
     auto* main_menu = new wxMenu;
     auto* voice = new wxMenu;
-    voice_over_automatic = voice->AppendRadioItem(wxID_ANY, to_wx(voice_over::label(voice_over::Mode::automatic)));
-    voice_over_always = voice->AppendRadioItem(wxID_ANY, to_wx(voice_over::label(voice_over::Mode::always)));
+    voice_over_automatic =
+        voice->AppendRadioItem(wxID_ANY, to_wx(voice_over::label(voice_over::Mode::automatic)));
+    voice_over_always =
+        voice->AppendRadioItem(wxID_ANY, to_wx(voice_over::label(voice_over::Mode::always)));
     main_menu->AppendSubMenu(voice, wxString::FromUTF8("التعليق الصوتي"));
     wxMenuItem* exit = main_menu->Append(wxID_ANY, wxString::FromUTF8("خروج\tctrl+w"));
     auto* contact = new wxMenu;

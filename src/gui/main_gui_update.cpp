@@ -201,9 +201,8 @@ void UpdateDownloadDialog::download_update(DownloadJob job) {
     } catch (const app_update::UpdateCancelled&) {
         job.dialog.post([](UpdateDownloadDialog& d) { d.on_download_cancelled(); });
     } catch (const std::exception& error) {
-        job.dialog.post([message = app_update::failure_explanation(error)](UpdateDownloadDialog& d) {
-            d.on_download_failed(message);
-        });
+        job.dialog.post([message = app_update::failure_explanation(error)](
+                            UpdateDownloadDialog& d) { d.on_download_failed(message); });
     }
 }
 

@@ -1,8 +1,8 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
-#include "core/database/database.h"
 #include "core/clip_texts.h"
+#include "core/database/database.h"
 #include "core/instruction/characters.h"
 #include "core/sound.h"
 #include "gui/text.h"

@@ -50,9 +50,8 @@ Variant call(GDBusConnection* connection, const char* destination, const char* p
              const char* reply_type) {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
-        connection, destination, path, interface, method, arguments,
-        G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NO_AUTO_START, CALL_TIMEOUT_MS, nullptr,
-        &error);
+        connection, destination, path, interface, method, arguments, G_VARIANT_TYPE(reply_type),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, CALL_TIMEOUT_MS, nullptr, &error);
     g_clear_error(&error);
     return Variant(reply);
 }
@@ -100,8 +99,8 @@ bool is_orca(unsigned pid) {
 // the bus's own daemons, never to an application, so they cannot wait on this program's own
 // (busy) main loop.
 std::string reader_on(GDBusConnection* bus) {
-    const Variant events = call(bus, REGISTRY, REGISTRY_PATH, REGISTRY, "GetRegisteredEvents",
-                                nullptr, "(a(ss))");
+    const Variant events =
+        call(bus, REGISTRY, REGISTRY_PATH, REGISTRY, "GetRegisteredEvents", nullptr, "(a(ss))");
     if (!events) return {};
     std::set<std::string> listeners;
     GVariantIter* iter = nullptr;
@@ -115,9 +114,9 @@ std::string reader_on(GDBusConnection* bus) {
     }
     g_variant_iter_free(iter);
     for (const std::string& listener : listeners) {
-        const Variant pid = call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                 "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-                                 g_variant_new("(s)", listener.c_str()), "(u)");
+        const Variant pid =
+            call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                 "GetConnectionUnixProcessID", g_variant_new("(s)", listener.c_str()), "(u)");
         if (!pid) continue;
         guint32 process = 0;
         g_variant_get(pid.get(), "(u)", &process);
@@ -144,8 +143,8 @@ struct AtSpiReaderWatch::State {
     guint settle = 0;
 
     // A signal already queued may arrive after the watch has gone: it holds the state weakly.
-    static void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                          const gchar*, GVariant*, gpointer data) {
+    static void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                          GVariant*, gpointer data) {
         const auto state = static_cast<std::weak_ptr<State>*>(data)->lock();
         if (state && state->settle == 0)
             state->settle = g_timeout_add(SETTLE_MS, &State::recheck, state.get());

@@ -311,8 +311,7 @@ TEST_F(AppUpdateServer, EachKindOfFailureIsExplainedInArabicFirst) {
     };
     std::vector<Case> cases = {
         {"404", [&] { fetch("/missing"); }, FailureKind::file_refused},
-        {"download 404",
-         [&] { download_update(server.url("/gone.exe"), "1.8", options()); },
+        {"download 404", [&] { download_update(server.url("/gone.exe"), "1.8", options()); },
          FailureKind::file_refused},
         {"connection refused",
          [&] { fetch_update_info(2, "https://127.0.0.1:1/", server.ca_file()); },
@@ -321,8 +320,7 @@ TEST_F(AppUpdateServer, EachKindOfFailureIsExplainedInArabicFirst) {
          [&] { fetch_update_info(5, "https://zerbavo-no-such-host.invalid/", server.ca_file()); },
          FailureKind::server_not_found},
         {"stalled past the time-out", [&] { fetch("/stall", 1); }, FailureKind::timed_out},
-        {"digest",
-         [&] { download_update(server.url("/files/setup.exe"), "1.8", wrong_digest); },
+        {"digest", [&] { download_update(server.url("/files/setup.exe"), "1.8", wrong_digest); },
          FailureKind::digest_mismatch},
         {"invalid UTF-8", [&] { fetch("/latin1"); }, FailureKind::other},
     };

@@ -165,7 +165,8 @@ TEST(ScreenReader, SpeechDispatcherSpeaksTheText) {
 // No service running: the first speech starts one, as Speech Dispatcher's own clients do, with
 // the user's configuration, at the user's socket.
 TEST(ScreenReader, SpeechDispatcherIsStartedWhenNoneRuns) {
-    if (!fs::exists("/usr/bin/speech-dispatcher")) GTEST_SKIP() << "speech-dispatcher is not installed";
+    if (!fs::exists("/usr/bin/speech-dispatcher"))
+        GTEST_SKIP() << "speech-dispatcher is not installed";
     test::TempDir temp;
     fs::create_directories(temp / "home");
     fs::create_directories(temp / "config" / "speech-dispatcher");

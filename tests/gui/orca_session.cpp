@@ -30,8 +30,8 @@ OrcaSession::OrcaSession() : log_(work_ / "orca-debug.log") {
         << "AudioOutputMethod \"alsa\"\nDefaultModule espeak-ng\nDefaultLanguage \"ar\"\n"
            "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n";
     std::ofstream(work_ / "home" / ".asoundrc")
-        << "pcm.!default { type file slave.pcm \"null\" file \""
-        << (work_ / "speech.wav").string() << "\" format \"wav\" }\n";
+        << "pcm.!default { type file slave.pcm \"null\" file \"" << (work_ / "speech.wav").string()
+        << "\" format \"wav\" }\n";
     const std::string socket = (work_ / "speechd.sock").string();
     speech_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"/usr/bin/speech-dispatcher", "-s", "-t", "0", "-C",
@@ -45,8 +45,8 @@ OrcaSession::OrcaSession() : log_(work_ / "orca-debug.log") {
     }
     std::filesystem::create_directories(work_ / "orca");
     orca_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/orca", "--replace", "--debug-file", log_.string(),
-                                 "-u", (work_ / "orca").string()},
+        std::vector<std::string>{"/usr/bin/orca", "--replace", "--debug-file", log_.string(), "-u",
+                                 (work_ / "orca").string()},
         std::map<std::string, std::string>{{"SPEECHD_ADDRESS", "unix_socket:" + socket},
                                            {"PYTHONPATH", ZERBAVO_ORCA_SITE},
                                            {"ZERBAVO_ORCA_LOG", log_.string()}},

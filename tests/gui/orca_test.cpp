@@ -196,7 +196,8 @@ TEST_F(OrcaReads, AlwaysModePlaysTheVoiceOversBesideOrca) {
     step(arena->frame, WXK_NONE, "النظام التعليمي");
     arena->world.listen();
     step(arena->frame, WXK_DOWN, "التحديات");
-    EXPECT_EQ(arena->world.heard_until({"sounds/menus/home/1.wav"}), Clips{"sounds/menus/home/1.wav"});
+    EXPECT_EQ(arena->world.heard_until({"sounds/menus/home/1.wav"}),
+              Clips{"sounds/menus/home/1.wav"});
 }
 
 // The round, its new-record dialog and its summary: what a clip says is also the reader's.

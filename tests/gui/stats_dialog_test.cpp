@@ -622,8 +622,8 @@ TEST_F(StatsDialogAccessibility, EveryControlIsNamedAndTheRowsReadAsTheirText) {
     }
     EXPECT_EQ(heard,
               (std::vector<std::string>{"تصفير الإحصائيات", "إغلاق", "الإحصائيات", "أبطال الكيبورد",
-                                        "عرض الأبطال", "التحدي", "المستوى", "اللغة",
-                                        "تطبيق الفلتر", "عرض الكل", "يعرض أفضل 10 طلاب."}));
+                                        "عرض الأبطال", "التحدي", "المستوى", "اللغة", "تطبيق الفلتر",
+                                        "عرض الكل", "يعرض أفضل 10 طلاب."}));
 
     // A filter keeps its name as its entry changes (the reader reads the entry after it); the
     // list is read under what it shows once applied.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -14,7 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "arena_world.h"
+#include "core/clip_texts.h"
 #include "core/database/database.h"
+#include "core/instruction/lessons.h"
 #include "gui/challenge_page.h"
 #include "gui/challenges.h"
 #include "gui/components.h"
@@ -294,6 +298,16 @@ TEST_F(ScreenReader, UpdateDownloadDialogReadsItsStatusAndButton) {
 }
 
 TEST_F(ScreenReaderTutorials, GuideAndExplorerNameWhatHasTheFocus) {
+    // What the lesson's clips say, as the resource tree ships it.
+    const auto& first = std::get<instruction::Lesson>(instruction::lessons().at(0));
+    std::string first_clip = first.material.at(0), second_clip = first.material.at(1);
+    std::replace(first_clip.begin(), first_clip.end(), '\\', '/');
+    std::replace(second_clip.begin(), second_clip.end(), '\\', '/');
+    std::filesystem::create_directories(tutorials.world.root / "texts");
+    std::ofstream(tutorials.world.root / clip_texts::TABLE, std::ios::binary)
+        << first_clip << " | ar | أَهْلًا بِكَ\n" << second_clip << " | ar | اِضْغَطْ {Enter}\n";
+    clip_texts::reload();
+
     tutorials.frame->main_menu()->optionsList->SetFocus();
     press(tutorials.frame, WXK_RETURN);
     expect_focus("list", "ساحة التعلم", HINT);
@@ -302,8 +316,17 @@ TEST_F(ScreenReaderTutorials, GuideAndExplorerNameWhatHasTheFocus) {
     auto* lesson = tutorials.shown<gui::Lesson>();
     ASSERT_NE(lesson, nullptr);
     // A lesson has no field until it asks for a letter: the page holds the focus, named by
-    // the lesson's title.
-    expect_focus("panel", to_utf8(lesson->title_text->GetLabel()));
+    // the lesson's title, and says in text what its clip says.
+    const std::string title = to_utf8(lesson->title_text->GetLabel());
+    expect_focus("panel", title, "أهلا بك");
+    press(tutorials.frame, WXK_RETURN);
+    json seen;
+    pump_until([&] {
+        seen = reader->ask("focus");
+        return seen.value("description", json()) == "اضغط Enter";
+    });
+    EXPECT_EQ(seen.value("description", json()), "اضغط Enter") << seen.dump();
+    clip_texts::reload();
     press(tutorials.frame, WXK_ESCAPE);
     expect_focus("list", "ساحة التعلم", HINT);
 

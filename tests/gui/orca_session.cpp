@@ -19,6 +19,11 @@ namespace {
 // Where an utterance of Orca's debug log ends.
 const std::regex UTTERANCE_END(R"(' ?(\{'|\[\{)|'\r?\n)");
 
+std::string search_path() {
+    const char* path = std::getenv("PATH");
+    return path ? path : "/usr/bin:/bin";
+}
+
 }  // namespace
 
 OrcaSession::OrcaSession() : log_(work_ / "orca-debug.log") {
@@ -45,11 +50,15 @@ OrcaSession::OrcaSession() : log_(work_ / "orca-debug.log") {
     }
     std::filesystem::create_directories(work_ / "orca");
     orca_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/orca", "--replace", "--debug-file", log_.string(), "-u",
+        std::vector<std::string>{"/usr/bin/orca", "--debug-file", log_.string(), "-u",
                                  (work_ / "orca").string()},
-        std::map<std::string, std::string>{{"SPEECHD_ADDRESS", "unix_socket:" + socket},
-                                           {"PYTHONPATH", ZERBAVO_ORCA_SITE},
-                                           {"ZERBAVO_ORCA_LOG", log_.string()}},
+        std::map<std::string, std::string>{
+            {"SPEECHD_ADDRESS", "unix_socket:" + socket},
+            {"PYTHONPATH", ZERBAVO_ORCA_SITE},
+            // Its own pgrep: other runs' Orcas on the machine are neither a reason to refuse
+            // nor killed.
+            {"PATH", std::string(ZERBAVO_ORCA_SITE) + ":" + search_path()},
+            {"ZERBAVO_ORCA_LOG", log_.string()}},
         (work_ / "orca.log").string());
     // Orca is there once it listens for the focus on the accessibility bus.
     if (!pump_until([] { return platform::at_spi_screen_reader() == "Orca"; }, 60000))

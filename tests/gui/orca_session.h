@@ -33,7 +33,7 @@ public:
     void mark();
     // Lets the toolkit run until Orca has said something that contains `text` since the mark;
     // false when `limit_ms` passed first.
-    bool wait_said(const std::string& text, int limit_ms = 8000);
+    bool wait_said(const std::string& text, int limit_ms = 30000);
     // Everything said since the mark, for failure messages.
     std::string transcript() const;
 

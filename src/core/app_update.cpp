@@ -546,7 +546,8 @@ UpdateInfo fetch_update_info(int timeout, const std::string& address, const fs::
     request->set(CURLOPT_WRITEDATA, &body);
     const CURLcode code = request->curl.easy_perform(request->handle.get());
     if (code == CURLE_WRITE_ERROR) throw UpdateError("The update information is too large.");
-    if (code != CURLE_OK) throw UpdateError(failure_text(*request, code));
+    if (code != CURLE_OK)
+        throw UpdateError(failure_text(*request, code), transfer_failure_kind(code));
     return parse_update_info(body);
 }
 
@@ -588,7 +589,8 @@ fs::path download_update(const std::string& url, const std::string& version,
     if (!download.write_failure.empty()) throw UpdateError(download.write_failure);
     if (const std::string refusal = download.refusal(); !refusal.empty())
         throw UpdateError(refusal);
-    if (code != CURLE_OK) throw UpdateError(failure_text(*request, code));
+    if (code != CURLE_OK)
+        throw UpdateError(failure_text(*request, code), transfer_failure_kind(code));
     if (download.incomplete()) throw UpdateError(INCOMPLETE_DOWNLOAD);
 
     const std::string expected = text::ascii_lower(options.sha256);
@@ -597,7 +599,8 @@ fs::path download_update(const std::string& url, const std::string& version,
         const std::string actual = download.hex_digest();
         if (actual.empty()) throw UpdateError(UNCHECKED);
         if (actual != expected)
-            throw UpdateError("The downloaded update does not match its published SHA-256 digest.");
+            throw UpdateError("The downloaded update does not match its published SHA-256 digest.",
+                              FailureKind::digest_mismatch);
     }
     return folder.keep();
 }

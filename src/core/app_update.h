@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/update_failure.h"
+
 namespace zerbavo::platform {
 struct CurlCalls;
 }
@@ -21,7 +23,12 @@ namespace zerbavo::app_update {
 // Every failure of the service; the message is English and shown under an Arabic line.
 class UpdateError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UpdateError(const std::string& what, FailureKind kind = FailureKind::other)
+        : std::runtime_error(what), kind_(kind) {}
+    FailureKind kind() const { return kind_; }
+
+private:
+    FailureKind kind_;
 };
 
 class UpdateCancelled : public UpdateError {

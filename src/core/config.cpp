@@ -172,6 +172,13 @@ Value config_get(const std::string& name) {
     return *fallback;
 }
 
+std::optional<std::string> config_stored(const std::string& name) {
+    Document document = read_settings();
+    if (Section* section = find_section(document, SECTION))
+        if (const std::string* stored = section->find(lower(name))) return *stored;
+    return std::nullopt;
+}
+
 void config_set(const std::string& name, const Value& value) {
     const std::string key = lower(name);
     Document document = read_settings();

@@ -1,6 +1,7 @@
 #pragma once
 // The settings store over settings.ini: every read and write goes to the file.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -28,6 +29,9 @@ std::string text_form(const Value& value);
 
 // Throws ConfigError for an unknown key, or when the file lacks the section `settings`.
 Value config_get(const std::string& key);
+// The stored text of a key, or nothing when the file or the key is missing. Unlike config_get
+// it never writes: for settings that live in the file only once the user has chosen them.
+std::optional<std::string> config_stored(const std::string& key);
 void config_set(const std::string& key, const Value& value);
 
 }  // namespace zerbavo::config

@@ -200,6 +200,22 @@ std::string build_performance_feedback(std::string_view item_label, int level, i
     return join_lines(lines);
 }
 
+namespace {
+
+std::string items_line(const round::RoundResult& result) {
+    return "عدد " + result.item_label + " المجمعة: " + std::to_string(result.questions) + ".";
+}
+
+std::string correct_line(const round::RoundResult& result) {
+    return "الإجابات الصحيحة من المحاولة الأولى: " + std::to_string(result.correct) + ".";
+}
+
+}  // namespace
+
+std::string score_line(const round::RoundResult& result) {
+    return items_line(result) + " " + correct_line(result);
+}
+
 std::string describe(const round::RoundResult& result) {
     const int level = result.level;
     const Figures f =
@@ -212,8 +228,8 @@ std::string describe(const round::RoundResult& result) {
         "المستوى: " + database::level_label(level),
         "اللغة: " + database::language_label(result.language) + ".",
         "مدة التحدي: " + database::duration_label(level) + ".",
-        "عدد " + result.item_label + " المجمعة: " + std::to_string(result.questions) + ".",
-        "الإجابات الصحيحة من المحاولة الأولى: " + std::to_string(result.correct) + ".",
+        items_line(result),
+        correct_line(result),
         "الدقة التقريبية: " + std::to_string(f.score) + "%.",
         "الإجابات التي احتاجت أكثر من محاولة: " + std::to_string(f.retry_items) + ".",
         "متوسط المحاولات: " + format_number(f.avrage) + ".",

@@ -41,5 +41,8 @@ std::string build_performance_feedback(std::string_view item_label, int level, i
 
 // The whole summary of a finished round, ending in one line break.
 std::string describe(const round::RoundResult& result);
+// Its lines with the round's score (items answered, right at the first attempt), as the summary
+// words them, joined by a blank: what the reader needs first.
+std::string score_line(const round::RoundResult& result);
 
 }  // namespace zerbavo::round_summary

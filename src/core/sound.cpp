@@ -17,6 +17,7 @@
 
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/voice_over.h"
 #include "platform/audio_library.h"
 #include "platform/platform.h"
 
@@ -420,6 +421,11 @@ bool play(std::string_view audio, bool stop) {
         std::lock_guard lock(s.mutex);
         s.waiting = false;
         if (!s.open) return false;
+        // The screen reader says it: the clip is held back, but what it would have cut stops.
+        if (!voice_over::plays(audio)) {
+            if (sdl().Mix_Playing(CHANNEL)) sdl().Mix_HaltChannel(CHANNEL);
+            return false;
+        }
     }
     // Only the GUI thread sets `waiting`, so no queued clip can start while this one decodes.
     const Clip clip = obtain(paths::resource_path(audio));
@@ -433,6 +439,7 @@ bool play(std::string_view audio, bool stop) {
 bool play_wait(std::string_view audio) {
     await_start();
     State& s = state();
+    if (!voice_over::plays(audio)) return false;
     const fs::path file = paths::resource_path(audio);
     if (!is_file(file)) return false;
     std::lock_guard lock(s.mutex);

@@ -13,6 +13,7 @@
 #include "core/paths.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
+#include "core/voice_over.h"
 #include "gui/components.h"
 #include "gui/main_gui.h"
 #include "gui/services.h"
@@ -64,6 +65,13 @@ bool recover_from_escaped_exception(Services& services) {
     return true;
 }
 
+std::unique_ptr<platform::AtSpiReaderWatch> follow_screen_reader() {
+    auto watch = std::make_unique<platform::AtSpiReaderWatch>(
+        [](const std::string& reader) { voice_over::set_reader_running(!reader.empty()); });
+    voice_over::set_reader_running(!watch->reader().empty());
+    return watch;
+}
+
 App::App(std::unique_ptr<Services> run_services, std::optional<wxString> error)
     : services(std::move(run_services)), startup_error(std::move(error)) {}
 
@@ -76,6 +84,8 @@ bool App::OnInit() {
     // The audio libraries load and the device opens while the window is built; the window's
     // first clip waits for them. Begun any earlier, the loading would hold up the toolkit's own.
     sound::start_setup(STARTUP_CLIP);
+    voice_over::set_mode(voice_over::stored_mode());
+    reader_watch = follow_screen_reader();
     new MainWindow(*services);  // the toolkit owns top-level windows
     return true;
 }

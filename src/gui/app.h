@@ -8,6 +8,8 @@
 #include <wx/intl.h>
 #include <wx/string.h>
 
+#include "platform/at_spi.h"
+
 namespace zerbavo::gui {
 
 class Services;
@@ -24,6 +26,10 @@ inline const char* const ESCAPED_EXCEPTION_MESSAGE =
     "حدث خطأ غير متوقع، ولم تكتمل العملية الأخيرة. يمكنك متابعة العمل.";
 inline const char* const FATAL_EXCEPTION_MESSAGE = "حدث خطأ غير متوقع، وسيُغلق البرنامج.";
 
+// Follows the user's screen reader for the voice-over mode: whether one runs now, and from
+// then on as it starts or stops, for as long as the returned watch lives.
+std::unique_ptr<platform::AtSpiReaderWatch> follow_screen_reader();
+
 class App : public wxApp {
 public:
     // Without services the application only shows the error and ends.
@@ -37,6 +43,7 @@ private:
     std::unique_ptr<Services> services;
     std::optional<wxString> startup_error;
     std::unique_ptr<wxLocale> locale;
+    std::unique_ptr<platform::AtSpiReaderWatch> reader_watch;
 };
 
 // The whole program; the arguments only reach the toolkit.

@@ -171,6 +171,8 @@ void BaseChallengePage::build_interface() {
                              database::language_label(language) + " | " +
                              database::duration_label(level);
     auto* info_line = label(card, to_wx(info), 20, CHALLENGE_MUTED_TEXT);
+    // The heading a reader would otherwise meet only by reviewing the screen.
+    set_accessible(this, wxString(), to_wx(info));
 
     std::tie(prompt_panel, target_display) = make_target_box(
         card, to_wx(constants.prompt_title), wxString(), constants.target_font_size, content_width);
@@ -329,6 +331,9 @@ void BaseChallengePage::update_prompt_display() { show_prompt(current_answer());
 void BaseChallengePage::show_prompt(const std::string& prompt) {
     // As text: a word may hold '&', which a label would take for a mnemonic.
     target_display->SetLabelText(to_wx(prompt));
+    // The item is also text for the reader (braille): the field that has the focus says it.
+    set_accessible(txt, input_label->GetLabelText(),
+                   to_wx(prompt.empty() ? constants.challenge_title : prompt));
     refresh_layout();
 }
 
@@ -403,6 +408,7 @@ void BaseChallengePage::finish_challenge() {
     {
         SummaryDialog dialog(GetParent(), to_wx(text), to_wx("إعادة التحدي"),
                              [this](SummaryDialog& shown) { onReplayRequested(shown); });
+        dialog.describe_summary(to_wx(round_summary::score_line(result)));
         dialog.ShowModal();
         replay = dialog.replay_requested;
     }

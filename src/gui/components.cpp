@@ -145,6 +145,7 @@ wxListBox* create_menu_listbox(wxWindow* parent) {
     list->SetForegroundColour(MENU_TEXT);
     list->SetBackgroundColour(MENU_LIST_BACKGROUND);
     list->SetMinSize(wxSize(menu_content_width(), menu_list_height()));
+    platform::set_list_role(list);
     return list;
 }
 
@@ -365,6 +366,10 @@ void SummaryDialog::SetTitle(const wxString& title) {
     if (title_label) title_label->SetLabel(title);
 }
 
+void SummaryDialog::describe_summary(const wxString& description) {
+    describe_dialog(this, description);
+}
+
 void SummaryDialog::onAction(wxCommandEvent&) {
     if (action_handler) action_handler(*this);
 }
@@ -381,10 +386,28 @@ void SummaryDialog::onCopy(wxCommandEvent&) {
     summary_text->SetFocus();
 }
 
+int message_box(const wxString& message, const wxString& title, long style, wxWindow* parent) {
+    wxMessageDialog box(parent, message, title, style);
+    if ((style & wxOK) && !(style & wxCANCEL)) box.SetOKLabel(to_wx("موافق"));
+    switch (box.ShowModal()) {
+        case wxID_OK:
+            return wxOK;
+        case wxID_YES:
+            return wxYES;
+        case wxID_NO:
+            return wxNO;
+        default:
+            return wxCANCEL;
+    }
+}
+
 bool Presenters::ask_yes_no(wxWindow* parent, const wxString& message,
                             const wxString& title) const {
     if (question) return question(parent, message, title);
-    return wxMessageBox(message, title, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, parent) == wxYES;
+    // The title heads the text too: a reader reads a message box's text, never its title.
+    wxMessageDialog box(parent, title, title, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    box.SetExtendedMessage(message);
+    return box.ShowModal() == wxID_YES;
 }
 
 bool Presenters::ask_to_retry(wxWindow* parent, const wxString& message) const {
@@ -399,7 +422,7 @@ void Presenters::show_error(wxWindow* parent, const wxString& message) const {
     if (error)
         error(parent, message);
     else
-        wxMessageBox(message, to_wx("خطأ"), wxOK | wxICON_ERROR, parent);
+        message_box(message, to_wx("خطأ"), wxOK | wxICON_ERROR, parent);
 }
 
 }  // namespace zerbavo::gui

@@ -56,6 +56,10 @@ struct Presenters {
     bool ask_yes_no(wxWindow* parent, const wxString& message, const wxString& title) const;
 };
 
+// A message box as wxMessageBox shows it, its OK button labelled "موافق" (GTK's own Arabic
+// says "نعم", yes, for OK). Returns what wxMessageBox returns.
+int message_box(const wxString& message, const wxString& title, long style, wxWindow* parent);
+
 enum class Axis { width, height };
 
 // A size that fits the display: `base` where there is room, never below `minimum` or above
@@ -255,6 +259,9 @@ public:
 
     // Keeps the large title inside the card in step with the window title.
     void SetTitle(const wxString& title) override;
+    // What a reader says as the dialog opens, after its title: the lines that matter most,
+    // which the text's first line would otherwise hide.
+    void describe_summary(const wxString& description);
 
     void onAction(wxCommandEvent& event);
     void onCopy(wxCommandEvent& event);

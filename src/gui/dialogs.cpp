@@ -13,6 +13,7 @@
 #include "core/database/vocabulary.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
+#include "core/voice_over.h"
 #include "gui/text.h"
 
 namespace zerbavo::gui {
@@ -252,10 +253,11 @@ StudentNameDialog::StudentNameDialog(wxWindow* parent, std::string& last_name,
 
     save_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onSave(); });
     name_text->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { onSave(); });
-    // A reader may not read a dialog's description when it opens: the message is also spoken.
+    // A reader may not read a dialog's description when it opens: the message is also spoken,
+    // unless a running reader is known to read it.
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
         event.Skip();
-        screen_reader::speak(to_utf8(message));
+        if (voice_over::speaks_shown_text()) screen_reader::speak(to_utf8(message));
     });
 }
 

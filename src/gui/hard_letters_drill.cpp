@@ -2,6 +2,7 @@
 
 #include <wx/sizer.h>
 
+#include "core/clip_texts.h"
 #include "core/database/vocabulary.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
@@ -57,6 +58,9 @@ HardLettersDrillPage::HardLettersDrillPage(PageHost& host, std::optional<std::ui
     txt->SetBackgroundColour(CHALLENGE_INPUT_BACKGROUND);
     txt->SetMinSize(wxSize(width, 84));
     set_accessible(txt, to_wx("منطقة الكتابة"), to_wx(TITLE));
+    // The instructions are a clip; their words are the page's text for the reader.
+    const std::string instructions = clip_texts::text_of(INTRO_CLIP);
+    set_accessible(this, wxString(), to_wx(instructions.empty() ? HINT : instructions));
     auto [score_box, score] = make_status_box(card, wxString(), CHALLENGE_SUCCESS_BACKGROUND);
     score_label = score;
     score_box->SetMinSize(wxSize(width, 80));
@@ -147,6 +151,7 @@ void HardLettersDrillPage::start(int language) {
 void HardLettersDrillPage::show_letter() {
     letter_ = drill_->prompt();
     target_display->SetLabel(to_wx(letter_));
+    set_accessible(txt, to_wx("منطقة الكتابة"), to_wx(letter_));
 }
 
 void HardLettersDrillPage::onAnswer(wxCommandEvent&) {

@@ -3,12 +3,16 @@
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include "core/application.h"
+#include "core/config.h"
+#include "core/screen_reader.h"
 #include "core/sound.h"
 #include "core/voicing.h"
 #include "gui/challenges.h"
+#include "gui/components.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
 #include "platform/gui/toolkit.h"
@@ -40,8 +44,30 @@ Page& MainWindow::open_submenu(const std::string& home_command) {
 MainPanel::MainPanel(MainWindow& window)
     : MenuPage(window, wxString::FromUTF8("القائمة الرئيسية"), "home", options, false),
       window_(window) {
+    voice_over_label = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                        wxDefaultSize, wxALIGN_CENTER_HORIZONTAL);
+    voice_over_label->SetFont(menu_hint_font());
+    voice_over_label->SetForegroundColour(MENU_MUTED_TEXT);
+    if (wxSizer* content = optionsList->GetContainingSizer())
+        content->Add(voice_over_label, 0, wxEXPAND | wxTOP, 12);
+    show_voice_over(voice_over::mode());
     sound::play(STARTUP_CLIP);
     voice_option(options[0].command, true);
+}
+
+void MainPanel::onHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_F5 && !event.HasAnyModifiers()) {
+        window_.set_voice_over(voice_over::mode() == voice_over::Mode::automatic
+                                   ? voice_over::Mode::always
+                                   : voice_over::Mode::automatic);
+        return;
+    }
+    MenuPage::onHook(event);
+}
+
+void MainPanel::show_voice_over(voice_over::Mode mode) {
+    voice_over_label->SetLabel(to_wx(voice_over::announcement(mode)));
+    Layout();
 }
 
 void MainPanel::selected() {
@@ -70,6 +96,12 @@ MainWindow::MainWindow(Services& services)
     SetBackgroundColour(wxColour(240, 240, 240));
 
     auto* main_menu = new wxMenu;
+    auto* voice = new wxMenu;
+    voice_over_automatic =
+        voice->AppendRadioItem(wxID_ANY, to_wx(voice_over::label(voice_over::Mode::automatic)));
+    voice_over_always =
+        voice->AppendRadioItem(wxID_ANY, to_wx(voice_over::label(voice_over::Mode::always)));
+    main_menu->AppendSubMenu(voice, wxString::FromUTF8("التعليق الصوتي"));
     wxMenuItem* exit = main_menu->Append(wxID_ANY, wxString::FromUTF8("خروج\tctrl+w"));
     auto* contact = new wxMenu;
     wxMenuItem* email = contact->Append(wxID_ANY, wxString::FromUTF8("البريد الالكتروني"));
@@ -91,6 +123,14 @@ MainWindow::MainWindow(Services& services)
     Bind(wxEVT_MENU, &MainWindow::onTwitter, this, twitter->GetId());
     Bind(wxEVT_MENU, &MainWindow::onCheckForUpdate, this, update->GetId());
     Bind(wxEVT_MENU, &MainWindow::onAbout, this, about->GetId());
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { set_voice_over(voice_over::Mode::automatic); },
+        voice_over_automatic->GetId());
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { set_voice_over(voice_over::Mode::always); },
+        voice_over_always->GetId());
+    (voice_over::mode() == voice_over::Mode::always ? voice_over_always : voice_over_automatic)
+        ->Check();
 
     SetSizer(new wxBoxSizer(wxVERTICAL));
     main_menu_ = new MainPanel(*this);
@@ -100,6 +140,19 @@ MainWindow::MainWindow(Services& services)
 }
 
 MenuPage* MainWindow::main_menu() const { return main_menu_; }
+
+void MainWindow::set_voice_over(voice_over::Mode mode) {
+    try {
+        voice_over::store_mode(mode);
+    } catch (const config::ConfigError& error) {
+        services_.presenters.show_error(this, to_wx(error.what()));
+        return;
+    }
+    (mode == voice_over::Mode::always ? voice_over_always : voice_over_automatic)->Check();
+    main_menu_->show_voice_over(mode);
+    // Nothing focused shows the change: it is said whatever the mode.
+    screen_reader::speak(voice_over::announcement(mode));
+}
 
 BasePanel& MainWindow::top() const {
     for (auto page = pages_.rbegin(); page != pages_.rend(); ++page)
@@ -154,7 +207,7 @@ void MainWindow::close_pages() {
 }
 
 void MainWindow::onAbout(wxCommandEvent&) {
-    wxMessageBox(about_text(), wxString::FromUTF8("عن البرنامج"), wxOK, this);
+    message_box(about_text(), wxString::FromUTF8("عن البرنامج"), wxOK, this);
 }
 
 void MainWindow::onEmail(wxCommandEvent&) {

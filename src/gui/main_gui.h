@@ -18,6 +18,7 @@
 #include <wx/weakref.h>
 
 #include "core/app_update.h"
+#include "core/voice_over.h"
 #include "gui/components.h"
 #include "gui/post_target.h"
 #include "gui/services.h"
@@ -50,12 +51,18 @@ public:
 
     explicit MainPanel(MainWindow& window);
     void selected() override;
+    // F5 switches the voice-over mode.
+    void onHook(wxKeyEvent& event) override;
+    // Shows the voice-over mode under the list.
+    void show_voice_over(voice_over::Mode mode);
 
     // The statistics dialog, modal over the main window.
     void get_stats();
     // The dialog's report builder and reset handler.
     static std::string build_stats_summary(database::Session& session);
     static void reset_stats(StatsDialog& dialog);
+
+    wxStaticText* voice_over_label = nullptr;
 
 private:
     MainWindow& window_;
@@ -89,6 +96,12 @@ public:
 
     wxWindow& frame() override { return *this; }
     Services& services() const override { return services_; }
+    // The voice-over mode chosen from the menu bar or with F5 on the main menu: stored, shown
+    // on the main menu and in the menu bar, and spoken.
+    void set_voice_over(voice_over::Mode mode);
+    wxMenuItem* voice_over_automatic = nullptr;
+    wxMenuItem* voice_over_always = nullptr;
+
     MenuPage* main_menu() const override;
     BasePanel& top() const override;
     BasePanel* submenu() const override;

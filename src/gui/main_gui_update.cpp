@@ -14,6 +14,8 @@
 #include "core/paths.h"
 #include "core/screen_reader.h"
 #include "core/sound.h"
+#include "core/voice_over.h"
+#include "gui/components.h"
 #include "gui/main_gui.h"
 #include "gui/text.h"
 
@@ -24,10 +26,14 @@ const char* const CHECK_TITLE = "البحث عن تحديث";
 
 // What the user must know is spoken as well as shown.
 void say(const wxString& text) { screen_reader::speak(to_utf8(text)); }
+// The text of a box: a running reader reads the box itself.
+void say_shown(const wxString& text) {
+    if (voice_over::speaks_shown_text()) say(text);
+}
 
 int message_box(wxWindow* parent, const wxString& text, const char* title, long style) {
-    say(text);
-    return wxMessageBox(text, wxString::FromUTF8(title), style, parent);
+    say_shown(text);
+    return gui::message_box(text, wxString::FromUTF8(title), style, parent);
 }
 
 wxString megabytes(std::uint64_t bytes) {
@@ -83,7 +89,7 @@ void MainWindow::run_update_check(PostTarget<MainWindow> window, bool manual, Up
             w.onUpdateCheckFinished(info, manual);
         });
     } catch (const std::exception& error) {
-        window.post([message = std::string(error.what()), manual](MainWindow& w) {
+        window.post([message = app_update::failure_explanation(error), manual](MainWindow& w) {
             w.onUpdateCheckFailed(manual, message);
         });
     }
@@ -223,9 +229,8 @@ void UpdateDownloadDialog::download_update(DownloadJob job) {
     } catch (const app_update::UpdateCancelled&) {
         job.dialog.post([](UpdateDownloadDialog& d) { d.on_download_cancelled(); });
     } catch (const std::exception& error) {
-        job.dialog.post([message = std::string(error.what())](UpdateDownloadDialog& d) {
-            d.on_download_failed(message);
-        });
+        job.dialog.post([message = app_update::failure_explanation(error)](
+                            UpdateDownloadDialog& d) { d.on_download_failed(message); });
     }
 }
 
@@ -302,7 +307,7 @@ void UpdateDownloadDialog::install_downloaded_update() {
     const platform::InstallerStart start = start_installer(*download_path);
     if (start.outcome != platform::InstallerStart::Outcome::started) {
         const wxString text = wxString::FromUTF8("تعذر بدء تثبيت التحديث.\n") + to_wx(start.error);
-        say(text);
+        say_shown(text);
         presenters.show_error(this, text);
         return;  // open until the user closes it
     }
@@ -320,7 +325,7 @@ void UpdateDownloadDialog::on_download_failed(const std::string& message) {
     status_label->SetLabel(wxString::FromUTF8("تعذر تنزيل التحديث."));
     cancel_button->Disable();
     const wxString text = wxString::FromUTF8("تعذر تنزيل التحديث.\n") + to_wx(message);
-    say(text);
+    say_shown(text);
     presenters.show_error(this, text);
     EndModal(wxID_CANCEL);
 }

@@ -37,22 +37,16 @@ constexpr int LIST_COLUMN_WIDTHS[] = {90, 260, 110, 190, 220, 150};
 
 wxFont plain(int points) { return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_DEFAULT)); }
 
-// A choice reads as its current entry.
-void name_after_entry(wxChoice* choice) { set_accessible(choice, choice->GetStringSelection()); }
-
-wxChoice* create_filter_choice(wxWindow* parent, const std::vector<std::string>& entries) {
+// A choice is named by what it chooses; the reader reads its current entry after the name.
+wxChoice* create_filter_choice(wxWindow* parent, const char* name,
+                               const std::vector<std::string>& entries) {
     wxArrayString labels;
     for (const auto& entry : entries) labels.Add(to_wx(entry));
     auto* choice = new wxChoice(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, labels);
     choice->SetFont(plain(16));
     at_least(choice, wxSize(160, 48));
     choice->SetSelection(0);
-    name_after_entry(choice);
-    // A filter waits for its apply, but the screen reader hears the new entry at once.
-    choice->Bind(wxEVT_CHOICE, [choice](wxCommandEvent& event) {
-        name_after_entry(choice);
-        event.Skip();
-    });
+    set_accessible(choice, wxString::FromUTF8(name));
     return choice;
 }
 
@@ -189,7 +183,7 @@ wxPanel* StatsDialog::build_text_page(const char* title, wxTextCtrl*& text, wxBu
 
 wxPanel* StatsDialog::build_champions_page() {
     auto* page = new wxPanel(notebook);
-    champion_view = create_filter_choice(page, {"أفضل الأبطال", "أبطال كل مستوى"});
+    champion_view = create_filter_choice(page, "عرض الأبطال", {"أفضل الأبطال", "أبطال كل مستوى"});
     champion_view->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) {
         apply_filter();
         event.Skip();
@@ -197,9 +191,9 @@ wxPanel* StatsDialog::build_champions_page() {
     std::vector<std::string> challenges{"كل التحديات"};
     for (const auto& challenge : database::CHALLENGE_NAME_ALIASES)
         challenges.emplace_back(challenge.canonical);
-    challenge_filter = create_filter_choice(page, challenges);
-    level_filter = create_filter_choice(page, level_entries());
-    language_filter = create_filter_choice(page, language_entries());
+    challenge_filter = create_filter_choice(page, "التحدي", challenges);
+    level_filter = create_filter_choice(page, "المستوى", level_entries());
+    language_filter = create_filter_choice(page, "اللغة", language_entries());
     apply_filter_button = create_filter_button(page, "تطبيق الفلتر");
     apply_filter_button->Bind(wxEVT_BUTTON, &StatsDialog::onApplyChampionFilter, this);
     clear_filter_button = create_filter_button(page, "عرض الكل");
@@ -352,10 +346,8 @@ void StatsDialog::apply_filter() {
 void StatsDialog::onApplyChampionFilter(wxCommandEvent&) { apply_filter(); }
 
 void StatsDialog::onClearChampionFilter(wxCommandEvent&) {
-    for (wxChoice* filter : {challenge_filter, level_filter, language_filter}) {
+    for (wxChoice* filter : {challenge_filter, level_filter, language_filter})
         filter->SetSelection(0);
-        name_after_entry(filter);
-    }
     apply_filter();
 }
 
@@ -404,9 +396,13 @@ void StatsDialog::showChampionMenu() {
 void StatsDialog::onRenameChampion(wxCommandEvent&) {
     const auto record = selected_record();
     if (!record) return;
-    wxTextEntryDialog entry(this, wxString::FromUTF8("اكتب الاسم الصحيح لصاحب الإنجاز:"),
-                            wxString::FromUTF8("تغيير الاسم"),
+    const wxString prompt = wxString::FromUTF8("اكتب الاسم الصحيح لصاحب الإنجاز:");
+    wxTextEntryDialog entry(this, prompt, wxString::FromUTF8("تغيير الاسم"),
                             to_wx(record->student_name.value_or("")));
+    // A dialog to the reader, its field named by the prompt above it.
+    describe_dialog(&entry, prompt);
+    for (wxWindow* child : entry.GetChildren())
+        if (auto* field = dynamic_cast<wxTextCtrl*>(child)) set_accessible(field, prompt);
     if (entry.ShowModal() != wxID_OK) {
         champions_list->SetFocus();
         return;

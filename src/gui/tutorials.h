@@ -83,6 +83,8 @@ private:
     // The assessment now being typed, judged as every exercise is.
     std::optional<exercise::Exercise> assessment_;
     std::shared_ptr<const clips::Catalogue> clips_;
+    // The text of what the current part says, as the reader's description.
+    void describe_part();
     // Makes the unit at the current index current, from its beginning.
     void make_current();
     void start_assessment();

@@ -1,6 +1,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "core/clip_texts.h"
 #include "core/database/database.h"
 #include "core/instruction/characters.h"
 #include "core/sound.h"
@@ -85,6 +86,7 @@ Lesson::Lesson(PageHost& host, int start, int start_part)
         if (start_part >= 0 && start_part < static_cast<int>(unit->material.size()))
             unit->part = start_part;
         unit->teach();
+        describe_part();
         focus_title();
     } else {
         start_assessment();
@@ -93,6 +95,20 @@ Lesson::Lesson(PageHost& host, int start, int start_part)
 }
 
 bool Lesson::typing() const { return std::holds_alternative<instruction::Assessment>(*lesson); }
+
+void Lesson::describe_part() {
+    // The words of the clip that plays, for a reader's braille display; an assessment's field
+    // carries the letter asked.
+    if (auto* unit = std::get_if<instruction::Lesson>(lesson)) {
+        if (unit->part < static_cast<int>(unit->material.size()))
+            set_accessible(this, title_text->GetLabel(),
+                           to_wx(clip_texts::text_of(unit->material[unit->part])));
+    } else if (auto* assessment = std::get_if<instruction::Assessment>(lesson)) {
+        if (assessment->item < static_cast<int>(assessment->items.size()))
+            set_accessible(txt, to_wx("اكتب الحرف الذي تسمعه"),
+                           to_wx(assessment->items[assessment->item].answer));
+    }
+}
 
 void Lesson::make_current() {
     lesson = &host().services().curriculum.at(position.first);
@@ -108,6 +124,7 @@ void Lesson::start_assessment() {
     assessment.ask_main();
     exercise::voice(assessment_->ask(true), clips_.get());
     tell_keyboard_state(host().services(), 0);  // the guide teaches the Arabic letters
+    describe_part();
     txt->Show();
     Layout();
     txt->SetFocus();
@@ -126,6 +143,7 @@ void Lesson::onHook(wxKeyEvent& event) {
             advance();
     } else if (key == WXK_F2) {
         if (!typing()) std::get<instruction::Lesson>(*lesson).teach();
+        describe_part();
     } else {
         event.Skip();
     }
@@ -134,17 +152,22 @@ void Lesson::onHook(wxKeyEvent& event) {
 void Lesson::advance() {
     auto& current = std::get<instruction::Lesson>(*lesson);
     current.next();
-    if (!current.done) return;
+    if (!current.done) {
+        describe_part();
+        return;
+    }
     ++position.first;
     if (position.first >= static_cast<int>(host().services().curriculum.size())) {
         back();
         return;
     }
     make_current();
-    if (auto* unit = std::get_if<instruction::Lesson>(lesson))
+    if (auto* unit = std::get_if<instruction::Lesson>(lesson)) {
         unit->teach();
-    else
+        describe_part();
+    } else {
         start_assessment();
+    }
 }
 
 void Lesson::onChar(wxCommandEvent&) {
@@ -155,7 +178,10 @@ void Lesson::onChar(wxCommandEvent&) {
     if (!typing() || !assessment_) return;
     const exercise::Outcome outcome = assessment_->submit(text);
     exercise::voice(outcome.cues, clips_.get());
-    if (!outcome.finished) return;
+    if (!outcome.finished) {
+        describe_part();
+        return;
+    }
     assessment_.reset();
     ++position.first;
     make_current();
@@ -164,6 +190,7 @@ void Lesson::onChar(wxCommandEvent&) {
     focus_title();
     // After the correct sound, not over it.
     std::get<instruction::Lesson>(*lesson).teach(true, true);
+    describe_part();
 }
 
 bool Lesson::leave() {

@@ -67,6 +67,7 @@ namespace {
 struct SPDConnection;
 constexpr int SPD_MODE_SINGLE = 0;
 constexpr int SPD_MESSAGE = 2;  // queued behind earlier messages, never cancelling them
+constexpr int AUTOSPAWN = 1;
 constexpr auto RETRY = std::chrono::seconds(3);
 using SpdOpen2 = SPDConnection* (*)(const char*, const char*, const char*, int, void*, int, char**);
 using SpdSay = int (*)(SPDConnection*, int, const char*);
@@ -125,9 +126,10 @@ public:
     }
 
 private:
-    // Connects on first use, without spawning a service: a missing one costs a failed connect,
-    // never a wait at start-up. After a failure it tries again only now and then, since each
-    // failed attempt leaks a little inside libspeechd.
+    // Connects on first use, never at start-up. With no service running, libspeechd starts one
+    // as its own clients have it (SPEECHD_CMD, or the installed speech-dispatcher, at the
+    // address asked for). After a failure it tries again only now and then, since each failed
+    // attempt costs a spawn and leaks a little inside libspeechd.
     bool connect() {
         if (connection_) return true;
         const auto now = std::chrono::steady_clock::now();
@@ -139,7 +141,8 @@ private:
 #if defined(__SANITIZE_ADDRESS__)
         __lsan::ScopedDisabler not_ours;  // libspeechd leaks a string when it cannot connect
 #endif
-        connection_ = open2_("zerbavo", "main", nullptr, SPD_MODE_SINGLE, nullptr, 0, &error);
+        connection_ =
+            open2_("zerbavo", "main", nullptr, SPD_MODE_SINGLE, nullptr, AUTOSPAWN, &error);
         std::free(error);
         if (connection_) set_language_(connection_, "ar");
         return connection_ != nullptr;

@@ -342,6 +342,62 @@ TEST_F(AppUpdateServer, FetchFailuresCarryTheClientsOwnText) {
     EXPECT_FALSE(fs::exists(updates()));
 }
 
+// Each kind of failure the user can act on gets its own Arabic sentence, said before the
+// client's English detail; the rest keep only the detail, under the message site's own line.
+TEST_F(AppUpdateServer, EachKindOfFailureIsExplainedInArabicFirst) {
+    DownloadOptions wrong_digest = options();
+    wrong_digest.sha256 = std::string(64, '0');
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        FailureKind kind;
+    };
+    std::vector<Case> cases = {
+        {"404", [&] { fetch("/missing"); }, FailureKind::file_refused},
+        {"download 404", [&] { download_update(server.url("/gone.exe"), "1.8", options()); },
+         FailureKind::file_refused},
+        {"connection refused",
+         [&] { fetch_update_info(2, "https://127.0.0.1:1/", server.ca_file()); },
+         FailureKind::no_network},
+        {"no such host",
+         [&] { fetch_update_info(5, "https://zerbavo-no-such-host.invalid/", server.ca_file()); },
+         FailureKind::server_not_found},
+        {"stalled past the time-out", [&] { fetch("/stall", 1); }, FailureKind::timed_out},
+        {"digest", [&] { download_update(server.url("/files/setup.exe"), "1.8", wrong_digest); },
+         FailureKind::digest_mismatch},
+        {"invalid UTF-8", [&] { fetch("/latin1"); }, FailureKind::other},
+    };
+    if (!test::under_wine())  // Wine's Schannel does not check against the system's roots
+        cases.push_back({"untrusted certificate",
+                         [&] { fetch_update_info(10, server.url("/doc")); },
+                         FailureKind::certificate_refused});
+    std::vector<std::string> sentences;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const UpdateError& error) {
+            EXPECT_EQ(error.kind(), c.kind) << error.what();
+            const std::string sentence = failure_sentence(c.kind);
+            const std::string explained = failure_explanation(error);
+            if (c.kind == FailureKind::other) {
+                EXPECT_EQ(explained, error.what());
+                continue;
+            }
+            EXPECT_EQ(explained, sentence + "\n" + error.what());
+            // Arabic, and free of the marks a reader reads out as words.
+            EXPECT_GE(static_cast<unsigned char>(sentence[0]), 0xD8u) << sentence;
+            EXPECT_EQ(sentence.find_first_of(":(-%"), std::string::npos) << sentence;
+            sentences.push_back(sentence);
+        }
+    }
+    std::sort(sentences.begin(), sentences.end());
+    sentences.erase(std::unique(sentences.begin(), sentences.end()), sentences.end());
+    EXPECT_EQ(sentences.size(), test::under_wine() ? 5u : 6u) << "one sentence per kind";
+    EXPECT_EQ(failure_explanation(std::runtime_error("disk full")), "disk full");
+}
+
 TEST_F(AppUpdateServer, DownloadStreamsInChunksWithProgress) {
     const std::string body = pattern(test::INSTALLER_SIZE);
     struct Case {

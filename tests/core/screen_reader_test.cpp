@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -108,10 +109,12 @@ TEST(ScreenReader, NvdaLibraryFromTheResourceRootReceivesTheText) {
 
 #else
 
+// No service running and none that can be started, as where speech-dispatcher is not installed.
 TEST(ScreenReader, WithoutTheServiceSpeechIsSilentAndQuick) {
     test::TempDir temp;
     test::ScopedEnvironment address("SPEECHD_ADDRESS",
                                     "unix_socket:" + (temp / "none.sock").string());
+    test::ScopedEnvironment command("SPEECHD_CMD", (temp / "no-such-program").string());
     screen_reader::setup();
     const auto before = std::chrono::steady_clock::now();
     EXPECT_FALSE(screen_reader::speak("كتاب"));
@@ -154,6 +157,49 @@ TEST(ScreenReader, SpeechDispatcherSpeaksTheText) {
     test::ScopedEnvironment address("SPEECHD_ADDRESS", "unix_socket:" + socket.string());
     screen_reader::setup();
     EXPECT_TRUE(screen_reader::speak("مرحبا بك"));
+    for (int i = 0; i < 500 && !wav_has_sound(heard); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(wav_has_sound(heard)) << "nothing was spoken";
+    screen_reader::set_backend(nullptr);
+}
+
+// No service running: the first speech starts one, as Speech Dispatcher's own clients do, with
+// the user's configuration, at the user's socket.
+TEST(ScreenReader, SpeechDispatcherIsStartedWhenNoneRuns) {
+    if (!fs::exists("/usr/bin/speech-dispatcher"))
+        GTEST_SKIP() << "speech-dispatcher is not installed";
+    test::TempDir temp;
+    fs::create_directories(temp / "home");
+    fs::create_directories(temp / "config" / "speech-dispatcher");
+    const fs::path heard = temp / "heard.wav";
+    std::ofstream(temp / "config" / "speech-dispatcher" / "speechd.conf")
+        << "AudioOutputMethod \"alsa\"\n"
+           "DefaultModule espeak-ng\n"
+           "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n";
+    std::ofstream(temp / "home" / ".asoundrc")
+        << "pcm.!default { type file slave.pcm \"null\" file \"" << heard.string()
+        << "\" format \"wav\" }\n";
+    test::ScopedEnvironment address("SPEECHD_ADDRESS", std::nullopt);
+    test::ScopedEnvironment command("SPEECHD_CMD", std::nullopt);
+    test::ScopedEnvironment home("HOME", (temp / "home").string());
+    test::ScopedEnvironment config("XDG_CONFIG_HOME", (temp / "config").string());
+    test::ScopedEnvironment runtime("XDG_RUNTIME_DIR", temp.path().string());
+    const fs::path pid_file = temp / "speech-dispatcher" / "pid" / "speech-dispatcher.pid";
+    // The service outlives the client: stop the one this test started.
+    struct StopService {
+        fs::path pid_file;
+        ~StopService() {
+            std::ifstream in(pid_file);
+            pid_t pid = 0;
+            if (!(in >> pid) || pid <= 0) return;
+            kill(pid, SIGTERM);
+            for (int i = 0; i < 150 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(20ms);
+            if (kill(pid, 0) == 0) kill(pid, SIGKILL);
+        }
+    } stop{pid_file};
+
+    screen_reader::setup();
+    EXPECT_TRUE(screen_reader::speak("مرحبا بك"));
+    EXPECT_TRUE(fs::exists(temp / "speech-dispatcher" / "speechd.sock"));
     for (int i = 0; i < 500 && !wav_has_sound(heard); ++i) std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(wav_has_sound(heard)) << "nothing was spoken";
     screen_reader::set_backend(nullptr);

@@ -10,14 +10,18 @@
 #include <wx/weakref.h>
 
 #include "arena_world.h"
+#include "core/config.h"
 #include "core/paths.h"
+#include "core/screen_reader.h"
 #include "core/sound.h"
+#include "core/voice_over.h"
 #include "gui/challenges.h"
 #include "gui/dialogs.h"
 #include "gui/main_gui.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
 #include "gui_world.h"
+#include "support/speech_recorder.h"
 
 namespace zerbavo::gui {
 namespace {
@@ -94,9 +98,16 @@ TEST_F(MainWindowTest, WindowIsRightToLeftWithTitleMenuBarAndMainMenu) {
     EXPECT_EQ(to_utf8(bar->GetMenuLabelText(0)), "القائمة الرئيسية");
     EXPECT_EQ(to_utf8(bar->GetMenuLabelText(1)), "مساعدة");
     wxMenuItemList& first = bar->GetMenu(0)->GetMenuItems();
-    ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(to_utf8(first[0]->GetItemLabel()), "خروج\tctrl+w");
-    std::unique_ptr<wxAcceleratorEntry> exit_key(first[0]->GetAccel());
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(to_utf8(first[0]->GetItemLabelText()), "التعليق الصوتي");
+    ASSERT_TRUE(first[0]->IsSubMenu());
+    wxMenuItemList& modes = first[0]->GetSubMenu()->GetMenuItems();
+    ASSERT_EQ(modes.size(), 2u);
+    EXPECT_EQ(to_utf8(modes[0]->GetItemLabelText()), "تلقائي");
+    EXPECT_EQ(to_utf8(modes[1]->GetItemLabelText()), "دائمًا");
+    EXPECT_TRUE(modes[0]->IsRadio() && modes[0]->IsChecked());
+    EXPECT_EQ(to_utf8(first[1]->GetItemLabel()), "خروج\tctrl+w");
+    std::unique_ptr<wxAcceleratorEntry> exit_key(first[1]->GetAccel());
     ASSERT_TRUE(exit_key);
     EXPECT_EQ(exit_key->GetFlags(), wxACCEL_CTRL);
     EXPECT_EQ(exit_key->GetKeyCode(), 'W');
@@ -122,6 +133,56 @@ TEST_F(MainWindowTest, WindowIsRightToLeftWithTitleMenuBarAndMainMenu) {
     EXPECT_GE(menu->optionsList->GetSize().x, menu_content_width());
     EXPECT_GE(menu->optionsList->GetSize().y, menu_list_height());
     EXPECT_EQ(menu->GetSize(), window->GetClientSize());
+}
+
+// While a screen reader runs, the automatic mode leaves the menus to it: the start-up clip
+// plays, the voice-overs and arrival clips do not. F5 on the main menu and the menu bar switch
+// the mode, which is stored, shown and said.
+TEST_F(MainWindowTest, VoiceOverModeLeavesTheMenusToARunningReaderAndIsSwitched) {
+    config::initialize();
+    std::vector<std::string> spoken;
+    screen_reader::set_backend(std::make_unique<test::SpeechRecorder>(&spoken));
+    voice_over::set_reader_running(true);
+    struct Restore {
+        ~Restore() {
+            voice_over::set_reader_running(false);
+            voice_over::set_mode(voice_over::Mode::automatic);
+            screen_reader::set_backend(nullptr);
+        }
+    } restore;
+
+    open(false);
+    EXPECT_EQ(world.heard(1000), Clips{STARTUP});
+    world.listen();
+    press(WXK_DOWN);
+    press(WXK_RETURN);  // the challenges menu
+    press(WXK_DOWN);
+    press(WXK_ESCAPE);  // back: no home clip, no voice-over behind it
+    EXPECT_EQ(world.heard(500), Clips{});
+    EXPECT_EQ(window->submenu(), nullptr);
+
+    auto* menu = dynamic_cast<MainPanel*>(window->main_menu());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(to_utf8(menu->voice_over_label->GetLabel()), "التعليق الصوتي: تلقائي");
+    press(WXK_F5);
+    EXPECT_EQ(voice_over::mode(), voice_over::Mode::always);
+    EXPECT_EQ(to_utf8(menu->voice_over_label->GetLabel()), "التعليق الصوتي: دائمًا");
+    EXPECT_TRUE(window->voice_over_always->IsChecked());
+    EXPECT_EQ(spoken, std::vector<std::string>{"التعليق الصوتي: دائمًا"});
+    EXPECT_EQ(config::config_stored(voice_over::SETTING), "always");
+    world.listen();
+    press(WXK_DOWN);
+    EXPECT_EQ(world.heard_until({voice("home", 2)}), Clips{voice("home", 2)});
+
+    wxCommandEvent choose(wxEVT_MENU, window->voice_over_automatic->GetId());
+    window->GetEventHandler()->ProcessEvent(choose);
+    EXPECT_EQ(voice_over::mode(), voice_over::Mode::automatic);
+    EXPECT_TRUE(window->voice_over_automatic->IsChecked());
+    EXPECT_EQ(config::config_stored(voice_over::SETTING), "auto");
+    EXPECT_EQ(spoken.back(), "التعليق الصوتي: تلقائي");
+    world.listen();
+    press(WXK_UP);
+    EXPECT_EQ(world.heard(400), Clips{});
 }
 
 TEST(AboutText, NamesTheVersionAndEndsWithTwoTabs) {

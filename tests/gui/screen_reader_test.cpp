@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -14,7 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "arena_world.h"
+#include "core/clip_texts.h"
 #include "core/database/database.h"
+#include "core/instruction/lessons.h"
 #include "gui/challenge_page.h"
 #include "gui/challenges.h"
 #include "gui/components.h"
@@ -163,7 +167,7 @@ TEST_F(ScreenReader, MenusNameTheirListByTitleAndHint) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.row);
         if (step.key != WXK_NONE) press(arena.frame, step.key);
-        expect_focus("table", step.list, HINT);
+        expect_focus("list", step.list, HINT);
         // The list keeps the focus; the reader follows its selected row.
         json seen;
         pump_until([&] {
@@ -178,7 +182,7 @@ TEST_F(ScreenReader, MenusNameTheirListByTitleAndHint) {
 TEST_F(ScreenReader, RoundDialogsAndPageReadAsTheyShouldBe) {
     auto* menu = dynamic_cast<gui::ChallengesPage*>(arena.open_challenges_menu());
     menu->optionsList->SetFocus();
-    expect_focus("table", "ساحة التحديات", HINT);
+    expect_focus("list", "ساحة التحديات", HINT);
 
     json dialog_seen;
     auto start = when_modal<gui::StartChallengeDialog>([&](gui::StartChallengeDialog& shown) {
@@ -259,7 +263,7 @@ TEST_F(ScreenReader, RoundDialogsAndPageReadAsTheyShouldBe) {
 
     // Back on the challenges menu, where the round was chosen.
     arena.frame->Raise();
-    expect_focus("table", "ساحة التحديات", HINT);
+    expect_focus("list", "ساحة التحديات", HINT);
 }
 
 // The download dialog: the reader lands on its cancel button inside a dialog that names its
@@ -292,18 +296,37 @@ TEST_F(ScreenReader, UpdateDownloadDialogReadsItsStatusAndButton) {
 }
 
 TEST_F(ScreenReaderTutorials, GuideAndExplorerNameWhatHasTheFocus) {
+    // What the lesson's clips say, as the resource tree ships it.
+    const auto& first = std::get<instruction::Lesson>(tutorials.services->curriculum.at(0));
+    std::string first_clip = first.material.at(0), second_clip = first.material.at(1);
+    std::replace(first_clip.begin(), first_clip.end(), '\\', '/');
+    std::replace(second_clip.begin(), second_clip.end(), '\\', '/');
+    std::filesystem::create_directories(tutorials.world.root / "texts");
+    std::ofstream(tutorials.world.root / clip_texts::TABLE, std::ios::binary)
+        << first_clip << " | ar | أَهْلًا بِكَ\n" << second_clip << " | ar | اِضْغَطْ {Enter}\n";
+    clip_texts::reload();
+
     tutorials.frame->main_menu()->optionsList->SetFocus();
     press(tutorials.frame, WXK_RETURN);
-    expect_focus("table", "ساحة التعلم", HINT);
+    expect_focus("list", "ساحة التعلم", HINT);
 
     press(tutorials.frame, WXK_RETURN);
     auto* lesson = tutorials.shown<gui::Lesson>();
     ASSERT_NE(lesson, nullptr);
     // A lesson has no field until it asks for a letter: the page holds the focus, named by
-    // the lesson's title.
-    expect_focus("panel", to_utf8(lesson->title_text->GetLabel()));
+    // the lesson's title, and says in text what its clip says.
+    const std::string title = to_utf8(lesson->title_text->GetLabel());
+    expect_focus("panel", title, "أهلا بك");
+    press(tutorials.frame, WXK_RETURN);
+    json seen;
+    pump_until([&] {
+        seen = reader->ask("focus");
+        return seen.value("description", json()) == "اضغط Enter";
+    });
+    EXPECT_EQ(seen.value("description", json()), "اضغط Enter") << seen.dump();
+    clip_texts::reload();
     press(tutorials.frame, WXK_ESCAPE);
-    expect_focus("table", "ساحة التعلم", HINT);
+    expect_focus("list", "ساحة التعلم", HINT);
 
     press(tutorials.frame, WXK_DOWN);
     press(tutorials.frame, WXK_RETURN);
@@ -339,9 +362,9 @@ TEST_F(ScreenReader, StatsDialogReadsAsItShows) {
         for (const Step& step :
              {Step{"push button", "تصفير الإحصائيات"}, Step{"push button", "تصدير للمعلم"},
               Step{"push button", "إغلاق"},
-              Step{"page tab", "أبطال الكيبورد"}, Step{"toggle button", "أفضل الأبطال"},
-              Step{"toggle button", "كل التحديات"}, Step{"toggle button", "كل المستويات"},
-              Step{"toggle button", "كل اللغات"}, Step{"push button", "تطبيق الفلتر"},
+              Step{"page tab", "أبطال الكيبورد"}, Step{"toggle button", "عرض الأبطال"},
+              Step{"toggle button", "التحدي"}, Step{"toggle button", "المستوى"},
+              Step{"toggle button", "اللغة"}, Step{"push button", "تطبيق الفلتر"},
               Step{"push button", "عرض الكل"}, Step{"table", "يعرض أفضل 10 طلاب."}}) {
             SCOPED_TRACE(step.name);
             press(&shown, WXK_TAB);

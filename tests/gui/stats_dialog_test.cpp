@@ -707,9 +707,9 @@ TEST_F(StatsDialogAccessibility, EveryControlIsNamedAndTheRowsReadAsTheirText) {
                                   "1 | علي | 12 | تحدي الحروف | المستوى المبتدئ | العربية",
                                   "2 | منى | 9 | تحدي الكلمات | المستوى المتوسط | الإنجليزية"}));
     const std::vector<Control> expected{
-        {"page tab list", "الإحصائيات"}, {"combo box", "أفضل الأبطال"},
-        {"combo box", "كل التحديات"},    {"combo box", "كل المستويات"},
-        {"combo box", "كل اللغات"},      {"push button", "تطبيق الفلتر"},
+        {"page tab list", "الإحصائيات"}, {"combo box", "عرض الأبطال"},
+        {"combo box", "التحدي"},         {"combo box", "المستوى"},
+        {"combo box", "اللغة"},          {"push button", "تطبيق الفلتر"},
         {"push button", "عرض الكل"},     {"scroll pane", "يعرض أفضل 10 طلاب."},
         {"table", "يعرض أفضل 10 طلاب."}, {"push button", "تصفير الإحصائيات"},
         {"push button", "تصدير للمعلم"}, {"push button", "إغلاق"}};
@@ -725,10 +725,12 @@ TEST_F(StatsDialogAccessibility, EveryControlIsNamedAndTheRowsReadAsTheirText) {
     }
     EXPECT_EQ(heard,
               (std::vector<std::string>{"تصفير الإحصائيات", "تصدير للمعلم", "إغلاق", "الإحصائيات",
-                                        "أبطال الكيبورد", "أفضل الأبطال", "كل التحديات", "كل المستويات", "كل اللغات",
-                                        "تطبيق الفلتر", "عرض الكل", "يعرض أفضل 10 طلاب."}));
+                                        "أبطال الكيبورد", "عرض الأبطال", "التحدي", "المستوى",
+                                        "اللغة", "تطبيق الفلتر", "عرض الكل",
+                                        "يعرض أفضل 10 طلاب."}));
 
-    // A new entry is heard at once; the list is read under what it shows once applied.
+    // A filter keeps its name as its entry changes (the reader reads the entry after it); the
+    // list is read under what it shows once applied.
     dialog->level_filter->SetSelection(3);
     wxCommandEvent choice(wxEVT_CHOICE, dialog->level_filter->GetId());
     choice.SetEventObject(dialog->level_filter);
@@ -737,7 +739,7 @@ TEST_F(StatsDialogAccessibility, EveryControlIsNamedAndTheRowsReadAsTheirText) {
     pump(100);
     const Reading filtered = read(dialog);
     EXPECT_NE(std::find(filtered.controls.begin(), filtered.controls.end(),
-                        Control{"combo box", "مستوى المحترفين"}),
+                        Control{"combo box", "المستوى"}),
               filtered.controls.end());
     EXPECT_NE(std::find(filtered.controls.begin(), filtered.controls.end(),
                         Control{"table", "يعرض أفضل 10 طلاب مستوى المحترفين."}),

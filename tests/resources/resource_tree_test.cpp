@@ -207,6 +207,17 @@ const char* const NAMED_CLIPS[] = {
     "tutorials/challenges/clock.wav",
 };
 
+// What each clip says, for a reader's braille display: the table the clips are made from.
+TEST(ResourceTree, ShipsTheTextOfEveryClip) {
+    const auto whole = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string table = whole(TREE / "texts" / "clips.txt");
+    EXPECT_FALSE(table.empty());
+    EXPECT_EQ(table, whole(utf8_path(RESOURCE_MANIFEST)));
+}
+
 TEST(ResourceTree, HoldsEveryNamedClip) {
     for (const char* path : NAMED_CLIPS)
         EXPECT_TRUE(fs::is_regular_file(TREE / utf8_path(path))) << path;

@@ -142,6 +142,10 @@ void set_dialog_role(wxWindow* top) {
         atk_object_set_role(accessible, ATK_ROLE_DIALOG);
 }
 
+void set_list_role(wxWindow* list) {
+    if (AtkObject* accessible = accessible_of(list)) atk_object_set_role(accessible, ATK_ROLE_LIST);
+}
+
 void set_described_by(wxWindow* window, wxWindow* label) {
     AtkObject* described = accessible_of(window);
     AtkObject* describing = accessible_of(label);
@@ -215,6 +219,7 @@ void set_accessible_description(wxWindow* control, const wxString& description) 
     if (!description.empty()) accessible_of(control).description = description;
 }
 void set_dialog_role(wxWindow* top) { accessible_of(top).dialog = true; }
+void set_list_role(wxWindow*) {}  // a Windows list box is a list already
 // MSAA has no relations: the label's text becomes the description, unless one is set.
 void set_described_by(wxWindow* window, wxWindow* label) {
     if (accessible_of(window).description.empty())
@@ -224,6 +229,7 @@ void set_described_by(wxWindow* window, wxWindow* label) {
 void set_accessible_name(wxWindow*, const wxString&) {}
 void set_accessible_description(wxWindow*, const wxString&) {}
 void set_dialog_role(wxWindow*) {}
+void set_list_role(wxWindow*) {}
 void set_described_by(wxWindow*, wxWindow*) {}
 #endif
 

@@ -17,6 +17,9 @@ void set_accessible_description(wxWindow* control, const wxString& description);
 // Exposes a top-level window as a dialog: GTK shows every wx top-level as a plain frame.
 void set_dialog_role(wxWindow* top);
 
+// Exposes a list box as a list: GTK shows it as a table ("table with 4 rows 1 columns").
+void set_list_role(wxWindow* list);
+
 // Tells the reader that `label` describes `window` (GTK's described-by relation; the
 // description carries it where there are no relations).
 void set_described_by(wxWindow* window, wxWindow* label);

@@ -1,0 +1,52 @@
+#pragma once
+// One voice at a time: which clips and which speech the program gives while the user's screen
+// reader already reads what has the focus. In the automatic mode, while a reader runs, the
+// clips that only repeat what the reader says on focus are held back; with no reader, or in
+// the mode "always", every clip plays as it always did.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zerbavo::voice_over {
+
+enum class Mode { automatic, always };
+
+// The settings key, written only once the user changes the mode; the stored texts.
+inline constexpr const char* SETTING = "voice_over";
+std::string_view stored_text(Mode mode);
+// Nothing for a text that names no mode (a hand-edited file).
+std::optional<Mode> parse(std::string_view text);
+// "تلقائي" or "دائمًا".
+std::string_view label(Mode mode);
+// "التعليق الصوتي: …", spoken and shown when the mode changes.
+std::string announcement(Mode mode);
+
+enum class Clip {
+    focus_echo,  // says what the focused control shows: menu voice-overs, arrival clips
+    content,     // carries what no reader can know: lessons, letters, feedback, the clock
+};
+
+// What a clip is, by its resource path (either separator).
+Clip kind_of(std::string_view clip);
+
+// Whether a clip of this kind is played.
+bool plays(Clip kind, Mode mode, bool reader_running);
+// Whether text that a focused control or dialog already shows is spoken through speech too.
+bool speaks_shown_text(Mode mode, bool reader_running);
+
+// The run's state, kept on the GUI thread and read by the sound player.
+Mode mode();
+void set_mode(Mode mode);
+bool reader_running();
+void set_reader_running(bool running);
+bool plays(std::string_view clip);
+bool speaks_shown_text();
+
+// The mode in settings.ini; the automatic mode when none (or no valid one) is stored. Never
+// writes the file.
+Mode stored_mode();
+// Stores the mode and makes it the run's.
+void store_mode(Mode mode);
+
+}  // namespace zerbavo::voice_over

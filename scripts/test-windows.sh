@@ -83,9 +83,13 @@ echo "== Windows dependencies"
 prefix=$("$win/build-deps.sh" | tail -1)
 
 echo "== Windows build"
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$win/toolchain.cmake" \
-  -DZERBAVO_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
-  -DZERBAVO_BUILD_BENCHMARKS=OFF >/dev/null
+  -DZERBAVO_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DZERBAVO_WERROR=ON \
+  -DZERBAVO_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 echo "== Windows packages"

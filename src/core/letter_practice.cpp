@@ -109,7 +109,8 @@ std::string hard_letters_report(std::span<const database::LetterAnswer> newest_f
     std::string text = "الحروف الصعبة: دقة كل حرف في آخر " + std::to_string(RECENT_ROUNDS) +
                        " جولة، والجولات الأحدث أكثر وزنًا.\n";
     for (const auto& [language, label] : database::LANGUAGE_LABELS) {
-        text += "\n" + std::string(label) + ":\n";
+        // Not "\n" + string: GCC 12 warns falsely (-Wrestrict) on that at -O3.
+        text.append("\n").append(label).append(":\n");
         const auto letters = standings(newest_first, language);
         if (letters.empty()) {
             text += "لا توجد إجابات بعد.\n";

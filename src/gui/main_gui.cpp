@@ -11,6 +11,7 @@
 #include "gui/text.h"
 #include "gui/tutorials.h"
 #include "platform/gui/toolkit.h"
+#include "platform/platform.h"
 
 namespace zerbavo::gui {
 
@@ -96,6 +97,8 @@ MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, to_wx(application::name)) 
     SetSizer(new wxBoxSizer(wxVERTICAL));
     main_menu_ = new MainPanel(this);
     Show();
+    // Readers that take no text from a library hear it as this window's own notifications.
+    platform::set_speech_window(GetHandle());
     CallAfter([this] { check_for_updates(false); });
 }
 

@@ -12,6 +12,7 @@
 #include "core/letter_practice.h"
 #include "gui/components.h"
 #include "gui/text.h"
+#include "platform/gui/toolkit.h"
 
 namespace zerbavo::gui {
 
@@ -88,6 +89,10 @@ StatsDialog::StatsDialog(wxWindow* parent, StatsBuilder stats_builder_, ResetHan
     notebook->AddPage(details_page, wxString::FromUTF8("الإحصائيات التفصيلية"));
     notebook->AddPage(champions_page, wxString::FromUTF8("أبطال الكيبورد"));
     notebook->AddPage(hard_letters_page, wxString::FromUTF8(HARD_LETTERS_TITLE));
+    // The tab labels only: the pages, made already, keep their own. The system's small default
+    // face may lack Arabic (Wine's does).
+    notebook->SetFont(look_font(18, wxFONTWEIGHT_BOLD));
+    platform::draw_tabs_natively(notebook);
     notebook->SetSelection(1);
     set_accessible(notebook, heading->GetLabel());
     describe_dialog(this, heading->GetLabel(), heading);

@@ -70,6 +70,7 @@ MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, to_wx(application::name)) 
     Centre();
     Maximize();
     SetBackgroundColour(wxColour(240, 240, 240));
+    platform::set_program_icon(this);
 
     auto* main_menu = new wxMenu;
     wxMenuItem* exit = main_menu->Append(wxID_ANY, wxString::FromUTF8("خروج\tctrl+w"));

@@ -2,7 +2,9 @@
 
 #include <wx/dcclient.h>
 #include <wx/defs.h>
+#include <wx/iconbndl.h>
 #include <wx/string.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -23,6 +25,15 @@
 #endif
 
 namespace zerbavo::platform {
+
+void set_program_icon([[maybe_unused]] wxTopLevelWindow* window) {
+#ifdef _WIN32
+    // Every size the resource holds: the title bar takes the small one, Alt+Tab the large.
+    // Only the program carries it, not the test programs.
+    if (FindResourceW(GetModuleHandleW(nullptr), L"AAA_ZERBAVO", MAKEINTRESOURCEW(14)))
+        window->SetIcons(wxIconBundle("AAA_ZERBAVO", nullptr));
+#endif
+}
 
 #ifdef _WIN32
 namespace {

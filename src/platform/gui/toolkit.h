@@ -3,10 +3,13 @@
 
 #include <string>
 
+class wxTopLevelWindow;
 class wxWindow;
 
 namespace zerbavo::platform {
 
+// Gives the window the program's own icon where the executable carries one (Windows).
+void set_program_icon(wxTopLevelWindow* window);
 
 // Makes the toolkit's native widgets (list items, message boxes) right to left as well; wx
 // keeps GTK from reading the direction from the locale. Call before the first window.

@@ -5,6 +5,8 @@
 # Run scripts/test-windows.sh first (it makes the portable copy). The keys are typed with
 # xdotool; the waits are generous, not checks.
 set -euo pipefail
+# The clips have Arabic file names: read them alike whatever the caller's locale.
+export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=$here/build/windows
 # ZERBAVO_SHOTS: where the pictures go; ZERBAVO_SHOTS_COPY: another portable copy to photograph.

@@ -134,20 +134,38 @@ std::string format_record_history(Session& session) {
         });
 }
 
+std::int64_t Total::capped() const {
+    if (sum_ > INT64_MAX) return INT64_MAX;
+    if (sum_ < INT64_MIN) return INT64_MIN;
+    return static_cast<std::int64_t>(sum_);
+}
+
+std::int64_t Total::average(std::int64_t count) const {
+    // Within the range of what was summed, so it fits.
+    return count <= 0 ? 0 : static_cast<std::int64_t>(sum_ / count);
+}
+
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+    Total total;
+    total.add(a);
+    total.add(b);
+    return total.capped();
+}
+
 std::string build_stats_summary(Session& session) {
     const auto rows = session.select();
-    std::int64_t points = 0;
-    for (const auto& award : session.select_goldpoints()) points += award.points.value_or(0);
+    Total points;
+    for (const auto& award : session.select_goldpoints()) points.add(award.points.value_or(0));
 
     const auto words = challenge_name_aliases(WORDS_CHALLENGE);
-    std::int64_t total_words = 0, questions = 0, scores = 0;
+    std::int64_t total_words = 0;
+    Total questions, scores;
     for (const auto& row : rows) {
         if (words.contains(row.name)) ++total_words;
-        questions += row.questions.value_or(0);
-        scores += row.scores.value_or(0);
+        questions.add(row.questions.value_or(0));
+        scores.add(row.scores.value_or(0));
     }
     const auto total = static_cast<std::int64_t>(rows.size());
-    const auto average = [total](std::int64_t sum) { return total == 0 ? 0 : sum / total; };
     const std::string date = local_timestamp(session.now()).substr(0, 10);
 
     const std::vector<std::string> lines{
@@ -157,10 +175,10 @@ std::string build_stats_summary(Session& session) {
         "إجمالي عدد الجولات في ساحة التحدي: " + std::to_string(total) + " جولة",
         "إجمالي جولات تحدي الأحرف: " + std::to_string(total - total_words) + " جولة",
         "إجمالي جولات تحدي الكلمات: " + std::to_string(total_words) + " جولة",
-        "متوسط عدد العناصر المجمعة لجميع الجولات: " + std::to_string(average(questions)) +
+        "متوسط عدد العناصر المجمعة لجميع الجولات: " + std::to_string(questions.average(total)) +
             " سؤال مجاب",
-        "متوسط الأداء في جميع الجولات: " + std::to_string(average(scores)) + "%",
-        "نقاطك الذهبية: " + std::to_string(points),
+        "متوسط الأداء في جميع الجولات: " + std::to_string(scores.average(total)) + "%",
+        "نقاطك الذهبية: " + std::to_string(points.capped()),
         "",
         "الأرقام القياسية:",
         format_best_records(best_records(rows)),

@@ -2,12 +2,16 @@
 
 #include "core/paths.h"
 
+#include "platform/files.h"
 #include "platform/local_time.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <random>
 #include <utility>
 #include <variant>
 
@@ -25,6 +29,15 @@ const std::string FOREIGN_FILE =
 const std::string OPEN_FAILED =
     "تعذر فتح ملف النتائج. قد يكون تالفًا أو ليس ملف قاعدة بيانات أو لا يمكن الوصول إليه:\n";
 const std::string MIGRATION_FAILED = "تعذر تحديث ملف النتائج إلى الصيغة الحالية:\n";
+const std::string DAMAGED_FILE =
+    "ملف النتائج تالف، فلم يُفتح ولم يُكتب فيه شيء. انقله إلى مكان آخر ليبدأ البرنامج بملف "
+    "جديد:\n";
+const std::string READ_ONLY_FILE =
+    "ملف النتائج للقراءة فقط، فلا يمكن حفظ النتائج فيه. اسمح بالكتابة فيه ثم شغّل البرنامج "
+    "من جديد:\n";
+const std::string READ_ONLY_FOLDER =
+    "مجلد ملف النتائج للقراءة فقط، فلا يمكن حفظ النتائج فيه. اسمح بالكتابة فيه ثم شغّل "
+    "البرنامج من جديد:\n";
 
 std::string path_text(const std::filesystem::path& file) { return paths::shown(file); }
 
@@ -358,8 +371,14 @@ struct Session::Impl {
 Session::Session(const std::filesystem::path& file, Clock clock,
                  std::chrono::milliseconds lock_wait) {
     if (!clock) clock = [] { return std::chrono::system_clock::now(); };
-    impl_ = checked(OPEN_FAILED + path_text(file),
-                    [&] { return std::make_unique<Impl>(file, std::move(clock), lock_wait); });
+    try {
+        impl_ = std::make_unique<Impl>(file, std::move(clock), lock_wait);
+    } catch (const SQLite::Exception& error) {
+        // Its first statement reads the schema, which may already show the damage.
+        const bool damaged = (error.getErrorCode() & 0xff) == SQLITE_CORRUPT;
+        throw StoreError((damaged ? DAMAGED_FILE : OPEN_FAILED) + path_text(file), error.what(),
+                         is_lock_failure(error));
+    }
 }
 
 Session::~Session() { rollback(); }
@@ -614,6 +633,65 @@ bool is_foreign(SQLite::Database& db, const TableDefinition& table) {
     return !has_id;
 }
 
+// Whether a new file can be made beside `file`, as SQLite makes its journal there.
+bool folder_is_writable(const std::filesystem::path& folder) {
+    std::random_device device;
+    const std::filesystem::path probe =
+        folder / (".zerbavo-write-test-" + std::to_string(device()));
+    std::error_code error;
+    auto written = platform::NewFile::create(probe, error);
+    if (!written) return false;
+    written->close();
+    std::filesystem::remove(probe, error);
+    return true;
+}
+
+// Run at open, before anything is written: the file must be empty or hold our tables (today's
+// or an older shape we migrate), be sound, and be writable, file and folder. A file that is not
+// is left exactly as it is and refused with a sentence that says why. Returns the tables there.
+std::set<std::string> check_file_at_open(SQLite::Database& db, const std::filesystem::path& file) {
+    const std::string shown = path_text(file);
+    // `damaged`: the message for any failure but a lock, once the file has shown it is a database.
+    const auto read = [&](bool damaged, auto&& action) {
+        try {
+            return action();
+        } catch (const SQLite::Exception& error) {
+            const int code = error.getErrorCode() & 0xff;
+            if (!is_lock_failure(error) && (damaged || code == SQLITE_CORRUPT))
+                throw StoreError(DAMAGED_FILE + shown, error.what());
+            throw StoreError(OPEN_FAILED + shown, error.what(), is_lock_failure(error));
+        }
+    };
+    std::set<std::string> present;
+    bool foreign = false;
+    read(false, [&] {
+        SQLite::Statement objects(db, "SELECT type, name FROM sqlite_master");
+        bool any = false;
+        while (objects.executeStep()) {
+            any = true;
+            if (objects.getColumn(0).getString() == "table")
+                present.insert(objects.getColumn(1).getString());
+        }
+        // Something, but none of ours: another program's file.
+        foreign = any && std::none_of(std::begin(TABLES), std::end(TABLES), [&](const auto& table) {
+                      return present.contains(table.name);
+                  });
+        for (const auto& table : TABLES)
+            foreign = foreign || (present.contains(table.name) && is_foreign(db, table));
+    });
+    if (foreign) throw StoreError(FOREIGN_FILE + shown, "unknown tables");
+    // A damaged page past the first shows nowhere else until a save writes into it.
+    read(true, [&] {
+        SQLite::Statement check(db, "PRAGMA quick_check");
+        std::string verdict;
+        while (check.executeStep()) verdict += check.getColumn(0).getString() + "\n";
+        if (verdict != "ok\n") throw StoreError(DAMAGED_FILE + shown, verdict);
+    });
+    if (sqlite3_db_readonly(db.getHandle(), "main") == 1)
+        throw StoreError(READ_ONLY_FILE + shown, "read-only file");
+    return present;
+}
+
 }  // namespace
 
 void add_column_if_missing(const std::filesystem::path& file, std::string_view table_name,
@@ -627,19 +705,13 @@ Session open_database(const std::filesystem::path& file, Session::Clock clock,
     std::error_code ignored;
     if (std::filesystem::exists(file, ignored) && !std::filesystem::is_regular_file(file, ignored))
         throw StoreError(open_failed, "not a regular file");
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    if (std::filesystem::is_directory(folder, ignored) && !folder_is_writable(folder))
+        throw StoreError(READ_ONLY_FOLDER + path_text(folder), "read-only folder");
     try {
         Session session(file, std::move(clock), lock_wait);
         auto& db = session.impl_->db;
-        // Reading first proves the file is a database, and ours, before anything is written.
-        std::set<std::string> present;
-        bool foreign = false;
-        checked(open_failed, [&] {
-            SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
-            while (tables.executeStep()) present.insert(tables.getColumn(0).getString());
-            for (const auto& table : TABLES)
-                foreign = foreign || (present.contains(table.name) && is_foreign(db, table));
-        });
-        if (foreign) throw StoreError(FOREIGN_FILE + path_text(file), "unknown table shape");
+        const std::set<std::string> present = check_file_at_open(db, file);
         checked(MIGRATION_FAILED + path_text(file), [&] {
             SQLite::Transaction transaction(db);
             for (const auto& table : TABLES) {

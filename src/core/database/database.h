@@ -201,10 +201,12 @@ void add_column_if_missing(const std::filesystem::path& file, std::string_view t
                            std::string_view column_name, std::string_view column_definition);
 
 // Opens the results file (creating it when missing), creates the missing tables and runs the
-// migrations. A file that cannot be opened, is no database, belongs to another program (one of
-// our tables has a column no version of ours had, or no id) or cannot be brought up to date
-// gives StoreError naming the file, and is never deleted, recreated or emptied. Tables other
-// than our three are left alone.
+// migrations. A file that cannot be opened, is no database, belongs to another program (it holds
+// tables but not our rounds table, or one of our tables has a column no version of ours had, or
+// no id), is damaged (SQLite's quick check), is read-only or lies in a read-only folder, or
+// cannot be brought up to date gives StoreError naming the file (the folder, for a read-only
+// one), and is never written, deleted, recreated or emptied. Tables other than ours are left
+// alone.
 Session open_database(const std::filesystem::path& file, Session::Clock clock = {},
                       std::chrono::milliseconds lock_wait = LOCK_WAIT);
 

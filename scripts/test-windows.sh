@@ -32,6 +32,8 @@ if [ "${1:-}" = --under-display ]; then
   ctest --test-dir "$build" -j "$jobs" --output-on-failure || status=1
 
   echo "== Windows installer under Wine"
+  publisher=$ZERBAVO_PUBLISHER
+  url=$ZERBAVO_URL
   drive=$WINEPREFIX/drive_c
   installed=$drive/Program\ Files/zerbavo
   appdata=$drive/users/$USER/AppData/Roaming/zerbavo
@@ -42,10 +44,39 @@ if [ "${1:-}" = --under-display ]; then
   for f in zerbavo.exe unins000.exe sounds/exit.wav; do
     [ -f "$installed/$f" ] || fail "$f was not installed"
   done
-  [ -f "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/zerbavo.lnk" ] ||
-    fail "no Start-menu entry"
-  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\zerbavo' \
-    /v UninstallString >/dev/null 2>&1 || fail "no uninstall entry"
+  menu=$drive/ProgramData/Microsoft/Windows/Start\ Menu/Programs
+  [ -f "$menu/زيربافو.lnk" ] || fail "no Start-menu entry named زيربافو"
+  [ ! -e "$drive/users/Public/Desktop/زيربافو.lnk" ] ||
+    fail "a silent first install put a shortcut on the desktop"
+  key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\zerbavo'
+  entry() { wine reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z]* *//p"; }
+  # The console's code page cannot carry Arabic: the name is read from an export of the key.
+  wine reg export "$key" "$(winepath -w "$build/entry.reg")" /y >/dev/null 2>&1
+  name=$(iconv -f UTF-16 -t UTF-8 "$build/entry.reg" | tr -d '\r' |
+    sed -n 's/^"DisplayName"="\(.*\)"$/\1/p')
+  [ "$name" = زيربافو ] || fail "the uninstall entry is named \"$name\", not زيربافو"
+  [ "$(entry Publisher)" = "$publisher" ] || fail "the uninstall entry's publisher: $(entry Publisher)"
+  [ "$(entry URLInfoAbout)" = "$url" ] || fail "the uninstall entry's address: $(entry URLInfoAbout)"
+  [ "$(entry DisplayIcon)" = 'C:\Program Files\zerbavo\zerbavo.exe,0' ] ||
+    fail "the uninstall entry's icon: $(entry DisplayIcon)"
+  size_kib=$(($(entry EstimatedSize)))
+  tree_kib=$(du -sk --apparent-size "$installed" | cut -f1)
+  [ "$size_kib" -gt $((tree_kib / 2)) ] && [ "$size_kib" -le $((tree_kib * 2)) ] ||
+    fail "the uninstall entry's size, $size_kib KiB, for $tree_kib KiB installed"
+
+  # The version information and the icon as the system reads them.
+  probe() { wine "$build/tests/version_probe.exe" "$1" | tr -d '\r'; }
+  exe_info=$(probe 'C:\Program Files\zerbavo\zerbavo.exe')
+  echo "$exe_info" | sed 's/^/zerbavo.exe: /'
+  for line in "CompanyName=$publisher" "FileVersion=$version" InternalName=zerbavo \
+    "LegalCopyright=Copyright (C) $(date +%Y) $publisher" ProductName=zerbavo \
+    IconGroup=AAA_ZERBAVO IconSizes=6; do
+    grep -qxF "$line" <<<"$exe_info" || fail "zerbavo.exe lacks $line"
+  done
+  setup_info=$(probe "$(winepath -w "$dist/zerbavo-$version-setup.exe")")
+  for line in "CompanyName=$publisher" "LegalCopyright=Copyright (C) $publisher" IconSizes=6; do
+    grep -qxF "$line" <<<"$setup_info" || fail "the installer lacks $line"
+  done
 
   # The installed copy keeps its data under %APPDATA%\zerbavo, made at its start.
   # Sound goes nowhere: the disk driver would leave its file in the installed folder.
@@ -69,13 +100,22 @@ if [ "${1:-}" = --under-display ]; then
   fi
   wait $app || true
 
-  wine 'C:\Program Files\zerbavo\unins000.exe' /S
+  # As the uninstall entry's quiet command runs it: nothing may be left once it returns.
+  [ "$(entry QuietUninstallString)" = \
+    '"C:\Program Files\zerbavo\unins000.exe" /S _?=C:\Program Files\zerbavo' ] ||
+    fail "the quiet uninstall command: $(entry QuietUninstallString)"
+  # A batch file hands the command line over as it is (Wine would quote the spaced _?= argument,
+  # which the uninstaller then does not know) and waits for the program it starts.
+  printf '%s\r\n' "$(entry QuietUninstallString)" >"$build/uninstall.bat"
+  wine cmd /c "$(winepath -w "$build/uninstall.bat")" >/dev/null
+  # Only the running uninstaller itself may be left, for the next restart to take.
+  left=$(cd "$installed" 2>/dev/null && find . -mindepth 1 | sort | tr '\n' ' ')
+  [ "$left" = "./unins000.exe " ] || fail "the uninstaller returned and left: $left"
+  [ ! -e "$menu/زيربافو.lnk" ] || fail "the Start-menu entry stayed"
+  ! wine reg query "$key" >/dev/null 2>&1 || fail "the uninstall entry stayed"
+  wineboot --restart >/dev/null 2>&1
   wineserver -w
-  [ ! -e "$installed" ] || fail "the uninstaller left $(find "$installed" | head -3)"
-  [ ! -e "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/zerbavo.lnk" ] ||
-    fail "the Start-menu entry stayed"
-  ! wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\zerbavo' \
-    >/dev/null 2>&1 || fail "the uninstall entry stayed"
+  [ ! -e "$installed" ] || fail "the restart left $(find "$installed" | head -3)"
   [ -f "$appdata/data/zerbavo.db" ] || fail "the uninstaller took the user's results"
   exit $status
 fi
@@ -85,12 +125,20 @@ echo "== Windows dependencies"
 prefix=$("$win/build-deps.sh" | tail -1)
 
 echo "== Windows build"
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$win/toolchain.cmake" \
-  -DZERBAVO_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
-  -DZERBAVO_BUILD_BENCHMARKS=OFF >/dev/null
+  -DZERBAVO_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DZERBAVO_WERROR=ON \
+  -DZERBAVO_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 echo "== Windows packages"
+icon=$build/src/zerbavo.ico
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+publisher=$(cache_value ZERBAVO_PUBLISHER)
+url=https://$(cache_value ZERBAVO_UPDATE_HOST)/
 rm -rf "$stage"
 cmake --install "$build" --prefix "$stage" --strip >/dev/null
 exe=$stage/zerbavo.exe
@@ -106,7 +154,8 @@ others=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | t
 # The packages are remade only when what goes into them changed: LZMA over the clips takes a minute.
 inputs=$({
   tar -C "$stage" -cf - --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner . | sha256sum
-  sha256sum "$win/zerbavo.nsi" "$0"
+  sha256sum "$win/zerbavo.nsi" "$0" "$icon"
+  echo "$publisher $url"
 } | sha256sum | cut -c1-16)
 zip=$dist/zerbavo-$version-portable.zip
 setup=$dist/zerbavo-$version-setup.exe
@@ -127,9 +176,12 @@ if [ ! -f "$zip" ] || [ ! -f "$setup" ] || [ "$(cat "$dist/inputs" 2>/dev/null)"
   done
   echo '!endif'
   } >"$files"
-  makensis -V2 -DVERSION="$version" -DFILES="$files" -DOUTFILE="$setup" "$win/zerbavo.nsi"
+  # Warnings as errors, as for the program.
+  makensis -V2 -WX -INPUTCHARSET UTF8 -DVERSION="$version" -DFILES="$files" -DOUTFILE="$setup" \
+    -DICON="$icon" -DPUBLISHER="$publisher" -DURL="$url" "$win/zerbavo.nsi"
   echo "$inputs" >"$dist/inputs"
 fi
 ls -l "$zip" "$setup" | awk '{print $9 ": " int($5 / 1024) " KiB"}'
 
-xvfb-run -a -s '-screen 0 1366x768x24 -nolisten tcp' "$0" --under-display
+ZERBAVO_PUBLISHER=$publisher ZERBAVO_URL=$url \
+  xvfb-run -a -s '-screen 0 1366x768x24 -nolisten tcp' "$0" --under-display

@@ -481,7 +481,7 @@ std::vector<std::string> version_parts(std::string_view version) {
         part += static_cast<char>('0' + digit);
     }
     for (std::string& part : parts)
-        if (part.empty()) part = "0";
+        if (part.empty()) part.push_back('0');  // not = "0": a false -Wrestrict in GCC 12
     if (parts.empty()) parts.emplace_back("0");
     return parts;
 }

@@ -188,7 +188,8 @@ std::string hard_letters_report(std::span<const database::LetterAnswer> newest_f
         "كثيرة. الحرف الذي له أقل من " +
         std::to_string(FEW_ANSWERS) + " إجابات معلَّم بعبارة: إجابات قليلة.\n";
     for (const auto& [language, label] : database::LANGUAGE_LABELS) {
-        text += "\n" + std::string(label) + ":\n";
+        // Not "\n" + string: GCC 12 warns falsely (-Wrestrict) on that at -O3.
+        text.append("\n").append(label).append(":\n");
         const auto letters = standings(newest_first, language);
         if (letters.empty()) {
             text += "لا توجد إجابات بعد.\n";

@@ -202,9 +202,10 @@ std::string filter_description(std::string_view prefix,
                                const std::optional<std::string>& challenge_name,
                                std::optional<int> level, std::optional<int> language) {
     std::string text(prefix);
-    if (challenge_name) text += " في " + *challenge_name;
-    if (level && *level != 0) text += " " + level_label(*level);
-    if (language) text += " لغة " + language_label(*language);
+    // append, not "literal" + string: GCC 12 warns falsely (-Wrestrict) on the latter at -O3.
+    if (challenge_name) text.append(" في ").append(*challenge_name);
+    if (level && *level != 0) text.append(" ").append(level_label(*level));
+    if (language) text.append(" لغة ").append(language_label(*language));
     return text + ".";
 }
 

@@ -20,6 +20,7 @@
 #include "gui/text.h"
 #include "platform/gui/toolkit.h"
 #include "platform/platform.h"
+#include "platform/screen_reader_running.h"
 
 namespace zerbavo::gui {
 
@@ -68,7 +69,8 @@ bool recover_from_escaped_exception(Services& services) {
 std::unique_ptr<platform::AtSpiReaderWatch> follow_screen_reader() {
     auto watch = std::make_unique<platform::AtSpiReaderWatch>(
         [](const std::string& reader) { voice_over::set_reader_running(!reader.empty()); });
-    voice_over::set_reader_running(!watch->reader().empty());
+    voice_over::set_reader_running(platform::screen_reader_running() !=
+                                   platform::ScreenReader::none);
     return watch;
 }
 
@@ -86,6 +88,13 @@ bool App::OnInit() {
     sound::start_setup(STARTUP_CLIP);
     voice_over::set_mode(voice_over::stored_mode());
     reader_watch = follow_screen_reader();
+    if (!platform::SCREEN_READER_CHANGES_SIGNALLED) {
+        reader_poll.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+            voice_over::set_reader_running(platform::screen_reader_running() !=
+                                           platform::ScreenReader::none);
+        });
+        reader_poll.Start(READER_POLL_MS);
+    }
     new MainWindow(*services);  // the toolkit owns top-level windows
     return true;
 }

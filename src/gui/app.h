@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/intl.h>
+#include <wx/timer.h>
 #include <wx/string.h>
 
 #include "platform/at_spi.h"
@@ -44,6 +45,9 @@ private:
     std::optional<wxString> startup_error;
     std::unique_ptr<wxLocale> locale;
     std::unique_ptr<platform::AtSpiReaderWatch> reader_watch;
+    // Where the system does not tell, a reader started or stopped is seen within this.
+    static constexpr int READER_POLL_MS = 3000;
+    wxTimer reader_poll;
 };
 
 // The whole program; the arguments only reach the toolkit.

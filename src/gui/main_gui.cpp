@@ -16,6 +16,7 @@
 #include "gui/text.h"
 #include "gui/tutorials.h"
 #include "platform/gui/toolkit.h"
+#include "platform/platform.h"
 
 namespace zerbavo::gui {
 
@@ -94,6 +95,7 @@ MainWindow::MainWindow(Services& services)
     Centre();
     Maximize();
     SetBackgroundColour(wxColour(240, 240, 240));
+    platform::set_program_icon(this);
 
     auto* main_menu = new wxMenu;
     auto* voice = new wxMenu;
@@ -136,6 +138,8 @@ MainWindow::MainWindow(Services& services)
     main_menu_ = new MainPanel(*this);
     pages_.emplace_back(main_menu_);
     Show();
+    // Readers that take no text from a library hear it as this window's own notifications.
+    platform::set_speech_window(GetHandle());
     CallAfter([this] { check_for_updates(false); });
 }
 

@@ -19,6 +19,7 @@
 #include "gui/accuracy_chart.h"
 #include "gui/components.h"
 #include "gui/text.h"
+#include "platform/gui/toolkit.h"
 
 namespace zerbavo::gui {
 
@@ -107,6 +108,10 @@ StatsDialog::StatsDialog(wxWindow* parent, database::Session& results, Presenter
     notebook->AddPage(champions_page, wxString::FromUTF8("أبطال الكيبورد"));
     notebook->AddPage(hard_letters_page, wxString::FromUTF8(HARD_LETTERS_TITLE));
     notebook->AddPage(progress_page, wxString::FromUTF8(PROGRESS_TITLE));
+    // The tab labels only: the pages, made already, keep their own. The system's small default
+    // face may lack Arabic (Wine's does).
+    notebook->SetFont(look_font(18, wxFONTWEIGHT_BOLD));
+    platform::draw_tabs_natively(notebook);
     notebook->SetSelection(1);
     set_accessible(notebook, heading->GetLabel());
     describe_dialog(this, heading->GetLabel(), heading);

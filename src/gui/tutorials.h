@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include <wx/statbmp.h>
+#include <wx/bitmap.h>
+#include <wx/window.h>
 
 #include "core/exercise.h"
 #include "core/instruction/lessons.h"
@@ -35,6 +36,17 @@ public:
 
 inline const wxColour TUTORIAL_BACKGROUND{240, 240, 240};
 
+// The keyboard picture, drawn as it is: a native picture control in a right-to-left window
+// mirrors it, legends and all (Windows).
+class KeyboardPicture : public wxWindow {
+public:
+    KeyboardPicture(wxWindow* parent, const wxBitmap& bitmap);
+    const wxBitmap& GetBitmap() const { return bitmap; }
+
+private:
+    wxBitmap bitmap;
+};
+
 // What the lesson page and the explorer share: a title, a text field, the keyboard picture, and
 // the tutorials clip on the way back, which also drops any clip still queued.
 class TutorialPage : public BasePanel {
@@ -44,7 +56,7 @@ public:
     wxStaticText* title_text = nullptr;
     wxTextCtrl* txt = nullptr;
     // Holds no picture when images/keyboard.jpeg is missing or unreadable.
-    wxStaticBitmap* keyboard_image = nullptr;
+    KeyboardPicture* keyboard_image = nullptr;
 
 protected:
     TutorialPage(PageHost& host, const wxString& title);

@@ -1,3 +1,4 @@
+#include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
@@ -31,6 +32,18 @@ wxBitmap keyboard_picture() {
 
 }  // namespace
 
+KeyboardPicture::KeyboardPicture(wxWindow* parent, const wxBitmap& picture)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition,
+               picture.IsOk() ? picture.GetSize() : wxSize(1, 1)),
+      bitmap(picture) {
+    SetMinSize(GetSize());
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        wxPaintDC dc(this);
+        dc.SetLayoutDirection(wxLayout_LeftToRight);
+        if (bitmap.IsOk()) dc.DrawBitmap(bitmap, 0, 0);
+    });
+}
+
 TutorialPage::TutorialPage(PageHost& host, const wxString& title) : BasePanel(host) {
     has_back = true;
     SetBackgroundColour(TUTORIAL_BACKGROUND);
@@ -41,7 +54,7 @@ TutorialPage::TutorialPage(PageHost& host, const wxString& title) : BasePanel(ho
     txt->SetFont(bold_font(26));
     txt->SetMinSize(wxSize(-1, 62));
     const wxBitmap picture = keyboard_picture();
-    keyboard_image = new wxStaticBitmap(this, wxID_ANY, picture);
+    keyboard_image = new KeyboardPicture(this, picture);
     if (!picture.IsOk()) keyboard_image->Hide();
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);

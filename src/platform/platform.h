@@ -40,10 +40,28 @@ public:
     virtual bool speak_text(const std::string& text) = 0;
 };
 
-// Windows: NVDA's controller client, nvdaControllerClient32.dll or 64.dll by pointer width, from
-// `root`. Linux: Speech Dispatcher through libspeechd, found at run time and connected at the
-// first use. Null when the library cannot be loaded.
+// Windows: the first route that takes the text, in this order: NVDA's controller client
+// (nvdaControllerClient32.dll or 64.dll by pointer width, from `root`) while NVDA runs; JAWS's
+// automation object while JAWS runs; a UI Automation notification of the main window while any
+// other reader runs; SAPI with an Arabic voice while none runs; lastly NVDA's client as ever.
+// Linux: Speech Dispatcher through libspeechd, found at run time and connected at the first use.
+// Null when nothing could ever speak (Linux without the library).
 std::unique_ptr<SpeechClient> open_speech_client(const std::filesystem::path& root);
+
+// The main window's native handle once it exists, null when it goes: UI Automation
+// notifications are raised from a small window inside it (Windows). Elsewhere nothing.
+void set_speech_window(void* native_window);
+
+#ifdef _WIN32
+// The system calls of the speech routes that Wine cannot make; tests put recorders in.
+struct SpeechSystemCalls {
+    // UiaRaiseNotificationEvent(provider, kind, processing, text, activity id), an HRESULT;
+    // null where the system lacks it (before Windows 10 1709).
+    long(__stdcall* raise_notification)(void* provider, int kind, int processing, wchar_t* text,
+                                        wchar_t* activity) = nullptr;
+};
+SpeechSystemCalls& speech_system_calls();
+#endif
 
 // A library loaded at run time; unloaded when the object goes.
 class DynamicLibrary {

@@ -1,10 +1,7 @@
 #include "platform/platform.h"
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include "platform/wide.h"
-#else
+// The Windows routes are in speech_windows.cpp.
+#ifndef _WIN32
 #include <pthread.h>
 #include <chrono>
 #include <csignal>
@@ -18,47 +15,7 @@
 
 namespace zerbavo::platform {
 
-#ifdef _WIN32
-
-namespace {
-
-// NVDA's controller client, declared here rather than taken from its SDK.
-using TestIfRunning = int(__stdcall*)();
-using SpeakText = int(__stdcall*)(const wchar_t*);
-
-class NvdaClient : public SpeechClient {
-public:
-    NvdaClient(std::unique_ptr<DynamicLibrary> library, TestIfRunning test, SpeakText speak)
-        : library_(std::move(library)), test_(test), speak_(speak) {}
-
-    std::optional<int> test_if_running() override { return test_(); }
-
-    bool speak_text(const std::string& text) override {
-        speak_(widen(text).c_str());  // its status tells nothing the caller acts on
-        return true;
-    }
-
-private:
-    std::unique_ptr<DynamicLibrary> library_;
-    TestIfRunning test_;
-    SpeakText speak_;
-};
-
-}  // namespace
-
-std::unique_ptr<SpeechClient> open_speech_client(const std::filesystem::path& root) {
-    const char* name =
-        pointer_width() == 32 ? "nvdaControllerClient32.dll" : "nvdaControllerClient64.dll";
-    auto library = DynamicLibrary::open(root / name);
-    if (!library) return nullptr;
-    const auto test =
-        reinterpret_cast<TestIfRunning>(library->symbol("nvdaController_testIfRunning"));
-    const auto speak = reinterpret_cast<SpeakText>(library->symbol("nvdaController_speakText"));
-    if (!test || !speak) return nullptr;
-    return std::make_unique<NvdaClient>(std::move(library), test, speak);
-}
-
-#else
+#ifndef _WIN32
 
 namespace {
 
@@ -175,6 +132,8 @@ std::unique_ptr<SpeechClient> open_speech_client(const std::filesystem::path&) {
     if (!client->usable()) return nullptr;
     return client;
 }
+
+void set_speech_window(void*) {}
 
 #endif
 

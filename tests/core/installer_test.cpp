@@ -53,7 +53,8 @@ TEST(Installer, WithoutASignatureItIsNotStarted) {
     // The probe runs and leaves its mark when started without the check, so its absence below
     // means the check held it back.
     const fs::path direct = place_probe(temp, probe, "direct");
-    std::system(("\"" + narrow_path(direct) + "\" /silent").c_str());
+    // Built by appending: "\"" + string draws a false -Wrestrict from GCC 12 at -O3.
+    std::system(std::string("\"").append(narrow_path(direct)).append("\" /silent").c_str());
     ASSERT_TRUE(started_within(direct, std::chrono::seconds(20)));
 
     expect_refused(place_probe(temp, probe, "unsigned"));

@@ -10,6 +10,7 @@
 
 #include "core/paths.h"
 #include "platform/platform.h"
+#include "platform/screen_reader_running.h"
 #include "support/environment.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -105,6 +106,111 @@ TEST(ScreenReader, NvdaLibraryFromTheResourceRootReceivesTheText) {
         EXPECT_EQ(std::wstring(spoken()), c.heard);
     }
     screen_reader::set_backend(nullptr);
+}
+
+// The other routes, each through a stand-in of ours: JAWS's and SAPI's objects from a COM server
+// registered for this user, UI Automation's notification through the platform's table of calls
+// (Wine has none). Run alone (its JAWS window is seen by every process).
+std::vector<std::wstring> notified;
+long __stdcall record_notification(void* provider, int, int, wchar_t* text, wchar_t*) {
+    if (!provider) return static_cast<long>(0x80004003);  // E_POINTER
+    notified.emplace_back(text);
+    return 0;
+}
+
+TEST(WindowsSpeech, EachReaderGetsItsRoute) {
+    const fs::path server_file = platform::executable_dir() / "fake_speech_server.dll";
+    const auto server = platform::DynamicLibrary::open(server_file);
+    ASSERT_TRUE(server);
+    const auto registered =
+        reinterpret_cast<void (*)(bool, bool)>(server->symbol("fake_speech_register"));
+    const auto jaws_window = reinterpret_cast<void (*)(bool)>(server->symbol("fake_jaws_window"));
+    const auto reader_flag =
+        reinterpret_cast<void (*)(bool)>(server->symbol("fake_screen_reader_flag"));
+    const auto reset =
+        reinterpret_cast<void (*)(bool, const wchar_t*)>(server->symbol("fake_speech_reset"));
+    const auto heard = reinterpret_cast<const wchar_t* (*)()>(server->symbol("fake_speech_heard"));
+    const auto main_window = reinterpret_cast<void* (*)()>(server->symbol("fake_main_window"));
+    ASSERT_TRUE(registered && jaws_window && reader_flag && reset && heard && main_window);
+
+    test::TempDir temp;
+    const fs::path with_nvda = temp / "with-nvda", without = temp / "without";
+    fs::create_directories(with_nvda);
+    fs::create_directories(without);
+    fs::copy_file(platform::executable_dir() / "fake_nvda.dll",
+                  with_nvda / "nvdaControllerClient64.dll");
+    const auto nvda = platform::DynamicLibrary::open(with_nvda / "nvdaControllerClient64.dll");
+    ASSERT_TRUE(nvda);
+    const auto nvda_reset = reinterpret_cast<void (*)(int)>(nvda->symbol("fake_nvda_reset"));
+    const auto nvda_heard =
+        reinterpret_cast<const wchar_t* (*)()>(nvda->symbol("fake_nvda_spoken"));
+
+    platform::SpeechSystemCalls& calls = platform::speech_system_calls();
+    const platform::SpeechSystemCalls system = calls;
+    platform::set_speech_window(main_window());
+    using platform::ScreenReader;
+    struct Case {
+        const char* name;
+        std::optional<int> nvda_status;  // none: no client beside the program
+        bool jaws_runs, jaws_speaks, reader_flag, notifications, jaws_object;
+        const wchar_t* voices;
+        ScreenReader reader;
+        bool result;
+        const wchar_t* nvda_got;
+        const wchar_t* server_got;
+        const wchar_t* notified;
+    };
+    const wchar_t* nothing = L"";
+    const Case cases[] = {
+        {"NVDA runs, JAWS too", 0, true, true, true, true, true, L"401", ScreenReader::nvda, true,
+         L"\u0643\u062A\u0627\u0628\n", nothing, nothing},
+        {"NVDA's status 1", 1, false, true, false, true, true, L"401", ScreenReader::none, false,
+         nothing, nothing, nothing},
+        {"NVDA's client, JAWS runs", 1717, true, true, true, true, true, L"", ScreenReader::jaws,
+         true, nothing, L"jaws:\u0643\u062A\u0627\u0628\n", nothing},
+        {"JAWS runs", std::nullopt, true, true, true, true, true, L"", ScreenReader::jaws, true,
+         nothing, L"jaws:\u0643\u062A\u0627\u0628\n", nothing},
+        {"JAWS does not say it", std::nullopt, true, false, true, true, true, L"",
+         ScreenReader::jaws, true, nothing, nothing, L"\u0643\u062A\u0627\u0628"},
+        {"JAWS without its object", std::nullopt, true, true, true, true, false, L"",
+         ScreenReader::jaws, true, nothing, nothing, L"\u0643\u062A\u0627\u0628"},
+        {"another reader", std::nullopt, false, true, true, true, true, L"401", ScreenReader::other,
+         true, nothing, nothing, L"\u0643\u062A\u0627\u0628"},
+        {"another reader, no notifications: never SAPI", std::nullopt, false, true, true, false,
+         true, L"401", ScreenReader::other, false, nothing, nothing, nothing},
+        {"no reader, an Arabic voice among others", std::nullopt, false, true, false, true, true,
+         L"409|c01", ScreenReader::none, true, nothing, L"sapi(c01,17):\u0643\u062A\u0627\u0628\n",
+         nothing},
+        {"no reader, English voices only", std::nullopt, false, true, false, true, true,
+         L"409|809;409", ScreenReader::none, false, nothing, nothing, nothing},
+        {"no reader, no voice: NVDA's client as ever", 1717, false, true, false, true, true, L"409",
+         ScreenReader::none, true, L"\u0643\u062A\u0627\u0628\n", nothing, nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        paths::fix(c.nvda_status ? with_nvda : without);
+        nvda_reset(c.nvda_status.value_or(0));
+        registered(c.jaws_object, true);
+        reset(c.jaws_speaks, c.voices);
+        jaws_window(c.jaws_runs);
+        reader_flag(c.reader_flag);
+        calls.raise_notification = c.notifications ? record_notification : nullptr;
+        notified.clear();
+        screen_reader::setup();
+
+        EXPECT_EQ(platform::screen_reader_running(), c.reader);
+        EXPECT_EQ(screen_reader::speak("كتاب"), c.result);
+        EXPECT_EQ(std::wstring(nvda_heard()), c.nvda_got);
+        EXPECT_EQ(std::wstring(heard()), c.server_got);
+        EXPECT_EQ(notified, c.notified[0] ? std::vector<std::wstring>{c.notified}
+                                          : std::vector<std::wstring>{});
+    }
+    screen_reader::set_backend(nullptr);
+    platform::set_speech_window(nullptr);
+    calls = system;
+    jaws_window(false);
+    reader_flag(false);
+    registered(false, false);
 }
 
 #else

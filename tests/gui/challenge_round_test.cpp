@@ -219,7 +219,6 @@ TEST_F(ChallengeRound, EscapeDuringTheWordsDelayLeavesSilently) {
 }
 
 TEST_F(ChallengeRound, TicksCountDownAndTheClockRunsInTheLastTenSeconds) {
-    SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
     BaseChallengePage* page = open_round("chars");
     begin(page);
     for (int tick = 1; tick <= 49; ++tick) page->timer.Notify();
@@ -271,7 +270,6 @@ struct EndCase {
 };
 
 TEST_F(ChallengeRound, EndOfRoundDecidesRecordNameAndGoldPoint) {
-    SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
     const EndCase cases[] = {
         {"first record, no name given", std::nullopt, 2, 0, "", " هدى ", true, "new score.wav", 0,
          "هدى", true, 1},
@@ -375,7 +373,6 @@ TEST_F(ChallengeRound, EndOfRoundDecidesRecordNameAndGoldPoint) {
 }
 
 TEST_F(ChallengeRound, ReplayStartsAFreshPageWithTheSameSettings) {
-    SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
     BaseChallengePage* page = open_round("chars", {.level = 2, .language = 0, .name = ""});
     begin(page);
     send_text(page->txt, page->current_answer());
@@ -408,7 +405,6 @@ TEST_F(ChallengeRound, ReplayStartsAFreshPageWithTheSameSettings) {
 }
 
 TEST_F(ChallengeRound, TheNextVisitTypesIntoTheSameFieldJudgedByItsOwnPage) {
-    SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
     // The answer field is made once and lent to every round page (a new one costs memory for
     // good); the round that ended hid it, and the old page must not judge what comes next.
     auto* first = &arena.frame->open<gui::ChallengePage>();
@@ -434,7 +430,6 @@ TEST_F(ChallengeRound, TheNextVisitTypesIntoTheSameFieldJudgedByItsOwnPage) {
 }
 
 TEST_F(ChallengeRound, AFailedSaveIsOfferedAgainAndTheRoundKeptUntilStoredOrGivenUp) {
-    SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
     const std::string save_failed = "تعذر حفظ نتيجة الجولة الآن.";
     const std::string in_use = save_failed + "\nملف النتائج مستخدم الآن من برنامج آخر.";
     const struct {
@@ -516,7 +511,6 @@ TEST_F(ChallengeRound, AFailedSaveIsOfferedAgainAndTheRoundKeptUntilStoredOrGive
 }
 
 TEST_F(ChallengeRound, ARecordThatCannotBeReadIsNoNewRecord) {
-    SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
     std::vector<std::string> errors;
     arena.services->presenters.error = [&](wxWindow*, const wxString& message) {
         errors.push_back(to_utf8(message));
@@ -610,7 +604,6 @@ TEST_F(ChallengeRoundWithoutContent, AnnouncesMissingContentAndLeaves) {
 
 // The timer path for real: a level 3 round from the menu, its sixty seconds, the summary.
 TEST_F(ChallengeRound, RealLevelThreeRoundLastsItsMinute) {
-    SKIP_UNDER_WINE(test::WINE_RICH_EDIT);
     BaseChallengePage* page = open_round("chars", {.level = 3, .name = "Sara"});
     ASSERT_NE(page, nullptr);
     begin(page);

@@ -96,7 +96,9 @@ std::vector<std::string> World::clips_heard(bool* played_out) const {
     for (const Segment& segment : sounding(segments)) {
         if (segment.start < start_) continue;
         const std::string* name = clip_named(names_, segment.value);
-        const std::string text = name ? *name : "?" + std::to_string(segment.value);
+        // Not "?" + string: GCC 12 warns falsely (-Wrestrict) on that at -O3.
+        const std::string text =
+            name ? *name : std::string("?").append(std::to_string(segment.value));
         if (clips.empty() || clips.back() != text || segment.start != previous_end)
             clips.push_back(text);
         previous_end = segment.start + segment.frames;

@@ -22,11 +22,6 @@
 
 namespace zerbavo::test {
 
-// What Wine cannot do of the GUI tests.
-inline constexpr const char* WINE_RICH_EDIT =
-    "its rich edit control crashes wrapping the round summary's Arabic (a vowel mark on "
-    "lam-alef, as in \"\u0643\u0627\u0645\u0644\u064B\u0627\")";
-
 // The seed of every round's draw in the test program: each run asks the same items.
 inline constexpr std::uint32_t DRAW_SEED = 1;
 

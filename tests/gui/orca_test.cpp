@@ -263,7 +263,7 @@ TEST_F(OrcaReads, StatisticsFiltersAndTheChampionsBoxesSayWhatTheyAre) {
         activate(&shown);
         // From the list to the filters: each named by what it filters, its entry read once
         // after the name.
-        for (int i = 0; i < 4; ++i) press(&shown, WXK_TAB);
+        for (int i = 0; i < 5; ++i) press(&shown, WXK_TAB);
         orca->mark();
         for (const char* filter : {"التحدي combo box.", "المستوى combo box.", "اللغة combo box."}) {
             press(&shown, WXK_TAB);

@@ -16,9 +16,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/imagpng.h>
 #include <wx/dataobj.h>
+#include <wx/listbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/uiaction.h>
 
@@ -33,6 +38,7 @@
 #include "gui/main_gui.h"
 #include "gui/stats_dialog.h"
 #include "gui/text.h"
+#include "platform/gui/toolkit.h"
 #include "support/process.h"
 
 namespace zerbavo::test {
@@ -200,6 +206,45 @@ TEST_F(StatsDialogTest, OpensFromTheMainMenuAndClosesWithEscape) {
     main_menu->selected();
     EXPECT_TRUE(checked);
     EXPECT_TRUE(main_menu->IsShown()) << "the main menu stays behind it";
+}
+
+// The native controls that show text, inside `top`, whose text is not laid out right to left
+// (the notebook's tabs hold Arabic only and keep the toolkit's own styles).
+std::vector<std::string> left_to_right_texts(wxWindow* top) {
+    std::vector<std::string> found;
+    std::vector<wxWindow*> pending{top};
+    while (!pending.empty()) {
+        wxWindow* window = pending.back();
+        pending.pop_back();
+        for (wxWindow* child : window->GetChildren()) pending.push_back(child);
+        const bool shows_text = dynamic_cast<wxStaticText*>(window) ||
+                                dynamic_cast<wxTextCtrl*>(window) ||
+                                dynamic_cast<wxChoice*>(window) ||
+                                dynamic_cast<wxListBox*>(window) || dynamic_cast<wxButton*>(window);
+        if (shows_text && !platform::reads_right_to_left(window))
+            found.push_back(to_utf8(window->GetClassInfo()->GetClassName()) + " \"" +
+                            to_utf8(window->GetLabel()) + "\"");
+    }
+    return found;
+}
+
+// Texts that mix Arabic with Latin and figures read right to left everywhere (each control's own
+// reading order, each paragraph of the report), and stay exactly as they were built: no marks.
+TEST_F(StatsDialogTest, EveryTextReadsRightToLeftAndKeepsItsCharacters) {
+    round(LETTERS, "Ali", 1, 0, 12);
+    round(LETTERS, "سارة", 2, 1, 20);
+    EXPECT_EQ(left_to_right_texts(arena.frame), std::vector<std::string>{}) << "the main window";
+    bool checked = false;
+    auto driver = when_modal<StatsDialog>([&](StatsDialog& dialog) {
+        EXPECT_EQ(left_to_right_texts(&dialog), std::vector<std::string>{});
+        EXPECT_EQ(to_utf8(dialog.summary_text->GetValue()), stats::build_stats_summary(session));
+        checked = true;
+        send_key(wxWindow::FindFocus(), WXK_ESCAPE);
+    });
+    auto* main_menu = dynamic_cast<gui::MenuPage*>(arena.frame->main_menu());
+    main_menu->optionsList->SetSelection(2);
+    main_menu->selected();
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(StatsDialogTest, ViewsFiltersAndShowAll) {

@@ -3,11 +3,26 @@
 
 #include <string>
 
+class wxTopLevelWindow;
+class wxWindow;
+
 namespace zerbavo::platform {
+
+// Gives the window the program's own icon where the executable carries one (Windows).
+void set_program_icon(wxTopLevelWindow* window);
 
 // Makes the toolkit's native widgets (list items, message boxes) right to left as well; wx
 // keeps GTK from reading the direction from the locale. Call before the first window.
 void set_toolkit_right_to_left();
+
+// Has a notebook's tabs drawn by the system straight onto the window: the toolkit's own
+// double-buffered drawing mirrors them, glyphs and all, in a right-to-left window where no
+// visual theme is active (Windows' classic and high-contrast looks). Elsewhere nothing.
+void draw_tabs_natively(wxWindow* notebook);
+
+// Whether a control lays out its text right to left: its own reading order and, for a
+// multi-line rich text on Windows, every paragraph's.
+bool reads_right_to_left(wxWindow* control);
 
 // Has the toolkit begin its font set-up, which reads the system's font list on a thread of its
 // own, now rather than when the window first measures a text. Where the system's fonts are

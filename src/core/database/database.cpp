@@ -412,6 +412,15 @@ LetterAnswer Session::add(LetterAnswer row) {
     return row;
 }
 
+void Session::add_answer_round(std::span<const LetterAnswer> answers) {
+    if (answers.empty()) return;
+    const std::int64_t round = next_answer_round();
+    for (auto answer : answers) {
+        answer.round_number = round;
+        add(std::move(answer));
+    }
+}
+
 void Session::update(const Acheivment& row) {
     auto values = acheivment_values(row);
     values.emplace_back(row.id);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -149,6 +150,9 @@ public:
     GoldPoint add(GoldPoint row);
     RecordHistory add(RecordHistory row);
     LetterAnswer add(LetterAnswer row);
+    // Answers asked together, under one new round number; nothing for none. Inside the open
+    // transaction, like every change.
+    void add_answer_round(std::span<const LetterAnswer> answers);
 
     // Writes every field of the row with the row's id.
     void update(const Acheivment& row);

@@ -88,7 +88,7 @@ void save_challenge_result(Session& session, std::string_view challenge_name, in
                            int language, std::string_view student_name, int questions, int score,
                            double avrage, int correct,
                            const std::optional<Acheivment>& previous_record, bool record_was_broken,
-                           int gold_points) {
+                           int gold_points, std::span<const LetterAnswer> letter_answers) {
     run_unit_of_work(session, SAVE_FAILED, [&] {
         if (gold_points > 0) session.add(GoldPoint{.points = gold_points});
         // The student's achievement rows are both the previous best and, should this round beat
@@ -123,6 +123,7 @@ void save_challenge_result(Session& session, std::string_view challenge_name, in
         }
         session.flush();
         if (is_achievement) retire(session, std::move(achievements));
+        session.add_answer_round(letter_answers);
     });
 }
 

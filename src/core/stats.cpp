@@ -88,19 +88,6 @@ std::string holder_name(const std::optional<std::string>& student_name) {
                                                   : std::string(UNDOCUMENTED_HOLDER);
 }
 
-RecordGrid best_records(const std::vector<Acheivment>& rows) {
-    RecordGrid grid;
-    for (const auto& row : rows) {
-        const auto challenge = challenge_index(row.name);
-        const std::int64_t level = row.level.value_or(0);
-        if (!challenge || !known_level(level) || row.is_achievement != true) continue;
-        auto& cell = grid.at(*challenge, static_cast<int>(level),
-                             normalized_language(row.language.value_or(0)));
-        if (!cell || row.correct.value_or(0) > cell->correct.value_or(0)) cell = row;
-    }
-    return grid;
-}
-
 std::string format_best_records(const RecordGrid& best_records) {
     return outline(
         [&](std::vector<std::string>& lines, std::size_t challenge, int level, int language) {
@@ -135,19 +122,16 @@ std::string format_record_history(Session& session) {
 }
 
 std::string build_stats_summary(Session& session) {
-    const auto rows = session.select();
-    std::int64_t points = 0;
-    for (const auto& award : session.select_goldpoints()) points += award.points.value_or(0);
-
-    const auto words = challenge_name_aliases(WORDS_CHALLENGE);
-    std::int64_t total_words = 0, questions = 0, scores = 0;
-    for (const auto& row : rows) {
-        if (words.contains(row.name)) ++total_words;
-        questions += row.questions.value_or(0);
-        scores += row.scores.value_or(0);
-    }
-    const auto total = static_cast<std::int64_t>(rows.size());
+    // Sums and the grid's winners come from SQLite: years of rounds never enter memory.
+    const std::int64_t points = session.gold_point_total();
+    const auto totals = session.round_totals(challenge_name_aliases(WORDS_CHALLENGE));
+    const std::int64_t total = totals.rounds, total_words = totals.rounds_named;
     const auto average = [total](std::int64_t sum) { return total == 0 ? 0 : sum / total; };
+    RecordGrid grid;
+    for (auto& row : session.select_record_grid()) {
+        grid.at(*challenge_index(row.name), static_cast<int>(*row.level),
+                normalized_language(row.language.value_or(0))) = std::move(row);
+    }
     const std::string date = local_timestamp(session.now()).substr(0, 10);
 
     const std::vector<std::string> lines{
@@ -157,13 +141,13 @@ std::string build_stats_summary(Session& session) {
         "إجمالي عدد الجولات في ساحة التحدي: " + std::to_string(total) + " جولة",
         "إجمالي جولات تحدي الأحرف: " + std::to_string(total - total_words) + " جولة",
         "إجمالي جولات تحدي الكلمات: " + std::to_string(total_words) + " جولة",
-        "متوسط عدد العناصر المجمعة لجميع الجولات: " + std::to_string(average(questions)) +
+        "متوسط عدد العناصر المجمعة لجميع الجولات: " + std::to_string(average(totals.questions)) +
             " سؤال مجاب",
-        "متوسط الأداء في جميع الجولات: " + std::to_string(average(scores)) + "%",
+        "متوسط الأداء في جميع الجولات: " + std::to_string(average(totals.scores)) + "%",
         "نقاطك الذهبية: " + std::to_string(points),
         "",
         "الأرقام القياسية:",
-        format_best_records(best_records(rows)),
+        format_best_records(grid),
         "",
         "السجل الكامل لكسر الأرقام القياسية:",
         format_record_history(session),

@@ -242,6 +242,8 @@ struct FileCase {
     bool odd;
 };
 
+void PrintTo(const FileCase& c, std::ostream* out) { *out << c.what; }
+
 class SameAsThePlainComputation : public ::testing::TestWithParam<FileCase> {
 protected:
     test::TempDir folder;

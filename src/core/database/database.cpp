@@ -1,5 +1,7 @@
 #include "core/database/database.h"
 
+#include "core/database/leaderboard.h"
+#include "core/database/vocabulary.h"
 #include "core/paths.h"
 
 #include "platform/local_time.h"
@@ -7,7 +9,9 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <utility>
 #include <variant>
 
@@ -127,6 +131,16 @@ constexpr Migration MIGRATIONS[] = {
     {"record_history", "language", "INTEGER DEFAULT 0"},
 };
 
+// Ours, for speed only, over plain columns: created when missing; an older program neither
+// needs nor minds them. Current bests are few among years of rounds, so their index holds only
+// them (every row read as an achievement is in it), with every column the rankings compare.
+constexpr const char* INDEXES[] = {
+    "CREATE INDEX IF NOT EXISTS acheivements_current ON acheivements (level, language, name, "
+    "student_name, correct, scores, questions, is_achievement) WHERE is_achievement <> 0",
+    "CREATE INDEX IF NOT EXISTS letter_answers_round ON letter_answers (round_number)",
+    "CREATE INDEX IF NOT EXISTS record_history_broken_at ON record_history (broken_at)",
+};
+
 constexpr const char* ACHEIVMENT_COLUMNS =
     "id, name, student_name, questions, scores, avrage, correct, level, language, is_achievement";
 constexpr const char* RECORD_HISTORY_COLUMNS =
@@ -168,6 +182,8 @@ public:
     void equal(const char* column, const std::optional<V>& value) {
         if (value) add(std::string(column) + " = ?", Value(to_value(*value)));
     }
+    // A fixed test, written out rather than bound, where the planner must see it to use an index.
+    void literal(const char* clause) { clauses_.emplace_back(clause); }
     void not_equal(const char* column, const std::optional<std::int64_t>& value) {
         if (value) add(std::string(column) + " != ?", Value(*value));
     }
@@ -222,6 +238,72 @@ std::optional<bool> optional_bool(const SQLite::Column& column) {
     const auto value = optional_int(column);
     if (!value) return std::nullopt;
     return *value != 0;
+}
+
+// A number column as the rows read it: anything but a whole number counts as 0.
+std::string whole(const char* column) {
+    return std::string("(CASE WHEN typeof(") + column + ") = 'integer' THEN " + column +
+           " ELSE 0 END)";
+}
+
+// best_record_sort_key, greatest first.
+const std::string BEST_FIRST = whole("correct") + " DESC, " + whole("scores") + " DESC, " +
+                               whole("questions") + " DESC, id DESC";
+
+std::string placeholders(std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += i == 0 ? "?" : ", ?";
+    return text;
+}
+
+template <typename Numbers>
+std::string number_list(const Numbers& numbers) {
+    std::string text;
+    for (auto n : numbers) text += (text.empty() ? "" : ", ") + std::to_string(n);
+    return text;
+}
+
+// "name IN (...)" over every name of every alias set, its values appended to `values`.
+std::string known_name(std::vector<Value>& values) {
+    std::size_t n = 0;
+    for (const auto& challenge : CHALLENGE_NAME_ALIASES) {
+        for (auto alias : challenge.aliases) values.emplace_back(std::string(alias));
+        n += challenge.aliases.size();
+    }
+    return "name IN (" + placeholders(n) + ")";
+}
+
+// "CASE WHEN name IN (aliases) THEN <what the set gives> ... END", in table order.
+template <typename Give>
+std::string by_challenge(std::vector<Value>& values, Give give) {
+    std::string text = "CASE";
+    for (std::size_t i = 0; i < CHALLENGE_NAME_ALIASES.size(); ++i) {
+        const auto& challenge = CHALLENGE_NAME_ALIASES[i];
+        for (auto alias : challenge.aliases) values.emplace_back(std::string(alias));
+        text += " WHEN name IN (" + placeholders(challenge.aliases.size()) + ") THEN ?";
+        values.push_back(give(i, challenge));
+    }
+    return text + " END";
+}
+
+// Names made comparable the way the champions list compares them, for SQL to group by.
+template <std::string (*Transform)(std::string_view)>
+void name_function(sqlite3_context* context, int, sqlite3_value** arguments) {
+    const auto* text = sqlite3_value_text(arguments[0]);
+    const std::string result =
+        text == nullptr ? std::string()
+                        : Transform(std::string_view(reinterpret_cast<const char*>(text),
+                                                     sqlite3_value_bytes(arguments[0])));
+    sqlite3_result_text(context, result.data(), static_cast<int>(result.size()), SQLITE_TRANSIENT);
+}
+
+std::int64_t saturated(double sum) {
+    constexpr auto lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr auto highest = std::numeric_limits<std::int64_t>::max();
+    if (std::isnan(sum)) return 0;
+    if (sum <= static_cast<double>(lowest)) return lowest;
+    if (sum >= static_cast<double>(highest)) return highest;
+    return static_cast<std::int64_t>(sum);
 }
 
 Acheivment read_acheivment(SQLite::Statement& row) {
@@ -321,6 +403,11 @@ struct Session::Impl {
         // Room for the whole table of years of rounds, so repeated scans stay in memory. A
         // setting of this connection only; nothing is written to the file.
         db.exec("PRAGMA cache_size = -16384");
+        constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+        sqlite3_create_function_v2(db.getHandle(), "zerbavo_student_key", 1, flags, nullptr,
+                                   &name_function<student_key>, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db.getHandle(), "zerbavo_trimmed_name", 1, flags, nullptr,
+                                   &name_function<trimmed_name>, nullptr, nullptr, nullptr);
     }
 
     bool in_transaction() { return sqlite3_get_autocommit(db.getHandle()) == 0; }
@@ -472,15 +559,30 @@ void Session::delete_all(Table table) {
     }
 }
 
-std::vector<Acheivment> Session::select(const AcheivmentQuery& query) {
-    // Without indexes every select scans the table; the cheapest, most selective test goes first.
+namespace {
+
+Conditions acheivment_conditions(const AcheivmentQuery& query) {
     Conditions where;
-    where.equal("is_achievement", query.is_achievement);
+    if (query.is_achievement == true) {
+        // Both tests of the same fact: the first is the index's own condition, which the planner
+        // must find written out to use it.
+        where.literal("is_achievement <> 0");
+        where.literal("is_achievement = 1");
+    } else {
+        where.equal("is_achievement", query.is_achievement);
+    }
     where.equal("level", query.level);
     where.equal("language", query.language);
     where.not_equal("id", query.id_other_than);
     where.equal("student_name", query.student_name);
     where.one_of("name", query.names);
+    return where;
+}
+
+}  // namespace
+
+std::vector<Acheivment> Session::select(const AcheivmentQuery& query) {
+    const Conditions where = acheivment_conditions(query);
     return impl_->query<Acheivment>(std::string("SELECT ") + ACHEIVMENT_COLUMNS +
                                         " FROM acheivements" + where.sql() + " ORDER BY id",
                                     where.values(), read_acheivment);
@@ -546,6 +648,133 @@ std::optional<Acheivment> Session::find_acheivment(std::int64_t id) {
         read_acheivment);
     if (rows.empty()) return std::nullopt;
     return std::move(rows.front());
+}
+
+Session::RoundTotals Session::round_totals(const std::set<std::string>& names) {
+    std::vector<Value> values;
+    for (const auto& name : names) values.emplace_back(name);
+    const std::string named =
+        names.empty() ? std::string("0") : "name IN (" + placeholders(names.size()) + ")";
+    auto totals = [&](const char* sum) {
+        return impl_->query<RoundTotals>(
+            std::string("SELECT count(*), coalesce(sum(") + named + "), 0), coalesce(" + sum +
+                "(" + whole("questions") + "), 0), coalesce(" + sum + "(" + whole("scores") +
+                "), 0) FROM acheivements",
+            values, [sum](SQLite::Statement& row) {
+                const bool exact = std::string_view(sum) == "sum";
+                auto number = [&](int i) {
+                    return exact ? row.getColumn(i).getInt64()
+                                 : saturated(row.getColumn(i).getDouble());
+                };
+                return RoundTotals{number(0), number(1), number(2), number(3)};
+            });
+    };
+    try {
+        return totals("sum").front();
+    } catch (const StoreError&) {
+        // SQLite's sum() refuses to pass 64 bits; total() goes on in floating point. A failed
+        // read leaves any open transaction as it was.
+        return totals("total").front();
+    }
+}
+
+std::int64_t Session::gold_point_total() {
+    auto total = [&](const char* sum) {
+        return impl_
+            ->query<std::int64_t>(
+                std::string("SELECT coalesce(") + sum + "(" + whole("points") + "), 0) FROM "
+                "goldpoints",
+                {},
+                [sum](SQLite::Statement& row) {
+                    return std::string_view(sum) == "sum" ? row.getColumn(0).getInt64()
+                                                          : saturated(row.getColumn(0).getDouble());
+                })
+            .front();
+    };
+    try {
+        return total("sum");
+    } catch (const StoreError&) {
+        return total("total");
+    }
+}
+
+std::optional<Acheivment> Session::select_highest_correct(const AcheivmentQuery& query) {
+    const Conditions where = acheivment_conditions(query);
+    auto rows = impl_->query<Acheivment>(std::string("SELECT ") + ACHEIVMENT_COLUMNS +
+                                             " FROM acheivements" + where.sql() + " ORDER BY " +
+                                             whole("correct") + " DESC, id LIMIT 1",
+                                         where.values(), read_acheivment);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
+
+namespace {
+
+// The columns the index of current bests holds besides the ones it is ordered by: winners are
+// found in it alone, and only their rows are read from the table.
+constexpr const char* KEY_COLUMNS = "id, name, student_name, correct, scores, questions, level, "
+                                    "language, is_achievement";
+
+}  // namespace
+
+std::vector<Acheivment> Session::select_best_first(const AcheivmentQuery& query, BestPer per,
+                                                   std::optional<std::int64_t> limit) {
+    const Conditions where = acheivment_conditions(query);
+    std::vector<Value> values = where.values();
+    values.emplace_back(limit.value_or(-1));
+    const std::string columns = ACHEIVMENT_COLUMNS;
+    if (per == BestPer::row) {
+        // Every row it finds is shown.
+        return impl_->query<Acheivment>("SELECT " + columns + " FROM acheivements" + where.sql() +
+                                            " ORDER BY " + BEST_FIRST + " LIMIT ?",
+                                        values, read_acheivment);
+    }
+    const bool folded = per == BestPer::student_key;
+    const std::string key =
+        folded ? "zerbavo_student_key(student_name)" : "zerbavo_trimmed_name(student_name)";
+    const std::string kept = folded ? "n = 1 AND k <> ''" : "(n = 1 OR k = '')";
+    const std::string winners =
+        "SELECT id FROM (SELECT *, row_number() OVER (PARTITION BY k ORDER BY " + BEST_FIRST +
+        ") AS n FROM (SELECT " + KEY_COLUMNS + ", " + key + " AS k FROM acheivements" +
+        where.sql() + ")) WHERE " + kept + " ORDER BY " + BEST_FIRST + " LIMIT ?";
+    return impl_->query<Acheivment>("SELECT " + columns + " FROM acheivements WHERE id IN (" +
+                                        winners + ") ORDER BY " + BEST_FIRST,
+                                    values, read_acheivment);
+}
+
+std::vector<Acheivment> Session::select_champions() {
+    std::vector<Value> values;
+    const std::string challenge = by_challenge(values, [](std::size_t, const auto& c) {
+        return Value(std::string(c.canonical));
+    });
+    const std::string names = known_name(values);
+    const std::string winners =
+        "SELECT id FROM (SELECT id, row_number() OVER (PARTITION BY c, level, language ORDER BY " +
+        BEST_FIRST + ") AS n FROM (SELECT " + KEY_COLUMNS + ", " + challenge +
+        " AS c FROM acheivements WHERE is_achievement <> 0 AND is_achievement = 1 AND level IN (" +
+        number_list(LEVELS) + ") AND language IN (" + number_list(LANGUAGES) + ") AND " + names +
+        ")) WHERE n = 1";
+    return impl_->query<Acheivment>(std::string("SELECT ") + ACHEIVMENT_COLUMNS +
+                                        " FROM acheivements WHERE id IN (" + winners + ")",
+                                    values, read_acheivment);
+}
+
+std::vector<Acheivment> Session::select_record_grid() {
+    std::vector<Value> values;
+    const std::string challenge = by_challenge(values, [](std::size_t i, const auto&) {
+        return Value(static_cast<std::int64_t>(i));
+    });
+    const std::string names = known_name(values);
+    const std::string languages = number_list(LANGUAGES);
+    const std::string winners =
+        "SELECT id FROM (SELECT id, row_number() OVER (PARTITION BY " + challenge +
+        ", level, CASE WHEN language IN (" + languages + ") THEN language ELSE 0 END ORDER BY " +
+        whole("correct") + " DESC, id) AS n FROM (SELECT " + KEY_COLUMNS +
+        " FROM acheivements WHERE is_achievement <> 0 AND typeof(is_achievement) = 'integer' AND "
+        "level IN (" + number_list(LEVELS) + ") AND " + names + ")) WHERE n = 1";
+    return impl_->query<Acheivment>(std::string("SELECT ") + ACHEIVMENT_COLUMNS +
+                                        " FROM acheivements WHERE id IN (" + winners + ")",
+                                    values, read_acheivment);
 }
 
 void Session::begin() {
@@ -658,6 +887,13 @@ Session open_database(const std::filesystem::path& file, Session::Clock clock,
         });
         for (const auto& m : MIGRATIONS)
             add_column(file, m.table, m.column, m.definition, lock_wait);
+        // Without them everything still works, only slower: a file that cannot take them now
+        // (read-only, held by another program) is used as it is.
+        if (db.tryExec("BEGIN") == SQLITE_OK) {
+            bool made = true;
+            for (const char* index : INDEXES) made = made && db.tryExec(index) == SQLITE_OK;
+            if (!made || db.tryExec("COMMIT") != SQLITE_OK) db.tryExec("ROLLBACK");
+        }
         return session;
     } catch (const StoreError& error) {
         // Busy is not broken: say so, since starting again later will do.

@@ -96,7 +96,13 @@ TEST_F(ResultsFile, NewFileHoldsExactlyTheDeclaredSchema) {
                                                       {"new_record", "INTEGER", true, "", 0},
                                                       {"broken_at", "DATETIME", false, "", 0},
                                                   }));
-    EXPECT_EQ(scalar(file, "SELECT count(*) FROM sqlite_master WHERE type != 'table'"), "0");
+    // Besides the tables only indexes of ours, over plain columns, which any reader may ignore.
+    EXPECT_EQ(scalar(file,
+                     "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE "
+                     "type != 'table' ORDER BY name)"),
+              "acheivements_current letter_answers_round record_history_broken_at");
+    EXPECT_EQ(scalar(file, "SELECT count(*) FROM sqlite_master WHERE type NOT IN ('table', 'index')"),
+              "0");
     EXPECT_EQ(
         scalar(
             file,
@@ -405,6 +411,34 @@ TEST_F(ResultsFile, TablesOfOtherFeaturesAndOlderShapesOfOursAreAccepted) {
     EXPECT_EQ(scalar(file, "SELECT sql FROM sqlite_master WHERE name = 'lesson_progress'"),
               other_table);
     EXPECT_EQ(columns_of(file, "acheivements").size(), 6u);
+}
+
+TEST_F(ResultsFile, MissingIndexesAreMadeWhenTheFileCanTakeThemAndNeverStopTheStart) {
+    const auto indexes = [&] {
+        return scalar(file, "SELECT count(*) FROM sqlite_master WHERE type = 'index'");
+    };
+    {
+        Session session = open_database(file);
+        session.add(Acheivment{.name = "تحدي الأحرف", .student_name = "علي", .correct = 4, .level = 1});
+        session.commit();
+    }
+    // As a file from an older program, or one whose indexes another tool dropped.
+    SQLite::Database other(file, SQLite::OPEN_READWRITE);
+    other.exec(
+        "DROP INDEX acheivements_current; DROP INDEX letter_answers_round; "
+        "DROP INDEX record_history_broken_at");
+    // Another program is writing: the file opens and reads as it is, without them.
+    other.exec("BEGIN IMMEDIATE");
+    {
+        Session session = open_database(file, {}, SHORT_WAIT);
+        EXPECT_EQ(get_best_students(session).size(), 1u);
+        EXPECT_EQ(indexes(), "0");
+    }
+    other.exec("ROLLBACK");
+    // The next start makes them.
+    Session session = open_database(file);
+    EXPECT_EQ(indexes(), "3");
+    EXPECT_EQ(get_best_students(session).size(), 1u);
 }
 
 TEST_F(ResultsFile, StoredIntegersAreReadAsTheyAreOrAsAbsentWhenUnusable) {

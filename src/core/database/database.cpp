@@ -650,52 +650,82 @@ std::optional<Acheivment> Session::find_acheivment(std::int64_t id) {
     return std::move(rows.front());
 }
 
+namespace {
+
+// Sums of whole numbers as the rows read them, in three tries: SQLite's plain sum() reads the
+// column as it is and stays fast; only when it met a value that is no whole number (its result
+// is then a real) are such values left out one by one; past 64 bits, where sum() refuses, the
+// sum stops at the end of the range.
+template <typename Run>
+std::vector<std::int64_t> whole_sums(Run run, const std::vector<std::string>& columns) {
+    auto sums = [&](const char* sum, bool plain) {
+        std::string list;
+        for (const auto& column : columns)
+            list += std::string(", coalesce(") + sum + "(" +
+                    (plain ? column : whole(column.c_str())) + "), 0)";
+        return run(list);
+    };
+    try {
+        auto fast = sums("sum", true);
+        if (fast.second) return fast.first;
+        auto exact = sums("sum", false);
+        if (exact.second) return exact.first;
+    } catch (const StoreError&) {
+        // A failed read leaves any open transaction as it was.
+    }
+    return sums("total", false).first;
+}
+
+}  // namespace
+
 Session::RoundTotals Session::round_totals(const std::set<std::string>& names) {
     std::vector<Value> values;
     for (const auto& name : names) values.emplace_back(name);
     const std::string named =
         names.empty() ? std::string("0") : "name IN (" + placeholders(names.size()) + ")";
-    auto totals = [&](const char* sum) {
-        return impl_->query<RoundTotals>(
-            std::string("SELECT count(*), coalesce(sum(") + named + "), 0), coalesce(" + sum +
-                "(" + whole("questions") + "), 0), coalesce(" + sum + "(" + whole("scores") +
-                "), 0) FROM acheivements",
-            values, [sum](SQLite::Statement& row) {
-                const bool exact = std::string_view(sum) == "sum";
-                auto number = [&](int i) {
-                    return exact ? row.getColumn(i).getInt64()
-                                 : saturated(row.getColumn(i).getDouble());
-                };
-                return RoundTotals{number(0), number(1), number(2), number(3)};
-            });
-    };
-    try {
-        return totals("sum").front();
-    } catch (const StoreError&) {
-        // SQLite's sum() refuses to pass 64 bits; total() goes on in floating point. A failed
-        // read leaves any open transaction as it was.
-        return totals("total").front();
-    }
+    std::int64_t rounds = 0, rounds_named = 0;
+    // Each result: the sums, and whether every one came out a whole number.
+    const auto sums = whole_sums(
+        [&](const std::string& list) {
+            return impl_
+                ->query<std::pair<std::vector<std::int64_t>, bool>>(
+                    "SELECT count(*), coalesce(sum(" + named + "), 0)" + list + " FROM acheivements",
+                    values,
+                    [&](SQLite::Statement& row) {
+                        rounds = row.getColumn(0).getInt64();
+                        rounds_named = row.getColumn(1).getInt64();
+                        std::vector<std::int64_t> found;
+                        bool whole_numbers = true;
+                        for (int i = 2; i < row.getColumnCount(); ++i) {
+                            const auto column = row.getColumn(i);
+                            whole_numbers = whole_numbers && column.isInteger();
+                            found.push_back(column.isInteger() ? column.getInt64()
+                                                               : saturated(column.getDouble()));
+                        }
+                        return std::pair{found, whole_numbers};
+                    })
+                .front();
+        },
+        {"questions", "scores"});
+    return {rounds, rounds_named, sums[0], sums[1]};
 }
 
 std::int64_t Session::gold_point_total() {
-    auto total = [&](const char* sum) {
-        return impl_
-            ->query<std::int64_t>(
-                std::string("SELECT coalesce(") + sum + "(" + whole("points") + "), 0) FROM "
-                "goldpoints",
-                {},
-                [sum](SQLite::Statement& row) {
-                    return std::string_view(sum) == "sum" ? row.getColumn(0).getInt64()
-                                                          : saturated(row.getColumn(0).getDouble());
-                })
-            .front();
-    };
-    try {
-        return total("sum");
-    } catch (const StoreError&) {
-        return total("total");
-    }
+    return whole_sums(
+        [&](const std::string& list) {
+            return impl_
+                ->query<std::pair<std::vector<std::int64_t>, bool>>(
+                    "SELECT 0" + list + " FROM goldpoints", {},
+                    [](SQLite::Statement& row) {
+                        const auto column = row.getColumn(1);
+                        return std::pair{std::vector{column.isInteger()
+                                                         ? column.getInt64()
+                                                         : saturated(column.getDouble())},
+                                         column.isInteger()};
+                    })
+                .front();
+        },
+        {"points"})[0];
 }
 
 std::optional<Acheivment> Session::select_highest_correct(const AcheivmentQuery& query) {

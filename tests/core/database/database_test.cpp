@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -439,6 +440,40 @@ TEST_F(ResultsFile, MissingIndexesAreMadeWhenTheFileCanTakeThemAndNeverStopTheSt
     Session session = open_database(file);
     EXPECT_EQ(indexes(), "3");
     EXPECT_EQ(get_best_students(session).size(), 1u);
+}
+
+TEST_F(ResultsFile, TotalsCountWholeNumbersOnlyAndStopAtTheEndsOfTheRange) {
+    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        const char* what;
+        const char* questions;  // SQL values of three rows
+        const char* points;
+        std::int64_t questions_sum, points_sum;
+    } cases[] = {
+        {"whole numbers and nulls", "(3), (NULL), (4)", "(3), (NULL), (3)", 7, 6},
+        {"texts and fractions count as 0", "(3), ('many'), (1.5)", "('x'), (2.5), (3)", 3, 3},
+        {"past 64 bits", "(9223372036854775807), (9223372036854775807), (1)",
+         "(9223372036854775807), (1), (1)", most, most},
+        {"past 64 bits downwards", "(-9223372036854775807), (-9223372036854775807), (1.5)",
+         "(0), (0), (0)", std::numeric_limits<std::int64_t>::min(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        Session session = open_database(file);
+        SQLite::Database db(file, SQLite::OPEN_READWRITE);
+        db.exec(std::string("INSERT INTO acheivements (name, questions) SELECT 'تحدي الكلمات', "
+                            "column1 FROM (VALUES ") +
+                c.questions + ")");
+        db.exec(std::string("INSERT INTO goldpoints (points) SELECT column1 FROM (VALUES ") +
+                c.points + ")");
+        const auto totals = session.round_totals({"تحدي الكلمات"});
+        EXPECT_EQ(totals.rounds, 3);
+        EXPECT_EQ(totals.rounds_named, 3);
+        EXPECT_EQ(totals.questions, c.questions_sum);
+        EXPECT_EQ(totals.scores, 0);
+        EXPECT_EQ(session.gold_point_total(), c.points_sum);
+    }
 }
 
 TEST_F(ResultsFile, StoredIntegersAreReadAsTheyAreOrAsAbsentWhenUnusable) {

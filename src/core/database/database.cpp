@@ -400,9 +400,10 @@ struct Session::Impl {
           db(f, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, wait_ms(wait)),
           clock(std::move(c)),
           lock_wait(wait) {
-        // Room for the whole table of years of rounds, so repeated scans stay in memory. A
+        // Room for the indexes and the history; the one scan left, the report's sums, reads
+        // the table once from the system's cache, which keeping it here would only double. A
         // setting of this connection only; nothing is written to the file.
-        db.exec("PRAGMA cache_size = -16384");
+        db.exec("PRAGMA cache_size = -4096");
         constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
         sqlite3_create_function_v2(db.getHandle(), "zerbavo_student_key", 1, flags, nullptr,
                                    &name_function<student_key>, nullptr, nullptr, nullptr);

@@ -117,7 +117,8 @@ double median_ms(const Operation& operation, Session& session) {
 }
 
 std::string size_label(long rounds) {
-    if (rounds >= 1'000'000 && rounds % 1'000'000 == 0) return std::to_string(rounds / 1'000'000) + "M";
+    if (rounds >= 1'000'000 && rounds % 1'000'000 == 0)
+        return std::to_string(rounds / 1'000'000) + "M";
     if (rounds >= 1'000 && rounds % 1'000 == 0) return std::to_string(rounds / 1'000) + "k";
     return std::to_string(rounds);
 }

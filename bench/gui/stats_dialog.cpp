@@ -58,7 +58,8 @@ int measure(int argc, char** argv, const std::filesystem::path& root) {
     double shown = 0, idle = 0, peak = 0;
     {
         auto locale = gui::prepare_toolkit();
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "zerbavo", wxDefaultPosition, wxSize(800, 600));
+        auto* frame =
+            new wxFrame(nullptr, wxID_ANY, "zerbavo", wxDefaultPosition, wxSize(800, 600));
         frame->Show();
         for (int i = 0; i < 50; ++i) wxYield();
 
@@ -91,7 +92,8 @@ int measure(int argc, char** argv, const std::filesystem::path& root) {
 }
 
 std::string size_label(long rounds) {
-    if (rounds >= 1'000'000 && rounds % 1'000'000 == 0) return std::to_string(rounds / 1'000'000) + "M";
+    if (rounds >= 1'000'000 && rounds % 1'000'000 == 0)
+        return std::to_string(rounds / 1'000'000) + "M";
     if (rounds >= 1'000 && rounds % 1'000 == 0) return std::to_string(rounds / 1'000) + "k";
     return std::to_string(rounds);
 }
@@ -122,7 +124,8 @@ int main(int argc, char** argv) {
                 std::string("'") + argv[0] + "' --one '" + root.path().string() + "'";
             std::FILE* child = popen(command.c_str(), "r");
             Figures f{};
-            if (child == nullptr || std::fscanf(child, "%lf %lf %lf", &f.shown, &f.idle, &f.peak) != 3)
+            if (child == nullptr ||
+                std::fscanf(child, "%lf %lf %lf", &f.shown, &f.idle, &f.peak) != 3)
                 std::fprintf(stderr, "run failed\n");
             if (child != nullptr) pclose(child);
             runs.push_back(f);
@@ -133,7 +136,8 @@ int main(int argc, char** argv) {
             std::sort(v.begin(), v.end());
             return v[v.size() / 2];
         };
-        results.push_back({median(&Figures::shown), median(&Figures::idle), median(&Figures::peak)});
+        results.push_back(
+            {median(&Figures::shown), median(&Figures::idle), median(&Figures::peak)});
     }
 
     std::printf("%-34s", "statistics dialog, rounds:");

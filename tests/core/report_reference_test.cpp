@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -111,8 +112,7 @@ std::string summary(Session& session) {
            "\n\nإجمالي عدد الجولات في ساحة التحدي: " + std::to_string(total) +
            " جولة\nإجمالي جولات تحدي الأحرف: " + std::to_string(total - total_words) +
            " جولة\nإجمالي جولات تحدي الكلمات: " + std::to_string(total_words) +
-           " جولة\nمتوسط عدد العناصر المجمعة لجميع الجولات: " +
-           std::to_string(average(questions)) +
+           " جولة\nمتوسط عدد العناصر المجمعة لجميع الجولات: " + std::to_string(average(questions)) +
            " سؤال مجاب\nمتوسط الأداء في جميع الجولات: " + std::to_string(average(scores)) +
            "%\nنقاطك الذهبية: " + std::to_string(points) + "\n\nالأرقام القياسية:\n" +
            stats::format_best_records(best_records(rows)) +
@@ -191,8 +191,8 @@ std::vector<ChampionRow> champions(Session& session) {
                                     .is_achievement = true});
                 if (candidates.empty()) continue;
                 std::sort(candidates.begin(), candidates.end(), better);
-                rows.push_back({candidates.front(), std::string(challenge.canonical), level,
-                                language});
+                rows.push_back(
+                    {candidates.front(), std::string(challenge.canonical), level, language});
             }
         }
     }
@@ -220,8 +220,8 @@ std::vector<Acheivment> competitors(Session& session, const stats::ChampionFilte
 
 std::vector<stats::ChampionFilters> every_filter() {
     std::vector<stats::ChampionFilters> all;
-    const std::optional<std::string> challenges[] = {
-        std::nullopt, std::string(LETTERS_CHALLENGE), std::string(WORDS_CHALLENGE)};
+    const std::optional<std::string> challenges[] = {std::nullopt, std::string(LETTERS_CHALLENGE),
+                                                     std::string(WORDS_CHALLENGE)};
     const std::optional<int> levels[] = {std::nullopt, 1, 2, 3};
     const std::optional<int> languages[] = {std::nullopt, 0, 1};
     for (const auto& c : challenges)
@@ -252,7 +252,8 @@ protected:
     void SetUp() override { test::fill_results_file(file, GetParam().size, 11, GetParam().odd); }
     Session open() {
         // One fixed day, so that both reports carry the same date.
-        return open_database(file, [] { return std::chrono::system_clock::from_time_t(1'750'000'000); });
+        return open_database(file,
+                             [] { return std::chrono::system_clock::from_time_t(1'750'000'000); });
     }
 };
 
@@ -298,8 +299,9 @@ TEST_P(SameAsThePlainComputation, TheRecordLookUps) {
     Session session = open();
     std::vector<std::string> students{"", "علي", " علي ", "ALI", "ss"};
     for (int i = 0; i < 8; ++i) students.push_back("طالب " + std::to_string(i));
-    for (const std::string& name : {std::string(LETTERS_RECORD_NAME), std::string(LETTERS_CHALLENGE),
-                                   std::string(WORDS_CHALLENGE), std::string("تحدي آخر")}) {
+    for (const std::string& name :
+         {std::string(LETTERS_RECORD_NAME), std::string(LETTERS_CHALLENGE),
+          std::string(WORDS_CHALLENGE), std::string("تحدي آخر")}) {
         for (int level : {0, 1, 2, 3, 7}) {
             for (int language : {0, 1, 2}) {
                 SCOPED_TRACE(name + " " + std::to_string(level) + " " + std::to_string(language));
@@ -321,14 +323,21 @@ TEST_P(SameAsThePlainComputation, TheRecordLookUps) {
 // few students over many rounds make ties and several current bests of one name.
 INSTANTIATE_TEST_SUITE_P(
     Files, SameAsThePlainComputation,
-    ::testing::Values(FileCase{"empty", {}, false},
-                      FileCase{"a few rounds", {.rounds = 12, .history = 3, .answers = 0, .students = 5}, true},
-                      FileCase{"few students, odd rows", {.rounds = 600, .history = 80, .answers = 100, .students = 14}, true},
-                      FileCase{"a class, odd rows", {.rounds = 5'000, .history = 400, .answers = 0, .students = 60}, true},
-                      FileCase{"a school", test::results_size(30'000), false}),
+    ::testing::Values(
+        FileCase{"empty", {}, false},
+        FileCase{"a few rounds", {.rounds = 12, .history = 3, .answers = 0, .students = 5}, true},
+        FileCase{"few students, odd rows",
+                 {.rounds = 600, .history = 80, .answers = 100, .students = 14},
+                 true},
+        FileCase{"a class, odd rows",
+                 {.rounds = 5'000, .history = 400, .answers = 0, .students = 60},
+                 true},
+        FileCase{"a school", test::results_size(30'000), false}),
     [](const auto& info) {
         std::string name = info.param.what;
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        std::replace_if(
+            name.begin(), name.end(),
+            [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });
 

@@ -316,8 +316,8 @@ TEST_F(RoundTest, AFullRoundIsStoredAsItsResultSays) {
     const auto answers = session.select_letter_answers();
     ASSERT_EQ(answers.size(), 4u);
     for (const auto& answer : answers) EXPECT_EQ(answer.round_number, answers.front().round_number);
-    EXPECT_EQ(std::count_if(answers.begin(), answers.end(), [](const auto& a) { return a.correct; }),
-              3);
+    EXPECT_EQ(
+        std::count_if(answers.begin(), answers.end(), [](const auto& a) { return a.correct; }), 3);
 
     // Decided once: the round now stored is not read back as the record it broke.
     EXPECT_EQ(round.decide_record(session).status, RecordStatus::broken);

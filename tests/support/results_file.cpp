@@ -48,12 +48,18 @@ public:
     // What a number column may hold in a file we did not write.
     Value odd_number() {
         switch (below(6)) {
-            case 0: return std::monostate{};
-            case 1: return std::string("كثير");
-            case 2: return 1.5;
-            case 3: return std::int64_t{-3};
-            case 4: return std::int64_t{1'000'000'000'000};
-            default: return std::int64_t{below(3)};
+            case 0:
+                return std::monostate{};
+            case 1:
+                return std::string("كثير");
+            case 2:
+                return 1.5;
+            case 3:
+                return std::int64_t{-3};
+            case 4:
+                return std::int64_t{1'000'000'000'000};
+            default:
+                return std::int64_t{below(3)};
         }
     }
     Value number(int below_n) { return odd() ? odd_number() : Value(std::int64_t{below(below_n)}); }
@@ -61,9 +67,8 @@ public:
     std::string student(int students) {
         const std::string plain = "طالب " + std::to_string(below(students));
         if (!odd()) return plain;
-        static const char* const names[] = {"",      "  ",     " علي ", "علي",   "ALI",
-                                            "Ali",   "ali\t",  "ß",     "SS",    "ss",
-                                            "\xff\xfe", "Straße"};
+        static const char* const names[] = {"",      "  ", " علي ", "علي", "ALI",      "Ali",
+                                            "ali\t", "ß",  "SS",    "ss",  "\xff\xfe", "Straße"};
         return names[below(static_cast<int>(std::size(names)))];
     }
 
@@ -123,15 +128,33 @@ void fill_results_file(const std::filesystem::path& file, const ResultsSize& siz
         if (source.odd()) {
             // One odd field at a time, so that each kind meets the ordinary rows around it.
             switch (source.below(9)) {
-                case 0: row[0] = source.below(2) == 0 ? "تحدي آخر" : ""; break;
-                case 1: row[1] = std::monostate{}; break;
-                case 2: row[2] = source.odd_number(); break;
-                case 3: row[3] = source.odd_number(); break;
-                case 4: row[5] = source.odd_number(); break;
-                case 5: row[6] = source.below(2) == 0 ? Value(std::int64_t{7}) : source.odd_number(); break;
-                case 6: row[7] = source.below(2) == 0 ? Value(std::int64_t{2}) : source.odd_number(); break;
-                case 7: row[8] = source.odd_number(); break;
-                default: row[8] = std::int64_t{1}; break;  // a second current best
+                case 0:
+                    row[0] = source.below(2) == 0 ? "تحدي آخر" : "";
+                    break;
+                case 1:
+                    row[1] = std::monostate{};
+                    break;
+                case 2:
+                    row[2] = source.odd_number();
+                    break;
+                case 3:
+                    row[3] = source.odd_number();
+                    break;
+                case 4:
+                    row[5] = source.odd_number();
+                    break;
+                case 5:
+                    row[6] = source.below(2) == 0 ? Value(std::int64_t{7}) : source.odd_number();
+                    break;
+                case 6:
+                    row[7] = source.below(2) == 0 ? Value(std::int64_t{2}) : source.odd_number();
+                    break;
+                case 7:
+                    row[8] = source.odd_number();
+                    break;
+                default:
+                    row[8] = std::int64_t{1};
+                    break;  // a second current best
             }
             insert(round, row);
             continue;
@@ -157,25 +180,42 @@ void fill_results_file(const std::filesystem::path& file, const ResultsSize& siz
     std::string last_time;
     for (std::int64_t i = 0; i < size.history; ++i) {
         const bool letters = source.below(2) == 0;
-        std::vector<Value> row{std::string(letters ? database::LETTERS_CHALLENGE
-                                                   : database::WORDS_CHALLENGE),
-                               std::int64_t{source.below(3) + 1},
-                               std::int64_t{source.below(2)},
-                               source.student(size.students),
-                               std::int64_t{i / 100},
-                               "طالب " + std::to_string(source.below(size.students)),
-                               std::int64_t{i / 100 + 1},
-                               timestamp(source)};
+        std::vector<Value> row{
+            std::string(letters ? database::LETTERS_CHALLENGE : database::WORDS_CHALLENGE),
+            std::int64_t{source.below(3) + 1},
+            std::int64_t{source.below(2)},
+            source.student(size.students),
+            std::int64_t{i / 100},
+            "طالب " + std::to_string(source.below(size.students)),
+            std::int64_t{i / 100 + 1},
+            timestamp(source)};
         if (source.odd()) {
             switch (source.below(8)) {
-                case 0: row[0] = source.below(2) == 0 ? std::string(database::LETTERS_RECORD_NAME) : "تحدي آخر"; break;
-                case 1: row[1] = std::int64_t{source.below(2) == 0 ? 0 : 7}; break;
-                case 2: row[2] = source.below(2) == 0 ? Value(std::int64_t{2}) : source.odd_number(); break;
-                case 3: row[3] = source.below(2) == 0 ? Value(std::monostate{}) : Value(std::string()); break;
-                case 4: row[4] = std::monostate{}; break;
-                case 5: row[7] = source.below(2) == 0 ? Value(std::monostate{}) : Value(std::string()); break;
-                case 6: row[7] = std::string("قبل زمن"); break;
-                default: row[7] = last_time.empty() ? timestamp(source) : last_time; break;  // a tie
+                case 0:
+                    row[0] = source.below(2) == 0 ? std::string(database::LETTERS_RECORD_NAME)
+                                                  : "تحدي آخر";
+                    break;
+                case 1:
+                    row[1] = std::int64_t{source.below(2) == 0 ? 0 : 7};
+                    break;
+                case 2:
+                    row[2] = source.below(2) == 0 ? Value(std::int64_t{2}) : source.odd_number();
+                    break;
+                case 3:
+                    row[3] = source.below(2) == 0 ? Value(std::monostate{}) : Value(std::string());
+                    break;
+                case 4:
+                    row[4] = std::monostate{};
+                    break;
+                case 5:
+                    row[7] = source.below(2) == 0 ? Value(std::monostate{}) : Value(std::string());
+                    break;
+                case 6:
+                    row[7] = std::string("قبل زمن");
+                    break;
+                default:
+                    row[7] = last_time.empty() ? timestamp(source) : last_time;
+                    break;  // a tie
             }
         }
         if (const auto* time = std::get_if<std::string>(&row[7])) last_time = *time;

@@ -290,10 +290,10 @@ std::string by_challenge(std::vector<Value>& values, Give give) {
 template <std::string (*Transform)(std::string_view)>
 void name_function(sqlite3_context* context, int, sqlite3_value** arguments) {
     const auto* text = sqlite3_value_text(arguments[0]);
-    const std::string result =
-        text == nullptr ? std::string()
-                        : Transform(std::string_view(reinterpret_cast<const char*>(text),
-                                                     sqlite3_value_bytes(arguments[0])));
+    const std::string result = text == nullptr
+                                   ? std::string()
+                                   : Transform(std::string_view(reinterpret_cast<const char*>(text),
+                                                                sqlite3_value_bytes(arguments[0])));
     sqlite3_result_text(context, result.data(), static_cast<int>(result.size()), SQLITE_TRANSIENT);
 }
 
@@ -690,7 +690,8 @@ Session::RoundTotals Session::round_totals(const std::set<std::string>& names) {
         [&](const std::string& list) {
             return impl_
                 ->query<std::pair<std::vector<std::int64_t>, bool>>(
-                    "SELECT count(*), coalesce(sum(" + named + "), 0)" + list + " FROM acheivements",
+                    "SELECT count(*), coalesce(sum(" + named + "), 0)" + list +
+                        " FROM acheivements",
                     values,
                     [&](SQLite::Statement& row) {
                         rounds = row.getColumn(0).getInt64();
@@ -719,10 +720,10 @@ std::int64_t Session::gold_point_total() {
                     "SELECT 0" + list + " FROM goldpoints", {},
                     [](SQLite::Statement& row) {
                         const auto column = row.getColumn(1);
-                        return std::pair{std::vector{column.isInteger()
-                                                         ? column.getInt64()
-                                                         : saturated(column.getDouble())},
-                                         column.isInteger()};
+                        return std::pair{
+                            std::vector{column.isInteger() ? column.getInt64()
+                                                           : saturated(column.getDouble())},
+                            column.isInteger()};
                     })
                 .front();
         },
@@ -743,8 +744,9 @@ namespace {
 
 // The columns the index of current bests holds besides the ones it is ordered by: winners are
 // found in it alone, and only their rows are read from the table.
-constexpr const char* KEY_COLUMNS = "id, name, student_name, correct, scores, questions, level, "
-                                    "language, is_achievement";
+constexpr const char* KEY_COLUMNS =
+    "id, name, student_name, correct, scores, questions, level, "
+    "language, is_achievement";
 
 }  // namespace
 
@@ -775,9 +777,8 @@ std::vector<Acheivment> Session::select_best_first(const AcheivmentQuery& query,
 
 std::vector<Acheivment> Session::select_champions() {
     std::vector<Value> values;
-    const std::string challenge = by_challenge(values, [](std::size_t, const auto& c) {
-        return Value(std::string(c.canonical));
-    });
+    const std::string challenge = by_challenge(
+        values, [](std::size_t, const auto& c) { return Value(std::string(c.canonical)); });
     const std::string names = known_name(values);
     const std::string winners =
         "SELECT id FROM (SELECT id, row_number() OVER (PARTITION BY c, level, language ORDER BY " +
@@ -792,9 +793,8 @@ std::vector<Acheivment> Session::select_champions() {
 
 std::vector<Acheivment> Session::select_record_grid() {
     std::vector<Value> values;
-    const std::string challenge = by_challenge(values, [](std::size_t i, const auto&) {
-        return Value(static_cast<std::int64_t>(i));
-    });
+    const std::string challenge = by_challenge(
+        values, [](std::size_t i, const auto&) { return Value(static_cast<std::int64_t>(i)); });
     const std::string names = known_name(values);
     const std::string languages = number_list(LANGUAGES);
     const std::string winners =
@@ -802,7 +802,8 @@ std::vector<Acheivment> Session::select_record_grid() {
         ", level, CASE WHEN language IN (" + languages + ") THEN language ELSE 0 END ORDER BY " +
         whole("correct") + " DESC, id) AS n FROM (SELECT " + KEY_COLUMNS +
         " FROM acheivements WHERE is_achievement <> 0 AND typeof(is_achievement) = 'integer' AND "
-        "level IN (" + number_list(LEVELS) + ") AND " + names + ")) WHERE n = 1";
+        "level IN (" +
+        number_list(LEVELS) + ") AND " + names + ")) WHERE n = 1";
     return impl_->query<Acheivment>(std::string("SELECT ") + ACHEIVMENT_COLUMNS +
                                         " FROM acheivements WHERE id IN (" + winners + ")",
                                     values, read_acheivment);

@@ -99,7 +99,8 @@ std::vector<ChampionRow> get_best_students(Session& session,
 std::vector<ChampionRow> get_keyboard_champions(Session& session) {
     // Each row is the best of its own challenge, level and language, so its cell is its own.
     std::vector<ChampionRow> rows;
-    for (const auto& row : session.select_champions()) rows.push_back(challenge_row_from_record(row));
+    for (const auto& row : session.select_champions())
+        rows.push_back(challenge_row_from_record(row));
     // Names by code point: UTF-8 bytes compare in that order.
     std::sort(rows.begin(), rows.end(), [](const ChampionRow& a, const ChampionRow& b) {
         return std::tie(a.challenge_name, a.level, a.language) <
@@ -112,10 +113,9 @@ std::vector<Acheivment> get_filtered_competitors(Session& session,
                                                  const std::optional<std::string>& challenge_name,
                                                  std::optional<int> level,
                                                  std::optional<int> language) {
-    return session.select_best_first(filtered_achievements(challenge_name, level, language),
-                                     has_challenge(challenge_name)
-                                         ? Session::BestPer::trimmed_name
-                                         : Session::BestPer::row);
+    return session.select_best_first(
+        filtered_achievements(challenge_name, level, language),
+        has_challenge(challenge_name) ? Session::BestPer::trimmed_name : Session::BestPer::row);
 }
 
 }  // namespace zerbavo::database

@@ -51,11 +51,11 @@ std::string history_challenge_name(std::string_view stored_name) {
 
 std::optional<Acheivment> get_best_record_entry(Session& session, std::string_view challenge_name,
                                                 int level, int language) {
-    return session.select_highest_correct(AcheivmentQuery{
-        .names = challenge_name_aliases(challenge_name),
-        .level = level,
-        .language = language,
-        .is_achievement = true});
+    return session.select_highest_correct(
+        AcheivmentQuery{.names = challenge_name_aliases(challenge_name),
+                        .level = level,
+                        .language = language,
+                        .is_achievement = true});
 }
 
 std::int64_t get_best_record_for_level(Session& session, std::string_view challenge_name, int level,

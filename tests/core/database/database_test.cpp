@@ -102,8 +102,9 @@ TEST_F(ResultsFile, NewFileHoldsExactlyTheDeclaredSchema) {
                      "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE "
                      "type != 'table' ORDER BY name)"),
               "acheivements_current letter_answers_round record_history_broken_at");
-    EXPECT_EQ(scalar(file, "SELECT count(*) FROM sqlite_master WHERE type NOT IN ('table', 'index')"),
-              "0");
+    EXPECT_EQ(
+        scalar(file, "SELECT count(*) FROM sqlite_master WHERE type NOT IN ('table', 'index')"),
+        "0");
     EXPECT_EQ(
         scalar(
             file,
@@ -420,7 +421,8 @@ TEST_F(ResultsFile, MissingIndexesAreMadeWhenTheFileCanTakeThemAndNeverStopTheSt
     };
     {
         Session session = open_database(file);
-        session.add(Acheivment{.name = "تحدي الأحرف", .student_name = "علي", .correct = 4, .level = 1});
+        session.add(
+            Acheivment{.name = "تحدي الأحرف", .student_name = "علي", .correct = 4, .level = 1});
         session.commit();
     }
     // As a file from an older program, or one whose indexes another tool dropped.

@@ -2,6 +2,8 @@
 # Builds the fuzz targets with clang (ASan + UBSan) and runs the update one for a while.
 # Usage: scripts/fuzz.sh [seconds, default 60]
 set -euo pipefail
+# The clips have Arabic file names: read them alike whatever the caller's locale.
+export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 CC=clang CXX=clang++ cmake -S "$here" -B "$here/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

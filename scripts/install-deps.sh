@@ -2,6 +2,8 @@
 # Installs what a fresh Debian 12 machine lacks to build, test and run zerbavo.
 # Cheap when everything is there already: apt is only asked for missing packages.
 set -euo pipefail
+# The clips have Arabic file names: read them alike whatever the caller's locale.
+export LC_ALL=C.UTF-8
 
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -30,6 +32,8 @@ packages=(
   wine wine64 nsis nasm tcl dpkg-dev
   # The installer tests sign a stand-in installer with a certificate made at test time.
   openssl osslsigncode
+  # The Debian package: checked by lintian, installed into a clean root made by debootstrap.
+  lintian debootstrap
 )
 
 as_root() {

@@ -9,6 +9,8 @@
 # Defaults: dist/zerbavo (scripts/run.sh installs it) and build/orca-check. It takes about
 # two minutes, most of it the round; it is not part of the test suite.
 set -euo pipefail
+# The clips have Arabic file names: read them alike whatever the caller's locale.
+export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")/.." && pwd)
 program=$(cd "${1:-$here/dist/zerbavo}" && pwd)
 out=$(mkdir -p "${2:-$here/build/orca-check}" && cd "${2:-$here/build/orca-check}" && pwd)

@@ -5,6 +5,8 @@
 # prefix are reused; the dependencies come from a per-machine cache (scripts/windows/build-deps.sh),
 # built first when missing.
 set -euo pipefail
+# The clips have Arabic file names: read them alike whatever the caller's locale.
+export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")/.." && pwd)
 win=$here/scripts/windows
 build=$here/build/windows

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite headless: a plain build, the same suites under
 # AddressSanitizer with UndefinedBehaviorSanitizer, the sound player and the update service
-# under ThreadSanitizer, and the Windows build cross-built, tested under Wine and packaged
+# under ThreadSanitizer, the Debian package installed and started in a clean Debian root
+# (scripts/test-package.sh), and the Windows build cross-built, tested under Wine and packaged
 # (scripts/test-windows.sh).
 set -euo pipefail
+# The clips have Arabic file names: read them alike whatever the caller's locale.
+export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$here/scripts/install-deps.sh"
@@ -26,6 +29,11 @@ echo "== plain build"
 build plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
 headless ctest --test-dir "$here/build/plain" -j "$jobs" --output-on-failure || status=1
 
+echo "== Debian package: lintian, installed into a clean root, started, purged"
+# The legs that archive the tree run without the caller's locale: they must set their own.
+without_locale() { env -u LC_ALL -u LANG -u LC_CTYPE -u LANGUAGE "$@"; }
+without_locale "$here/scripts/test-package.sh" "$here/build/plain" || status=1
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 build asan -DCMAKE_BUILD_TYPE=Debug -DZERBAVO_SANITIZE=address,undefined \
   -DZERBAVO_BUILD_RESOURCES=OFF -DZERBAVO_BUILD_BENCHMARKS=OFF
@@ -37,6 +45,6 @@ build tsan -DCMAKE_BUILD_TYPE=Debug -DZERBAVO_SANITIZE=thread -DZERBAVO_BUILD_GU
 ctest --test-dir "$here/build/tsan" -j "$jobs" -R '^(Sound|AppUpdate)' --output-on-failure || status=1
 
 echo "== Windows: cross-built, tested under Wine, packaged"
-"$here/scripts/test-windows.sh" || status=1
+without_locale "$here/scripts/test-windows.sh" || status=1
 
 exit $status

@@ -3,6 +3,8 @@
 # summary, as build/windows/shots/*.png. Run scripts/test-windows.sh first (it makes the
 # portable copy). The keys are typed with xdotool; the waits are generous, not checks.
 set -euo pipefail
+# The clips have Arabic file names: read them alike whatever the caller's locale.
+export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=$here/build/windows
 shots=$build/shots

@@ -20,6 +20,18 @@ fs::path absolute_root(const fs::path& root) {
     return resolved;
 }
 
+// Linux's per-user data folder: $XDG_DATA_HOME when it is an absolute path, else
+// ~/.local/share; nothing without a home.
+std::optional<fs::path> user_data_home() {
+    if (const auto xdg = platform::environment("XDG_DATA_HOME")) {
+        const fs::path folder = from_utf8(*xdg);
+        if (folder.is_absolute()) return folder;
+    }
+    const auto home = platform::environment("HOME");
+    if (!home || home->empty()) return std::nullopt;
+    return from_utf8(*home) / ".local" / "share";
+}
+
 }  // namespace
 
 fs::path from_utf8(std::string_view text) {
@@ -50,6 +62,9 @@ Locations locate(const fs::path& root) {
         const fs::path parent =
             appdata && !appdata->empty() ? from_utf8(*appdata) : where.root_path;
         where.base_dir = parent / application::name;
+    } else if (fs::exists(where.root_path / PACKAGE_MARK, error)) {
+        where.packaged = true;
+        where.base_dir = user_data_home().value_or(where.root_path) / application::name;
     } else {
         where.base_dir = where.root_path / "applicationData";
     }
@@ -57,6 +72,13 @@ Locations locate(const fs::path& root) {
     where.settings_path = where.base_dir / "settings.ini";
     where.challenges_path = where.base_dir / "challenges";
     return where;
+}
+
+fs::path resource_root(const fs::path& program_dir) {
+    const fs::path shared = program_dir.parent_path() / "share" / application::name;
+    std::error_code error;
+    if (fs::exists(shared / PACKAGE_MARK, error)) return absolute_root(shared);
+    return program_dir;
 }
 
 void fix(const fs::path& root) { fixed = locate(root); }

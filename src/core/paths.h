@@ -14,11 +14,22 @@ struct Locations {
     std::filesystem::path data_path;        // <base_dir>/data
     std::filesystem::path settings_path;    // <base_dir>/settings.ini
     std::filesystem::path challenges_path;  // <base_dir>/challenges
+    // Installed by the Linux package, which alone brings its updates.
+    bool packaged = false;
 };
 
-// The locations of a copy whose resource root is `root`: installed (unins000.exe in the root,
-// data under APPDATA or, without it, under the root) or portable (root/applicationData).
+// The file whose presence in the resource root marks a copy installed by the Linux package.
+inline constexpr const char* PACKAGE_MARK = "installed-by-package";
+
+// The locations of a copy whose resource root is `root`: installed on Windows (unins000.exe in
+// the root, data under APPDATA or, without it, under the root), installed by the Linux package
+// (the mark in the root, data under $XDG_DATA_HOME or ~/.local/share) or portable
+// (root/applicationData).
 Locations locate(const std::filesystem::path& root);
+
+// The resource root of the program in `program_dir`: that folder itself, or, for a program the
+// package put in <prefix>/bin, <prefix>/share/zerbavo.
+std::filesystem::path resource_root(const std::filesystem::path& program_dir);
 
 // Fixes the locations for the run. The entry calls it once, right after making `root` the
 // working directory; tests call it again for a fresh temporary root.

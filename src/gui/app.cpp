@@ -104,7 +104,7 @@ int run(int argc, char** argv) {
     platform::start_font_setup();
     std::optional<wxString> error;
     try {
-        const std::filesystem::path root = platform::executable_dir();
+        const std::filesystem::path root = paths::resource_root(platform::executable_dir());
         std::filesystem::current_path(root);
         paths::fix(root);
         config::initialize();

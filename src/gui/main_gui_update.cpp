@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -35,6 +36,13 @@ wxString megabytes(std::uint64_t bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1048576.0);
     return text;
+}
+
+// The maker's web site: the update address up to its path.
+wxString maker_site() {
+    const std::string url = app_update::VERSION_INFO_URL;
+    const std::size_t path = url.find('/', url.find("://") + 3);
+    return to_wx(url.substr(0, path == std::string::npos ? url.size() : path + 1));
 }
 
 }  // namespace
@@ -104,6 +112,16 @@ void MainWindow::onUpdateCheckFinished(const app_update::UpdateInfo& update_info
 }
 
 void MainWindow::prompt_for_update(const app_update::UpdateInfo& update_info) {
+    if (paths::locations().packaged) {
+        // The package is updated as it was installed: there is no installer to download.
+        const wxString text = wxString::FromUTF8("يتوفر إصدار جديد: ") +
+                              to_wx(update_info.version) + ".\n" +
+                              wxString::FromUTF8("الإصدار المثبت: ") + application::version +
+                              ".\n" + wxString::FromUTF8("نزّل حزمته من \u2066") + maker_site() +
+                              wxString::FromUTF8("\u2069 وثبّتها.");
+        message_box(this, text, "تحديث جديد", wxOK | wxICON_INFORMATION);
+        return;
+    }
     const wxString text = wxString::FromUTF8("يتوفر تحديث جديد.\n") +
                           wxString::FromUTF8("الإصدار الحالي: ") + application::version + ".\n" +
                           wxString::FromUTF8("الإصدار الجديد: ") + to_wx(update_info.version) +

@@ -62,6 +62,68 @@ TEST(Paths, InstalledCopyKeepsItsDataUnderAnArabicProfile) {
     EXPECT_TRUE(fs::is_regular_file(appdata / "zerbavo" / "data" / "zerbavo.db"));
 }
 
+// A copy installed by the Linux package keeps its data per user, as the XDG rules say.
+TEST(Paths, PackagedCopyKeepsItsDataInTheUsersDataHome) {
+    TempDir root, home, xdg;
+    root.touch(paths::PACKAGE_MARK);
+    struct Case {
+        const char* name;
+        std::optional<std::string> xdg_data_home;
+        std::optional<std::string> home;
+        fs::path expected_base;
+    };
+    const Case cases[] = {
+        {"XDG_DATA_HOME set", xdg.path().string(), home.path().string(), xdg / "zerbavo"},
+        {"XDG_DATA_HOME unset", std::nullopt, home.path().string(),
+         home / ".local" / "share" / "zerbavo"},
+        {"XDG_DATA_HOME empty", "", home.path().string(), home / ".local" / "share" / "zerbavo"},
+        {"XDG_DATA_HOME relative", "share", home.path().string(),
+         home / ".local" / "share" / "zerbavo"},
+        {"no home at all", std::nullopt, std::nullopt, root / "zerbavo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnvironment env_xdg("XDG_DATA_HOME", c.xdg_data_home);
+        ScopedEnvironment env_home("HOME", c.home);
+        ScopedEnvironment env_appdata("APPDATA", std::nullopt);
+        const paths::Locations where = paths::locate(root.path());
+        EXPECT_TRUE(where.packaged);
+        EXPECT_EQ(where.base_dir, c.expected_base);
+        EXPECT_EQ(where.settings_path, c.expected_base / "settings.ini");
+        EXPECT_EQ(where.data_path, c.expected_base / "data");
+        EXPECT_EQ(where.challenges_path, c.expected_base / "challenges");
+    }
+    // Neither the Windows mark nor a portable folder counts as packaged.
+    root.touch("unins000.exe");
+    EXPECT_FALSE(paths::locate(root.path()).packaged);
+    TempDir portable;
+    EXPECT_FALSE(paths::locate(portable.path()).packaged);
+}
+
+// The package puts the program in <prefix>/bin and the resource tree, with the mark, in
+// <prefix>/share/zerbavo; a first start makes the settings and the results file under the home.
+TEST(Paths, PackagedProgramFindsItsTreeAndStartsUnderAnArabicHome) {
+    TempDir prefix, homes;
+    fs::create_directories(prefix / "bin");
+    EXPECT_EQ(paths::resource_root(prefix / "bin"), prefix / "bin");  // no mark: portable
+    prefix.touch("share/zerbavo/" + std::string(paths::PACKAGE_MARK));
+    const fs::path root = paths::resource_root(prefix / "bin");
+    EXPECT_EQ(root, prefix / "share" / "zerbavo");
+
+    const fs::path home = homes / u8"سارة";
+    fs::create_directories(home);
+    ScopedEnvironment env_xdg("XDG_DATA_HOME", std::nullopt);
+    ScopedEnvironment env_home("HOME", paths::to_utf8(home));
+    paths::fix(root);
+    config::initialize();
+    database::open_database(paths::data_path() / "zerbavo.db");
+    const fs::path base = home / ".local" / "share" / "zerbavo";
+    EXPECT_TRUE(fs::is_regular_file(base / "settings.ini"));
+    EXPECT_TRUE(fs::is_regular_file(base / "data" / "zerbavo.db"));
+    EXPECT_TRUE(fs::is_directory(base / "challenges"));
+    EXPECT_FALSE(fs::exists(root / "zerbavo"));
+}
+
 // Wine gives the folders "sound-180" and "sound-820" one short name, so a path naming ASCII
 // folders by short names leads both files into the same one.
 TEST(Paths, NarrowFormLeadsToTheFileItselfBesideAFolderOfTheSameShortName) {

@@ -216,6 +216,32 @@ TEST_F(UpdateFlowTest, NewerVersionIsOfferedOverTheOpenPageAndNoLeavesEverything
     EXPECT_FALSE(fs::exists(updates()));
 }
 
+// A copy installed by the Linux package only says where the new version is: the package
+// manager installs it, not the program.
+TEST_F(UpdateFlowTest, PackagedCopySaysWhereTheNewVersionIsAndDownloadsNothing) {
+    publish();
+    serve_installer(100000);
+    server.start();
+    test::TempDir data_home;
+    test::ScopedEnvironment env("XDG_DATA_HOME", paths::to_utf8(data_home.path()));
+    world.root.touch(paths::PACKAGE_MARK);
+    paths::fix(world.root.path());
+    open();
+    ASSERT_TRUE(pump_until([&] { return !script.boxes.empty(); }));
+    test::pump(200);  // no download dialog follows
+    const std::string text =
+        "يتوفر إصدار جديد: 1.8.\nالإصدار المثبت: 1.7.\nنزّل حزمته من "
+        "\u2066https://zerbavo.example.org/\u2069 وثبّتها.";
+    ASSERT_EQ(script.boxes.size(), 1u);
+    EXPECT_EQ(script.boxes[0].text, text);
+    EXPECT_EQ(script.boxes[0].title, "تحديث جديد");
+    EXPECT_EQ(script.boxes[0].style, wxOK | wxICON_INFORMATION);
+    EXPECT_TRUE(contains(spoken, text));
+    EXPECT_TRUE(script.dialogs.empty());
+    EXPECT_FALSE(fs::exists(updates()));
+    EXPECT_TRUE(window && window->IsShown());
+}
+
 TEST_F(UpdateFlowTest, YesDownloadsWithShownAndSpokenProgressToCompletion) {
     publish();
     serve_installer(40 * 65536);

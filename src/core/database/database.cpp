@@ -133,10 +133,11 @@ constexpr Migration MIGRATIONS[] = {
 
 // Ours, for speed only, over plain columns: created when missing; an older program neither
 // needs nor minds them. Current bests are few among years of rounds, so their index holds only
-// them (every row read as an achievement is in it), with every column the rankings compare.
+// them (every row read as an achievement is in it), with every column: the rankings and the
+// lists never read the table, whose rows lie scattered over years of pages.
 constexpr const char* INDEXES[] = {
     "CREATE INDEX IF NOT EXISTS acheivements_current ON acheivements (level, language, name, "
-    "student_name, correct, scores, questions, is_achievement) WHERE is_achievement <> 0",
+    "student_name, correct, scores, questions, is_achievement, avrage) WHERE is_achievement <> 0",
     "CREATE INDEX IF NOT EXISTS letter_answers_round ON letter_answers (round_number)",
     "CREATE INDEX IF NOT EXISTS record_history_broken_at ON record_history (broken_at)",
 };
@@ -742,8 +743,8 @@ std::optional<Acheivment> Session::select_highest_correct(const AcheivmentQuery&
 
 namespace {
 
-// The columns the index of current bests holds besides the ones it is ordered by: winners are
-// found in it alone, and only their rows are read from the table.
+// What the rankings compare, all held by the index of current bests: winners are found in it
+// alone.
 constexpr const char* KEY_COLUMNS =
     "id, name, student_name, correct, scores, questions, level, "
     "language, is_achievement";

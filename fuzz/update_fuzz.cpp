@@ -25,6 +25,10 @@ void check_name(const std::string& name) {
                 std::string_view::npos);
     }
     require(name.back() != '.' && name.back() != ' ');
+    // No mark that turns the name around on screen.
+    for (const char* mark : {"\u061C", "\u200E", "\u200F", "\u202A", "\u202B", "\u202C", "\u202D",
+                             "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"})
+        require(name.find(mark) == std::string::npos);
 }
 
 }  // namespace
@@ -56,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::size_t cut = input.find('\n');
     const std::string_view url = input.substr(0, cut);
     const std::string_view version = cut == std::string_view::npos ? "" : input.substr(cut + 1);
-    check_name(app_update::update_file_name(url, version));
-    const auto path = app_update::update_download_path(url, version);
-    require(path.parent_path() == paths::data_path() / "updates");
+    const std::string name = app_update::update_file_name(url, version);
+    check_name(name);
+    // One name inside the download's folder, never a way out of it.
+    const std::filesystem::path path = paths::from_utf8(name);
+    require(!path.has_root_path() && !path.has_parent_path() && path.filename() == path);
     return 0;
 }

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <system_error>
 
 #include <unicode/uchar.h>
@@ -18,10 +18,14 @@
 #include "core/application.h"
 #include "core/database/leaderboard.h"
 #include "core/paths.h"
+#include "platform/files.h"
 #include "platform/network.h"
 
 #ifndef ZERBAVO_UPDATE_HOST
 #define ZERBAVO_UPDATE_HOST "zerbavo.example.org"
+#endif
+#ifndef ZERBAVO_UPDATE_MAX_MIB
+#define ZERBAVO_UPDATE_MAX_MIB 512
 #endif
 
 namespace zerbavo::app_update {
@@ -29,11 +33,13 @@ namespace fs = std::filesystem;
 
 const char* const VERSION_INFO_URL =
     "https://" ZERBAVO_UPDATE_HOST "/media/versions/zerbavo_version_info.json";
+const std::uint64_t MAX_DOWNLOAD_SIZE = std::uint64_t{ZERBAVO_UPDATE_MAX_MIB} * 1024 * 1024;
 
 namespace {
 
 const char* const INVALID = "Invalid update information.";
 const char* const INCOMPLETE = "Incomplete update information.";
+const char* const NOT_HTTPS = "The update address is not an HTTPS address.";
 const char* const UNCHECKED = "The download could not be checked.";
 // The document is a few lines; a server sending more is not the one we know.
 constexpr std::size_t MAX_DOCUMENT_SIZE = 1 << 20;
@@ -62,12 +68,40 @@ std::optional<std::size_t> invalid_utf8_at(std::string_view text) {
     return std::nullopt;
 }
 
+// The trimmed text of a key; empty when missing. Every value we read is a string: anything else
+// is not a document of ours.
 std::string value_text(const nlohmann::json& document, const char* key) {
     const auto found = document.find(key);
     if (found == document.end()) return {};
-    if (found->is_string()) return database::trimmed_name(found->get_ref<const std::string&>());
-    return database::trimmed_name(
-        found->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    if (!found->is_string()) throw UpdateError(INVALID);
+    return database::trimmed_name(found->get_ref<const std::string&>());
+}
+
+constexpr std::size_t MAX_VERSION_LENGTH = 32;
+constexpr std::size_t MAX_ADDRESS_LENGTH = 2048;
+
+// Digits (of any script) and the separators . - _, at most 32 characters: a text of any other
+// shape would run the prompt off the screen or be read out at length.
+bool is_version_text(std::string_view text) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    std::size_t characters = 0;
+    bool digit = false;
+    for (int32_t i = 0; i < length; ++characters) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c == '.' || c == '-' || c == '_') continue;
+        if (c < 0 || !u_isdigit(c)) return false;
+        digit = true;
+    }
+    return digit && characters <= MAX_VERSION_LENGTH;
+}
+
+// An HTTPS address without spaces or controls, of a length an address has.
+bool is_address_text(std::string_view text) {
+    return text.size() <= MAX_ADDRESS_LENGTH && std::none_of(text.begin(), text.end(), [](char c) {
+               return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
+           });
 }
 
 bool is_hex_digest(std::string_view text) {
@@ -83,19 +117,36 @@ int compare_numbers(const std::string& a, const std::string& b) {
 
 // --- the HTTP client -------------------------------------------------------------------------
 
-// The HTTPS client, set up once before any handle exists.
-const platform::CurlCalls& curl_client() {
-    const platform::CurlCalls* calls = platform::curl_calls();
+const char* const UNSAFE_CLIENT =
+    "لا يستطيع مكون الاتصال (libcurl) في هذا النظام أن يطبق شروط الأمان التي يحتاجها التحديث، "
+    "فلم يطلب شيء. يلزم الإصدار 7.85 منه أو أحدث.";
+
+// The HTTPS client, set up once before any handle exists; `calls` stands in for it in tests.
+const platform::CurlCalls& curl_client(const platform::CurlCalls* calls = nullptr) {
+    if (!calls) calls = platform::curl_calls();
     if (!calls) throw UpdateError("The HTTPS client (libcurl) could not be loaded.");
     return *calls;
 }
 
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_client().easy_cleanup(handle); }
+    const platform::CurlCalls* curl;
+    void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
 struct Request {
+    explicit Request(const platform::CurlCalls& calls)
+        : curl(calls), handle(calls.easy_init(), EasyDeleter{&calls}) {}
+
+    // Every option is one the transfer relies on: a libcurl that cannot apply it (an older one
+    // does not know CURLOPT_PROTOCOLS_STR) must not fetch without it.
+    template <class Value>
+    void set(CURLoption option, Value value) {
+        if (curl.easy_setopt(handle.get(), option, value) != CURLE_OK)
+            throw UpdateError(UNSAFE_CLIENT);
+    }
+
+    const platform::CurlCalls& curl;
     Easy handle;
     std::array<char, CURL_ERROR_SIZE> error{};
 };
@@ -103,29 +154,28 @@ struct Request {
 // One GET to an HTTPS address: certificates always verified, redirects followed but only to
 // HTTPS, `timeout` bounding the connection and every wait for data.
 std::unique_ptr<Request> make_request(const std::string& url, int timeout,
-                                      const fs::path& ca_bundle) {
-    if (!is_https(url)) throw UpdateError("The update address is not an HTTPS address.");
-    const platform::CurlCalls& curl = curl_client();
-    auto request = std::make_unique<Request>();
-    request->handle.reset(curl.easy_init());
-    CURL* h = request->handle.get();
-    if (!h) throw UpdateError("The HTTP client could not be started.");
+                                      const fs::path& ca_bundle, const platform::CurlCalls* calls) {
+    if (!is_https(url)) throw UpdateError(NOT_HTTPS);
+    auto request = std::make_unique<Request>(curl_client(calls));
+    if (!request->handle) throw UpdateError("The HTTP client could not be started.");
     const long seconds = std::max(timeout, 1);
-    curl.easy_setopt(h, CURLOPT_ERRORBUFFER, request->error.data());
-    curl.easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl.easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl.easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-    curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, seconds);
+    request->set(CURLOPT_ERRORBUFFER, request->error.data());
+    request->set(CURLOPT_URL, url.c_str());
+    request->set(CURLOPT_PROTOCOLS_STR, "https");
+    request->set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    request->set(CURLOPT_SSL_VERIFYPEER, 1L);
+    request->set(CURLOPT_SSL_VERIFYHOST, 2L);
+    request->set(CURLOPT_FOLLOWLOCATION, 1L);
+    request->set(CURLOPT_MAXREDIRS, 10L);
+    request->set(CURLOPT_FAILONERROR, 1L);
+    request->set(CURLOPT_NOSIGNAL, 1L);
+    request->set(CURLOPT_CONNECTTIMEOUT, seconds);
     // Less than one byte a second over the time-out: the server has stopped sending.
-    curl.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds);
-    curl.easy_setopt(h, CURLOPT_USERAGENT,
-                     (std::string(application::name) + "/" + application::version).c_str());
-    if (!ca_bundle.empty()) curl.easy_setopt(h, CURLOPT_CAINFO, paths::to_utf8(ca_bundle).c_str());
+    request->set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    request->set(CURLOPT_LOW_SPEED_TIME, seconds);
+    const std::string agent = std::string(application::name) + "/" + application::version;
+    request->set(CURLOPT_USERAGENT, agent.c_str());
+    if (!ca_bundle.empty()) request->set(CURLOPT_CAINFO, paths::to_utf8(ca_bundle).c_str());
     return request;
 }
 
@@ -134,15 +184,93 @@ std::string failure_text(Request& request, CURLcode code) {
     if (code == CURLE_UNSUPPORTED_PROTOCOL)
         return "The update server redirected to an address that is not HTTPS.";
     if (request.error[0] != '\0') return request.error.data();
-    return curl_client().easy_strerror(code);
+    return request.curl.easy_strerror(code);
 }
 
 // --- the download ----------------------------------------------------------------------------
 
+const char* const INCOMPLETE_DOWNLOAD = "انقطع التنزيل قبل أن يصل ملف التحديث كله.";
+const char* const TOO_SLOW = "كان التنزيل بطيئا جدا فأوقف. حاول مرة أخرى لاحقا.";
+const char* const UNSAFE_FOLDER = "مجلد التحديثات ليس مجلدا عاديا، فلم يُنزَّل فيه شيء: ";
+
+std::string random_hex() {
+    std::random_device device;
+    std::uniform_int_distribution<std::uint64_t> draw;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(draw(device)));
+    return text;
+}
+
+std::string failure(const char* what, const fs::path& path, const std::error_code& error) {
+    return std::string(what) + paths::to_utf8(path) + ": " + error.message();
+}
+
+// A folder of one download inside `updates`, made new so that nothing in it was put there by
+// anyone else, and the place the installer starts from. The bytes arrive under a name no
+// system runs; only checked bytes get the installer's name. Unless kept, it goes with its file.
+class DownloadFolder {
+public:
+    explicit DownloadFolder(std::string file_name) {
+        const fs::path updates = paths::data_path() / "updates";
+        std::error_code error;
+        fs::create_directories(updates, error);
+        if (error) throw UpdateError(failure("Could not create ", updates, error));
+        // A link here could lead the download anywhere.
+        if (!platform::is_plain_directory(updates))
+            throw UpdateError(UNSAFE_FOLDER + paths::to_utf8(updates));
+        for (int attempt = 0;; ++attempt) {
+            folder_ = updates / ("download-" + random_hex());
+            error = platform::create_new_directory(folder_);
+            if (!error) break;
+            if (attempt == 4) throw UpdateError(failure("Could not create ", folder_, error));
+        }
+        partial_ = folder_ / "download.part";
+        final_ = folder_ / paths::from_utf8(file_name);
+        file_ = platform::NewFile::create(partial_, error);
+        if (!file_) {
+            remove();
+            throw UpdateError(failure("Could not write ", partial_, error));
+        }
+    }
+    ~DownloadFolder() {
+        if (!kept_) remove();
+    }
+
+    platform::NewFile& file() { return *file_; }
+    const fs::path& partial() const { return partial_; }
+
+    // Gives the checked file its name and keeps the folder.
+    fs::path keep() {
+        std::error_code error = file_->close();
+        if (error) throw UpdateError(failure("Could not write ", partial_, error));
+        fs::rename(partial_, final_, error);
+        if (error) throw UpdateError(failure("Could not write ", final_, error));
+        kept_ = true;
+        return final_;
+    }
+
+private:
+    void remove() {
+        if (file_) file_->close();
+        std::error_code ignored;
+        fs::remove(partial_, ignored);
+        fs::remove(folder_, ignored);
+    }
+
+    fs::path folder_, partial_, final_;
+    std::unique_ptr<platform::NewFile> file_;
+    bool kept_ = false;
+};
+
+std::string too_large(std::uint64_t max_size) {
+    return "ملف التحديث أكبر من " + std::to_string(max_size / 1048576) +
+           " ميجابايت، وهو أكبر حجم يقبله البرنامج، فلم يحفظ.";
+}
+
 class Download {
 public:
-    Download(fs::path destination, const DownloadOptions& options)
-        : destination_(std::move(destination)), options_(options) {
+    Download(DownloadFolder& folder, const DownloadOptions& options)
+        : folder_(folder), options_(options), start_(std::chrono::steady_clock::now()) {
         if (!options_.sha256.empty()) {
             digest_ = platform::Sha256::start();
             if (!digest_) throw UpdateError(UNCHECKED);
@@ -154,8 +282,9 @@ public:
     }
 
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) {
-        static_cast<Download*>(self)->header(std::string_view(data, size * count));
-        return size * count;
+        auto* download = static_cast<Download*>(self);
+        download->header(std::string_view(data, size * count));
+        return download->too_large_ ? 0 : size * count;
     }
 
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) {
@@ -165,27 +294,18 @@ public:
     static int on_wait(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         // Also seen while a read waits, so a stalled server does not hold a cancellation.
         auto* download = static_cast<Download*>(self);
-        if (!download->cancel_requested()) return 0;
-        download->cancelled_ = true;
-        return 1;
+        if (download->cancel_requested()) {
+            download->cancelled_ = true;
+            return 1;
+        }
+        return download->too_slow() ? 1 : 0;
     }
 
-    // Closes the file; false (with the reason kept) when the last bytes could not be written.
-    bool close() {
-        if (!file_.is_open()) return true;
-        file_.close();
-        if (file_.fail()) return fail_writing(errno);
-        return true;
-    }
-
-    void ensure_file() {
-        if (!opened_) open();
-    }
-
-    void remove_file() {
-        file_.close();
-        std::error_code ignored;
-        fs::remove(destination_, ignored);
+    // The refusal that ended the transfer, if any.
+    std::string refusal() const {
+        if (too_large_) return too_large(options_.max_size);
+        if (too_slow_) return TOO_SLOW;
+        return {};
     }
 
     // Empty when the system failed to hash.
@@ -200,6 +320,9 @@ public:
         }
         return text;
     }
+
+    // Fewer bytes than announced: the rest never came.
+    bool incomplete() const { return total_ != 0 && downloaded_ != total_; }
 
     bool cancelled_ = false;
     std::string write_failure;
@@ -232,6 +355,18 @@ private:
             parsed = parsed * 10 + static_cast<std::uint64_t>(c - '0');
         }
         total_ = parsed;
+        too_large_ = total_ > options_.max_size;
+    }
+
+    bool too_slow() {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const double allowed =
+            std::max(options_.timeout, 1) +
+            static_cast<double>(downloaded_) /
+                static_cast<double>(std::max<std::uint64_t>(options_.min_average_rate, 1));
+        too_slow_ = too_slow_ || seconds > allowed;
+        return too_slow_;
     }
 
     std::size_t body(const char* data, std::size_t size) {
@@ -239,10 +374,13 @@ private:
             cancelled_ = true;
             return 0;
         }
-        if (!opened_ && !open()) return 0;
-        file_.write(data, static_cast<std::streamsize>(size));
-        if (!file_) {
-            fail_writing(errno);
+        if (downloaded_ > options_.max_size || size > options_.max_size - downloaded_) {
+            too_large_ = true;
+            return 0;
+        }
+        if (too_slow()) return 0;
+        if (const std::error_code error = folder_.file().write(data, size)) {
+            write_failure = failure("Could not write ", folder_.partial(), error);
             return 0;
         }
         downloaded_ += size;
@@ -262,23 +400,11 @@ private:
         return size;
     }
 
-    bool open() {
-        opened_ = true;
-        file_.open(destination_, std::ios::binary | std::ios::trunc);
-        if (!file_) return fail_writing(errno);
-        return true;
-    }
-
-    bool fail_writing(int error) {
-        write_failure = "Could not write " + paths::to_utf8(destination_) + ": " +
-                        std::generic_category().message(error ? error : EIO);
-        return false;
-    }
-
-    fs::path destination_;
+    DownloadFolder& folder_;
     const DownloadOptions& options_;
-    std::ofstream file_;
-    bool opened_ = false;
+    std::chrono::steady_clock::time_point start_;
+    bool too_large_ = false;
+    bool too_slow_ = false;
     std::uint64_t downloaded_ = 0;
     std::uint64_t total_ = 0;
     std::unique_ptr<platform::Sha256> digest_;
@@ -311,10 +437,35 @@ bool is_reserved_device_name(std::string_view name) {
 
 constexpr std::size_t MAX_FILE_NAME = 255;
 
+// Characters that are not shown as themselves: controls, line breaks and format characters,
+// the bidirectional ones among them, which can make "notes\u202Etxt.exe" read as a text file.
+bool is_hidden_character(UChar32 c) {
+    switch (u_charType(c)) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool has_hidden_character(std::string_view text) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c >= 0 && is_hidden_character(c)) return true;
+    }
+    return false;
+}
+
 bool is_safe_file_name(std::string_view name) {
     if (name.empty() || name == "." || name == ".." || name.size() > MAX_FILE_NAME) return false;
     if (name.back() == '.' || name.back() == ' ') return false;  // Windows drops them silently
-    if (invalid_utf8_at(name)) return false;
+    if (invalid_utf8_at(name) || has_hidden_character(name)) return false;
     if (std::any_of(name.begin(), name.end(),
                     [](char c) { return is_forbidden_byte(static_cast<unsigned char>(c)); }))
         return false;
@@ -329,7 +480,8 @@ std::string fallback_file_name(std::string_view version) {
         const int32_t start = i;
         UChar32 c;
         U8_NEXT(s, i, length, c);
-        if (c < 0 || (i - start == 1 && is_forbidden_byte(static_cast<unsigned char>(c))))
+        if (c < 0 || is_hidden_character(c) ||
+            (i - start == 1 && is_forbidden_byte(static_cast<unsigned char>(c))))
             clean += '_';
         else
             clean.append(version.substr(start, i - start));
@@ -404,10 +556,12 @@ UpdateInfo parse_update_info(std::string_view body) {
     info.version = value_text(document, "version");
     info.url = value_text(document, "url");
     if (info.version.empty() || info.url.empty()) throw UpdateError(INCOMPLETE);
+    // All of it is checked before the user is asked anything.
+    if (!is_version_text(info.version) || !is_address_text(info.url)) throw UpdateError(INVALID);
+    if (!is_https(info.url)) throw UpdateError(NOT_HTTPS);
     if (document.contains("sha256")) {
         info.sha256 = value_text(document, "sha256");
-        if (!document["sha256"].is_string() || !is_hex_digest(info.sha256))
-            throw UpdateError(INVALID);
+        if (!is_hex_digest(info.sha256)) throw UpdateError(INVALID);
         std::transform(info.sha256.begin(), info.sha256.end(), info.sha256.begin(),
                        [](char c) { return c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c; });
     }
@@ -415,13 +569,13 @@ UpdateInfo parse_update_info(std::string_view body) {
     return info;
 }
 
-UpdateInfo fetch_update_info(int timeout, const std::string& address, const fs::path& ca_bundle) {
-    auto request = make_request(address, timeout, ca_bundle);
+UpdateInfo fetch_update_info(int timeout, const std::string& address, const fs::path& ca_bundle,
+                             const platform::CurlCalls* curl) {
+    auto request = make_request(address, timeout, ca_bundle, curl);
     std::string body;
-    const platform::CurlCalls& curl = curl_client();
-    curl.easy_setopt(request->handle.get(), CURLOPT_WRITEFUNCTION, append_body);
-    curl.easy_setopt(request->handle.get(), CURLOPT_WRITEDATA, &body);
-    const CURLcode code = curl.easy_perform(request->handle.get());
+    request->set(CURLOPT_WRITEFUNCTION, append_body);
+    request->set(CURLOPT_WRITEDATA, &body);
+    const CURLcode code = request->curl.easy_perform(request->handle.get());
     if (code == CURLE_WRITE_ERROR) throw UpdateError("The update information is too large.");
     if (code != CURLE_OK) throw UpdateError(failure_text(*request, code));
     return parse_update_info(body);
@@ -443,47 +597,30 @@ std::string update_file_name(std::string_view url, std::string_view version) {
     return fallback_file_name(version);
 }
 
-fs::path update_download_path(std::string_view url, std::string_view version) {
-    const fs::path folder = paths::data_path() / "updates";
-    fs::create_directories(folder);
-    return folder / paths::from_utf8(update_file_name(url, version));
-}
-
 fs::path download_update(const std::string& url, const std::string& version,
                          const DownloadOptions& options) {
-    fs::path destination;
-    auto request = make_request(url, options.timeout, options.ca_bundle);
-    try {
-        destination = update_download_path(url, version);
-    } catch (const std::exception& failure) {
-        throw UpdateError(failure.what());
-    }
-    Download download(destination, options);
-    if (download.cancel_requested()) throw UpdateCancelled();
+    auto request = make_request(url, options.timeout, options.ca_bundle, options.curl);
+    if (options.cancel_event && options.cancel_event->is_set()) throw UpdateCancelled();
+    DownloadFolder folder(update_file_name(url, version));
+    Download download(folder, options);
 
-    const platform::CurlCalls& curl = curl_client();
-    CURL* h = request->handle.get();
-    curl.easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(DOWNLOAD_CHUNK_SIZE));
-    curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, Download::on_header);
-    curl.easy_setopt(h, CURLOPT_HEADERDATA, &download);
-    curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, Download::on_body);
-    curl.easy_setopt(h, CURLOPT_WRITEDATA, &download);
-    curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, Download::on_wait);
-    curl.easy_setopt(h, CURLOPT_XFERINFODATA, &download);
-    curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    const CURLcode code = curl.easy_perform(h);
+    request->set(CURLOPT_BUFFERSIZE, static_cast<long>(DOWNLOAD_CHUNK_SIZE));
+    request->set(CURLOPT_HEADERFUNCTION, Download::on_header);
+    request->set(CURLOPT_HEADERDATA, &download);
+    request->set(CURLOPT_WRITEFUNCTION, Download::on_body);
+    request->set(CURLOPT_WRITEDATA, &download);
+    request->set(CURLOPT_XFERINFOFUNCTION, Download::on_wait);
+    request->set(CURLOPT_XFERINFODATA, &download);
+    request->set(CURLOPT_NOPROGRESS, 0L);
+    const CURLcode code = request->curl.easy_perform(request->handle.get());
 
-    download.close();  // a failure leaves its reason in write_failure
-    if (download.cancelled_ || download.cancel_requested()) {
-        download.remove_file();
-        throw UpdateCancelled();
-    }
+    if (download.cancelled_ || download.cancel_requested()) throw UpdateCancelled();
     if (download.callback_failure) std::rethrow_exception(download.callback_failure);
     if (!download.write_failure.empty()) throw UpdateError(download.write_failure);
+    if (const std::string refusal = download.refusal(); !refusal.empty())
+        throw UpdateError(refusal);
     if (code != CURLE_OK) throw UpdateError(failure_text(*request, code));
-    // An empty body still leaves the file it names.
-    download.ensure_file();
-    if (!download.close()) throw UpdateError(download.write_failure);
+    if (download.incomplete()) throw UpdateError(INCOMPLETE_DOWNLOAD);
 
     std::string expected = options.sha256;
     std::transform(expected.begin(), expected.end(), expected.begin(),
@@ -491,12 +628,11 @@ fs::path download_update(const std::string& url, const std::string& version,
     if (!expected.empty()) {
         // A file that could not be checked is no more to be kept than one that failed the check.
         const std::string actual = download.hex_digest();
-        if (actual != expected) download.remove_file();
         if (actual.empty()) throw UpdateError(UNCHECKED);
         if (actual != expected)
             throw UpdateError("The downloaded update does not match its published SHA-256 digest.");
     }
-    return destination;
+    return folder.keep();
 }
 
 }  // namespace zerbavo::app_update

@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+namespace zerbavo::platform {
+struct CurlCalls;
+}
+
 namespace zerbavo::app_update {
 
 // Every failure of the service; the message is English and shown under an Arabic line.
@@ -28,6 +32,13 @@ public:
 // The host is set by whoever ships the program (CMake cache variable ZERBAVO_UPDATE_HOST).
 extern const char* const VERSION_INFO_URL;
 inline constexpr std::size_t DOWNLOAD_CHUNK_SIZE = 65536;
+// The largest installer taken, announced or received (CMake cache variable
+// ZERBAVO_UPDATE_MAX_MIB, 512 by default).
+extern const std::uint64_t MAX_DOWNLOAD_SIZE;
+// The slowest average, in bytes a second, that a download may keep once its time-out has run:
+// the time it may take grows with what has arrived, so a trickle ends long before a large
+// announced size would have let it.
+inline constexpr std::uint64_t MIN_AVERAGE_RATE = 4096;
 
 struct UpdateInfo {
     std::string version;
@@ -61,26 +72,32 @@ bool is_newer_version(std::string_view remote_version);
 UpdateInfo parse_update_info(std::string_view body);
 
 // `address` and `ca_bundle` (a PEM file; empty: the system's trust store) let tests point the
-// service at a local server.
+// service at a local server; `curl` stands in for the system's libcurl (null: the system's).
+// An option the exchange relies on that libcurl cannot apply fails it before anything is sent.
 UpdateInfo fetch_update_info(int timeout = 10, const std::string& address = VERSION_INFO_URL,
-                             const std::filesystem::path& ca_bundle = {});
+                             const std::filesystem::path& ca_bundle = {},
+                             const platform::CurlCalls* curl = nullptr);
 
 // The file name the installer is stored under, from the last segment of the address path; a
 // name that could leave the folder or that Windows cannot hold gives the fallback name.
 std::string update_file_name(std::string_view url, std::string_view version);
-// <data_path>/updates/<file name>; creates the folder.
-std::filesystem::path update_download_path(std::string_view url, std::string_view version);
 
 struct DownloadOptions {
     ProgressCallback progress_callback;
     int timeout = 20;
     const CancelEvent* cancel_event = nullptr;
+    std::uint64_t max_size = MAX_DOWNLOAD_SIZE;
+    std::uint64_t min_average_rate = MIN_AVERAGE_RATE;
     // Expected SHA-256 (hex); empty accepts any content.
     std::string sha256;
     std::filesystem::path ca_bundle;
+    const platform::CurlCalls* curl = nullptr;
 };
 
-// Streams `url` (HTTPS only) to update_download_path(url, version) and returns that path.
+// Streams `url` (HTTPS only) into a new folder of its own inside <data_path>/updates and returns
+// the file, named update_file_name(url, version), once its size and digest have been checked.
+// A failed, cancelled or refused download leaves nothing behind, and nothing that was there is
+// touched.
 std::filesystem::path download_update(const std::string& url, const std::string& version,
                                       const DownloadOptions& options = {});
 

@@ -121,12 +121,30 @@ std::string format_record_history(Session& session) {
         });
 }
 
+std::int64_t Total::capped() const {
+    if (sum_ > INT64_MAX) return INT64_MAX;
+    if (sum_ < INT64_MIN) return INT64_MIN;
+    return static_cast<std::int64_t>(sum_);
+}
+
+std::int64_t Total::average(std::int64_t count) const {
+    // Within the range of what was summed, so it fits.
+    return count <= 0 ? 0 : static_cast<std::int64_t>(sum_ / count);
+}
+
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+    Total total;
+    total.add(a);
+    total.add(b);
+    return total.capped();
+}
+
 std::string build_stats_summary(Session& session) {
     // Sums and the grid's winners come from SQLite: years of rounds never enter memory.
-    const std::int64_t points = session.gold_point_total();
+    const Total points(session.gold_point_total());
     const auto totals = session.round_totals(challenge_name_aliases(WORDS_CHALLENGE));
     const std::int64_t total = totals.rounds, total_words = totals.rounds_named;
-    const auto average = [total](std::int64_t sum) { return total == 0 ? 0 : sum / total; };
+    const Total questions(totals.questions), scores(totals.scores);
     RecordGrid grid;
     for (auto& row : session.select_record_grid()) {
         grid.at(*challenge_index(row.name), static_cast<int>(*row.level),
@@ -141,10 +159,10 @@ std::string build_stats_summary(Session& session) {
         "إجمالي عدد الجولات في ساحة التحدي: " + std::to_string(total) + " جولة",
         "إجمالي جولات تحدي الأحرف: " + std::to_string(total - total_words) + " جولة",
         "إجمالي جولات تحدي الكلمات: " + std::to_string(total_words) + " جولة",
-        "متوسط عدد العناصر المجمعة لجميع الجولات: " + std::to_string(average(totals.questions)) +
+        "متوسط عدد العناصر المجمعة لجميع الجولات: " + std::to_string(questions.average(total)) +
             " سؤال مجاب",
-        "متوسط الأداء في جميع الجولات: " + std::to_string(average(totals.scores)) + "%",
-        "نقاطك الذهبية: " + std::to_string(points),
+        "متوسط الأداء في جميع الجولات: " + std::to_string(scores.average(total)) + "%",
+        "نقاطك الذهبية: " + std::to_string(points.capped()),
         "",
         "الأرقام القياسية:",
         format_best_records(grid),

@@ -52,6 +52,25 @@ std::string format_best_records(const RecordGrid& best_records);
 // Every broken record under its challenge, level and language, newest first.
 std::string format_record_history(Session& session);
 
+// A sum of stored figures, which another program may have set to anything: kept exact in 128
+// bits, so an average of them is right, and capped to the 64-bit range when shown as a total,
+// never wrapped.
+class Total {
+public:
+    Total() = default;
+    explicit Total(__int128 sum) : sum_(sum) {}
+    void add(std::int64_t value) { sum_ += value; }
+    std::int64_t capped() const;
+    // The sum over `count` rows cut to its integer part; 0 without rows.
+    std::int64_t average(std::int64_t count) const;
+
+private:
+    __int128 sum_ = 0;
+};
+
+// a + b, held at the ends of the 64-bit range instead of wrapping.
+std::int64_t saturating_add(std::int64_t a, std::int64_t b);
+
 // The whole report, dated with the session's clock; ends with a line break.
 std::string build_stats_summary(Session& session);
 

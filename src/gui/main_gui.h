@@ -1,6 +1,7 @@
 #pragma once
 // The main window and the main menu page.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -101,6 +102,8 @@ public:
     void close_submenu(BasePanel& page) override;
 
     bool update_check_running = false;
+    // The running check answers as a manual one: the user asked, by starting it or meanwhile.
+    bool update_check_manual = false;
     std::unique_ptr<wxBusyInfo> update_busy;
     PostTarget<MainWindow> post_target{this};
 
@@ -108,6 +111,9 @@ private:
     MainPanel* main_menu_ = nullptr;
     BasePanel* submenu_ = nullptr;
 };
+
+// A fast download passes every tenth within milliseconds: speech would flood the screen reader.
+inline constexpr std::chrono::seconds PROGRESS_SPEECH_INTERVAL{2};
 
 // Downloads the installer with progress and cancel, then starts it.
 class UpdateDownloadDialog : public wxDialog {
@@ -144,7 +150,11 @@ public:
     // Tests stand in for the start, which cannot run here.
     bool can_install = platform::INSTALLERS_SUPPORTED;
     std::function<platform::InstallerStart(const std::filesystem::path&)> start_installer =
-        platform::start_installer;
+        [](const std::filesystem::path& file) { return platform::start_installer(file); };
+    // What progress speech is timed by; tests set their own.
+    std::function<std::chrono::steady_clock::time_point()> clock = [] {
+        return std::chrono::steady_clock::now();
+    };
 
 private:
     // What the download thread takes with it; never the dialog itself.
@@ -160,7 +170,11 @@ private:
     static void on_download_progress(const PostTarget<UpdateDownloadDialog>& dialog,
                                      std::uint64_t downloaded, std::uint64_t total);
 
+    // Progress speech: whether it may be heard now, at most once a PROGRESS_SPEECH_INTERVAL.
+    bool may_speak_progress();
+
     int spoken_steps_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> last_spoken_;
     bool installer_started_ = false;
     PostTarget<UpdateDownloadDialog> post_target_;
 };

@@ -59,12 +59,19 @@ void MainWindow::onCheckForUpdate(wxCommandEvent&) { check_for_updates(true); }
 
 void MainWindow::check_for_updates(bool manual) {
     if (update_check_running) {
-        if (manual)
-            message_box(this, wxString::FromUTF8("يجري البحث عن تحديث الآن."), CHECK_TITLE,
-                        wxOK | wxICON_INFORMATION);
+        // The asker waits for the running check, which then answers as if they had started it:
+        // a box of its own would stand over the busy one.
+        if (!manual) return;
+        say(wxString::FromUTF8("يجري البحث عن تحديث الآن."));
+        if (!update_check_manual) {
+            update_check_manual = true;
+            update_busy =
+                std::make_unique<wxBusyInfo>(wxString::FromUTF8("جاري البحث عن تحديث..."), this);
+        }
         return;
     }
     update_check_running = true;
+    update_check_manual = manual;
     if (manual) {
         const wxString busy = wxString::FromUTF8("جاري البحث عن تحديث...");
         say(busy);
@@ -90,10 +97,12 @@ void MainWindow::run_update_check(PostTarget<MainWindow> window, bool manual, Up
 
 void MainWindow::finish_update_check() {
     update_check_running = false;
+    update_check_manual = false;
     update_busy.reset();
 }
 
 void MainWindow::onUpdateCheckFailed(bool manual, const std::string& message) {
+    manual = manual || update_check_manual;
     finish_update_check();
     if (!manual) return;
     message_box(this, wxString::FromUTF8("تعذر البحث عن تحديث.\n") + to_wx(message), CHECK_TITLE,
@@ -101,6 +110,7 @@ void MainWindow::onUpdateCheckFailed(bool manual, const std::string& message) {
 }
 
 void MainWindow::onUpdateCheckFinished(const app_update::UpdateInfo& update_info, bool manual) {
+    manual = manual || update_check_manual;
     finish_update_check();
     if (update_info.available) {
         prompt_for_update(update_info);
@@ -233,8 +243,8 @@ void UpdateDownloadDialog::update_progress(std::uint64_t downloaded, std::uint64
         const int percent = std::min(static_cast<int>(share), 100);
         gauge->SetValue(percent);
         status_label->SetLabel(prefix + wxString::Format("%d%%", percent));
-        // Every tenth is spoken; the end has its own words.
-        if (percent / 10 > spoken_steps_ && percent < 100) {
+        // The tenths passed, at most one every two seconds; the end has its own words.
+        if (percent / 10 > spoken_steps_ && percent < 100 && may_speak_progress()) {
             spoken_steps_ = percent / 10;
             say(wxString::Format("%d%%", spoken_steps_ * 10));
         }
@@ -243,12 +253,19 @@ void UpdateDownloadDialog::update_progress(std::uint64_t downloaded, std::uint64
         const wxString mb = megabytes(downloaded);
         status_label->SetLabel(prefix + mb + wxString::FromUTF8(" ميجابايت"));
         const int tens = static_cast<int>(downloaded / (10 * 1048576));
-        if (tens > spoken_steps_) {
+        if (tens > spoken_steps_ && may_speak_progress()) {
             spoken_steps_ = tens;
             say(mb + wxString::FromUTF8(" ميجابايت"));
         }
     }
     status_label->GetParent()->Layout();
+}
+
+bool UpdateDownloadDialog::may_speak_progress() {
+    const auto now = clock();
+    if (last_spoken_ && now - *last_spoken_ < PROGRESS_SPEECH_INTERVAL) return false;
+    last_spoken_ = now;
+    return true;
 }
 
 void UpdateDownloadDialog::on_download_finished(const std::filesystem::path& path) {

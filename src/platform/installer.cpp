@@ -7,7 +7,13 @@
 #include <wintrust.h>
 #endif
 
+#ifndef ZERBAVO_UPDATE_PUBLISHER
+#define ZERBAVO_UPDATE_PUBLISHER ""
+#endif
+
 namespace zerbavo::platform {
+
+const char* const EXPECTED_PUBLISHER = ZERBAVO_UPDATE_PUBLISHER;
 
 #ifdef _WIN32
 namespace {
@@ -40,8 +46,34 @@ std::string system_message(DWORD code) {
     return utf8(text);
 }
 
-// ERROR_SUCCESS when the file carries a valid Authenticode signature.
-LONG verify_signature(const std::wstring& file) {
+std::wstring wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+// The name of the certificate that signed the file, from a verification still open.
+std::wstring signer_name(HANDLE state) {
+    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state);
+    CRYPT_PROVIDER_SGNR* signer =
+        provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    CRYPT_PROVIDER_CERT* certificate = signer ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
+    if (!certificate || !certificate->pCert) return {};
+    wchar_t name[512] = {};
+    CertGetNameStringW(certificate->pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, 512);
+    return name;
+}
+
+struct Verdict {
+    LONG status;          // ERROR_SUCCESS when the signature and its chain hold
+    std::wstring signer;  // who signed, when they do
+};
+
+// Whether the file carries a valid Authenticode signature, and whose.
+Verdict verify_signature(const std::wstring& file) {
     WINTRUST_FILE_INFO file_info{};
     file_info.cbStruct = sizeof file_info;
     file_info.pcwszFilePath = file.c_str();
@@ -54,25 +86,33 @@ LONG verify_signature(const std::wstring& file) {
     data.dwStateAction = WTD_STATEACTION_VERIFY;
     GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
     const HWND no_window = static_cast<HWND>(INVALID_HANDLE_VALUE);
-    const LONG status = WinVerifyTrust(no_window, &action, &data);
+    Verdict verdict{WinVerifyTrust(no_window, &action, &data), {}};
+    if (verdict.status == ERROR_SUCCESS) verdict.signer = signer_name(data.hWVTStateData);
     data.dwStateAction = WTD_STATEACTION_CLOSE;
     WinVerifyTrust(no_window, &action, &data);
-    return status;
+    return verdict;
 }
 
 }  // namespace
 
-InstallerStart start_installer(const std::filesystem::path& file) {
+InstallerStart start_installer(const std::filesystem::path& file, const std::string& publisher) {
     const std::wstring program = file.wstring();
-    if (const LONG trust = verify_signature(program); trust != ERROR_SUCCESS)
-        return {InstallerStart::Outcome::failed, system_message(static_cast<DWORD>(trust))};
+    const Verdict verdict = verify_signature(program);
+    if (verdict.status != ERROR_SUCCESS)
+        return {InstallerStart::Outcome::failed, system_message(static_cast<DWORD>(verdict.status))};
+    // A trusted chain says only that someone signed it; the maker is the one signer we take.
+    if (!publisher.empty() && verdict.signer != wide(publisher))
+        return {InstallerStart::Outcome::failed,
+                "ملف التحديث موقع من ناشر غير متوقع: " + utf8(verdict.signer)};
     // The program named on its own, so that nothing in the path is read as another argument.
     std::wstring command_line = L"\"" + program + L"\" /silent";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
+    // Its own folder, which holds nothing else, is where it looks for what it loads.
+    const std::wstring folder = file.parent_path().wstring();
     if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process))
+                        folder.c_str(), &startup, &process))
         return {InstallerStart::Outcome::failed, system_message(GetLastError())};
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -81,7 +121,7 @@ InstallerStart start_installer(const std::filesystem::path& file) {
 
 #else
 
-InstallerStart start_installer(const std::filesystem::path&) {
+InstallerStart start_installer(const std::filesystem::path&, const std::string&) {
     return {InstallerStart::Outcome::unsupported, {}};
 }
 

@@ -22,9 +22,15 @@ struct InstallerStart {
     std::string error;  // UTF-8
 };
 
-// Windows: checks the file's Authenticode signature (WinVerifyTrust, whole chain), then starts
-// it as a new process with exactly the one argument "/silent", without a shell and without
-// waiting for it. Elsewhere: unsupported, nothing is started.
-InstallerStart start_installer(const std::filesystem::path& file);
+// The publisher an installer must be signed by (CMake cache variable ZERBAVO_UPDATE_PUBLISHER);
+// empty: any signer whose chain Windows trusts.
+extern const char* const EXPECTED_PUBLISHER;
+
+// Windows: checks the file's Authenticode signature (WinVerifyTrust, whole chain) and, when
+// `publisher` (UTF-8) is not empty, that the signer's name is exactly that; then starts it as a
+// new process with exactly the one argument "/silent", in its own folder, without a shell and
+// without waiting for it. Elsewhere: unsupported, nothing is started.
+InstallerStart start_installer(const std::filesystem::path& file,
+                               const std::string& publisher = EXPECTED_PUBLISHER);
 
 }  // namespace zerbavo::platform

@@ -5,11 +5,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "core/paths.h"
 #include "platform/network.h"
@@ -82,12 +88,38 @@ TEST(AppUpdateDocument, AcceptsOnlyCompleteObjects) {
         {"plain", R"({"version":"1.8","url":"https://h/z.exe"})", nullptr, "1.8", true},
         {"trimmed", "{\"version\":\" \\u00a01.10\\n\",\"url\":\"\\thttps://h/z.exe \"}", nullptr,
          "1.10", true},
-        {"other keys ignored", R"({"notes":[1,2],"version":"1.7","url":"u"})", nullptr, "1.7"},
-        {"number version", R"({"version":1.8,"url":"u"})", nullptr, "1.8", true},
-        {"true version", R"({"version":true,"url":"u"})", nullptr, "true"},
-        {"null version", R"({"version":null,"url":"u"})", nullptr, "null"},
-        {"object version", R"({"version":{"major":2},"url":"u"})", nullptr, R"({"major":2})", true},
-        {"blank version", R"({"version":"  ","url":"u"})", "Incomplete update information."},
+        {"other keys ignored", R"({"notes":[1,2],"version":"1.7","url":"https://h/z.exe"})",
+         nullptr, "1.7"},
+        {"Arabic-Indic digits", R"({"version":"\u0661.\u0668","url":"https://h/z.exe"})", nullptr,
+         "\u0661.\u0668", true},
+        {"32 characters",
+         R"({"version":"1.8-0000000000000000000000000001","url":"https://h/z.exe"})", nullptr,
+         "1.8-0000000000000000000000000001", true},
+        {"33 characters",
+         R"({"version":"1.8-00000000000000000000000000001","url":"https://h/z.exe"})",
+         "Invalid update information."},
+        {"400 digits", R"({"version":")" + std::string(400, '9') + R"(","url":"https://h/z.exe"})",
+         "Invalid update information."},
+        {"letters", R"({"version":"1.8 beta","url":"https://h/z.exe"})",
+         "Invalid update information."},
+        {"no digit", R"({"version":"..","url":"https://h/z.exe"})", "Invalid update information."},
+        {"number version", R"({"version":1.8,"url":"https://h/z.exe"})",
+         "Invalid update information."},
+        {"true version", R"({"version":true,"url":"https://h/z.exe"})",
+         "Invalid update information."},
+        {"null version", R"({"version":null,"url":"https://h/z.exe"})",
+         "Invalid update information."},
+        {"object version", R"({"version":{"major":2},"url":"https://h/z.exe"})",
+         "Invalid update information."},
+        {"null url", R"({"version":"1.8","url":null})", "Invalid update information."},
+        {"http url", R"({"version":"1.8","url":"http://h/z.exe"})",
+         "The update address is not an HTTPS address."},
+        {"url with a space", R"({"version":"1.8","url":"https://h/z .exe"})",
+         "Invalid update information."},
+        {"url too long", R"({"version":"1.8","url":"https://h/)" + std::string(2100, 'a') + "\"}",
+         "Invalid update information."},
+        {"blank version", R"({"version":"  ","url":"https://h/z.exe"})",
+         "Incomplete update information."},
         {"missing url", R"({"version":"1.8"})", "Incomplete update information."},
         {"empty object", "{}", "Incomplete update information."},
         {"array", R"(["1.8","u"])", "Invalid update information."},
@@ -95,17 +127,18 @@ TEST(AppUpdateDocument, AcceptsOnlyCompleteObjects) {
         {"number", "18", "Invalid update information."},
         {"not JSON", "<html>", "Invalid update information."},
         {"empty body", "", "Invalid update information."},
-        {"two values", R"({"version":"1.8","url":"u"} {})", "Invalid update information."},
-        {"byte-order mark", "\xEF\xBB\xBF{\"version\":\"1.8\",\"url\":\"u\"}",
+        {"two values", R"({"version":"1.8","url":"https://h/z.exe"} {})",
+         "Invalid update information."},
+        {"byte-order mark", "\xEF\xBB\xBF{\"version\":\"1.8\",\"url\":\"https://h/z.exe\"}",
          "Invalid update information."},
         {"deep nesting", deep, "Invalid update information."},
-        {"short digest", R"({"version":"1.8","url":"u","sha256":"abc"})",
+        {"short digest", R"({"version":"1.8","url":"https://h/z.exe","sha256":"abc"})",
          "Invalid update information."},
-        {"digest not text", R"({"version":"1.8","url":"u","sha256":12})",
+        {"digest not text", R"({"version":"1.8","url":"https://h/z.exe","sha256":12})",
          "Invalid update information."},
-        {"invalid UTF-8", "{\"version\":\"1.8\xC0\xAF\",\"url\":\"u\"}",
+        {"invalid UTF-8", "{\"version\":\"1.8\xC0\xAF\",\"url\":\"https://h/z.exe\"}",
          "The update information is not valid UTF-8 (byte 15)."},
-        {"surrogate", "{\"version\":\"\xED\xA0\x80\",\"url\":\"u\"}",
+        {"surrogate", "{\"version\":\"\xED\xA0\x80\",\"url\":\"https://h/z.exe\"}",
          "The update information is not valid UTF-8 (byte 12)."},
     };
     for (const DocumentCase& c : cases) {
@@ -129,7 +162,7 @@ TEST(AppUpdateDocument, KeepsThePublishedDigestInLowerCase) {
                                               R"("sha256":")" +
                                               digest + "\"}");
     EXPECT_EQ(info.sha256, std::string(64, 'a'));
-    EXPECT_EQ(parse_update_info(R"({"version":"1.8","url":"u"})").sha256, "");
+    EXPECT_EQ(parse_update_info(R"({"version":"1.8","url":"https://h/z.exe"})").sha256, "");
 }
 
 TEST(AppUpdateFileName, NamesThatCannotLeaveTheFolderOrTripWindowsFallBack) {
@@ -168,6 +201,15 @@ TEST(AppUpdateFileName, NamesThatCannotLeaveTheFolderOrTripWindowsFallBack) {
         {"https://h/" + std::string(256, 'a'), fallback},
         {"https://h/\xD8\xB2\xD9\x8A\xD8\xB1.exe", "\xD8\xB2\xD9\x8A\xD8\xB1.exe"},
         {"https://h/\xFF.exe", fallback},
+        // Shown otherwise than they are named: "notes<RLO>txt.exe" reads as "notesexe.txt".
+        {"https://h/notes\u202Etxt.exe", fallback},
+        {"https://h/a\u2066b\u2069.exe", fallback},
+        {"https://h/\u200Fsetup.exe", fallback},
+        {"https://h/\u061Csetup.exe", fallback},
+        {"https://h/set\u00ADup.exe", fallback},
+        {"https://h/setup\uFEFF.exe", fallback},
+        {"https://h/a\u2028b.exe", fallback},
+        {"https://h/a\u0085b.exe", fallback},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -175,15 +217,7 @@ TEST(AppUpdateFileName, NamesThatCannotLeaveTheFolderOrTripWindowsFallBack) {
     }
     EXPECT_EQ(update_file_name("https://h/", "../1.8\\x:y"), "zerbavo_update_.._1.8_x_y.exe");
     EXPECT_EQ(update_file_name("https://h/", "1.8\x01\xFF"), "zerbavo_update_1.8__.exe");
-}
-
-TEST(AppUpdateFileName, PathLiesInTheUpdatesFolderWhichItCreates) {
-    TempDir root;
-    paths::fix(root.path());
-    const fs::path path = update_download_path("https://h/a/..", "1.8");
-    EXPECT_EQ(path, paths::data_path() / "updates" / "zerbavo_update_1.8.exe");
-    EXPECT_TRUE(fs::is_directory(path.parent_path()));
-    EXPECT_EQ(update_download_path("https://h/z.exe", "1.8").parent_path(), path.parent_path());
+    EXPECT_EQ(update_file_name("https://h/", "1.8\u202E"), "zerbavo_update_1.8_.exe");
 }
 
 std::string hex(const platform::Sha256::Digest& digest) {
@@ -239,6 +273,15 @@ protected:
     ~AppUpdateServer() override { server.release(); }
 
     fs::path updates() const { return paths::data_path() / "updates"; }
+    // Everything inside the updates folder, folders included.
+    std::vector<fs::path> left() const {
+        std::vector<fs::path> found;
+        std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(updates(), ignored);
+             it != fs::recursive_directory_iterator(); ++it)
+            found.push_back(it->path());
+        return found;
+    }
     UpdateInfo fetch(const std::string& path, int timeout = 10) {
         return fetch_update_info(timeout, server.url(path), server.ca_file());
     }
@@ -312,10 +355,13 @@ TEST_F(AppUpdateServer, DownloadStreamsInChunksWithProgress) {
         DownloadOptions o = options();
         o.sha256 = sha256_of(body);
         const fs::path file = download_update(server.url(c.path), "1.8", o);
-        EXPECT_EQ(file, updates() / "zerbavo-1.8.exe");
+        // In a folder of its own, which holds nothing else.
+        EXPECT_EQ(file.filename(), "zerbavo-1.8.exe");
+        EXPECT_EQ(file.parent_path().parent_path(), updates());
+        EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 1);
         const std::string stored = read_file(file);
         EXPECT_EQ(stored.size(), body.size());
-        EXPECT_TRUE(stored == body);  // a second download replaces the first
+        EXPECT_TRUE(stored == body);
         ASSERT_GE(reports.size(), 5u);
         std::uint64_t previous = 0;
         for (const Report& r : reports) {
@@ -341,17 +387,103 @@ TEST_F(AppUpdateServer, ContentLengthCountsOnlyWhenAllDigits) {
     }
 }
 
-TEST_F(AppUpdateServer, FailedDownloadKeepsThePartialFile) {
-    const std::string body = pattern(test::SHORT_SIZE);
-    EXPECT_THROW(download_update(server.url("/short.exe"), "1.8", options()), UpdateError);
-    EXPECT_EQ(read_file(updates() / "short.exe"), body.substr(0, body.size() / 2));
-    try {
-        download_update(server.url("/gone.exe"), "1.8", options());
-        ADD_FAILURE() << "no error";
-    } catch (const UpdateError& error) {
-        EXPECT_NE(std::string(error.what()).find("404"), std::string::npos) << error.what();
+TEST_F(AppUpdateServer, FailedDownloadLeavesNothing) {
+    struct Case {
+        const char* name;
+        const char* path;
+        int timeout;
+        const char* message_part;
+    };
+    const Case cases[] = {
+        {"closed at half", "/short.exe", 10, ""},
+        {"stalled after the first bytes", "/slow.exe", 1, ""},
+        {"404", "/gone.exe", 10, "404"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadOptions o = options();
+        o.timeout = c.timeout;
+        try {
+            download_update(server.url(c.path), "1.8", o);
+            ADD_FAILURE() << "no error";
+        } catch (const UpdateError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message_part), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(left(), std::vector<fs::path>{});
     }
-    EXPECT_FALSE(fs::exists(updates() / "gone.exe"));
+}
+
+TEST_F(AppUpdateServer, RefusesWhatIsTooLargeOrComesTooSlowly) {
+    const std::string too_large = "أكبر من ";
+    struct Case {
+        const char* name;
+        const char* path;
+        std::uint64_t max_size;
+        std::uint64_t min_rate;
+        std::string message_part;
+        bool any_bytes;  // whether the refusal came while downloading
+    };
+    const Case cases[] = {
+        {"2 GiB announced", "/huge.exe", MAX_DOWNLOAD_SIZE, MIN_AVERAGE_RATE, too_large + "512 ",
+         false},
+        {"announced over the cap", "/files/zerbavo-1.8.exe", 100000, MIN_AVERAGE_RATE,
+         too_large + "0 ", false},
+        {"received over the cap", "/chunked/zerbavo-1.8.exe", 100000, MIN_AVERAGE_RATE, too_large,
+         true},
+        {"a trickle", "/trickle.exe", MAX_DOWNLOAD_SIZE, 100000, "بطيئا جدا", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        DownloadOptions o = options();
+        o.timeout = 1;
+        o.max_size = c.max_size;
+        o.min_average_rate = c.min_rate;
+        const auto begin = std::chrono::steady_clock::now();
+        try {
+            download_update(server.url(c.path), "1.8", o);
+            ADD_FAILURE() << "no error";
+        } catch (const UpdateError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message_part), std::string::npos)
+                << error.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+        EXPECT_EQ(!reports.empty(), c.any_bytes);
+        for (const Report& r : reports) EXPECT_LE(r.downloaded, c.max_size);
+        EXPECT_EQ(left(), std::vector<fs::path>{});
+    }
+}
+
+TEST_F(AppUpdateServer, NeverWritesOverAnExistingFileNorThroughALink) {
+    const std::string body = pattern(test::SETUP_SIZE);
+    fs::create_directories(updates());
+    std::ofstream(updates() / "setup.exe") << "an earlier download";
+    DownloadOptions wrong = options();
+    wrong.sha256 = sha256_of(body + "x");
+    EXPECT_THROW(download_update(server.url("/files/setup.exe"), "1.8", wrong), UpdateError);
+    EXPECT_EQ(read_file(updates() / "setup.exe"), "an earlier download");
+    const fs::path file = download_update(server.url("/files/setup.exe"), "1.8", options());
+    EXPECT_NE(file, updates() / "setup.exe");
+    EXPECT_EQ(read_file(updates() / "setup.exe"), "an earlier download");
+    EXPECT_TRUE(read_file(file) == body);
+
+#ifndef _WIN32
+    // A link planted at the name, and the updates folder itself a link: what they lead to is
+    // never written.
+    TempDir elsewhere;
+    std::ofstream(elsewhere / "victim") << "not ours";
+    fs::remove(updates() / "setup.exe");
+    fs::create_symlink(elsewhere / "victim", updates() / "setup.exe");
+    download_update(server.url("/files/setup.exe"), "1.8", options());
+    EXPECT_EQ(read_file(elsewhere / "victim"), "not ours");
+    EXPECT_TRUE(fs::is_symlink(updates() / "setup.exe"));
+
+    fs::remove_all(updates());
+    fs::create_directory_symlink(elsewhere.path(), updates());
+    EXPECT_THROW(download_update(server.url("/files/setup.exe"), "1.8", options()), UpdateError);
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), {}), 1);
+#endif
 }
 
 TEST_F(AppUpdateServer, RefusesWhatIsNotAnAuthenticatedInstaller) {
@@ -359,13 +491,12 @@ TEST_F(AppUpdateServer, RefusesWhatIsNotAnAuthenticatedInstaller) {
     DownloadOptions wrong = options();
     wrong.sha256 = sha256_of(body + "x");
     EXPECT_THROW(download_update(server.url("/files/setup.exe"), "1.8", wrong), UpdateError);
-    EXPECT_FALSE(fs::exists(updates() / "setup.exe"));  // the mismatched file is deleted
+    EXPECT_EQ(left(), std::vector<fs::path>{});  // the mismatched file is deleted
 
     EXPECT_THROW(download_update(server.plain_url("/files/setup.exe"), "1.8", options()),
                  UpdateError);
     EXPECT_THROW(download_update(server.url("/to-http.exe"), "1.8", options()), UpdateError);
-    EXPECT_FALSE(fs::exists(updates() / "setup.exe"));
-    EXPECT_FALSE(fs::exists(updates() / "to-http.exe"));
+    EXPECT_EQ(left(), std::vector<fs::path>{});
 }
 
 TEST_F(AppUpdateServer, RefusesAServerWhoseCertificateTheSystemDoesNotTrust) {
@@ -381,7 +512,7 @@ TEST_F(AppUpdateServer, RefusesAServerWhoseCertificateTheSystemDoesNotTrust) {
     DownloadOptions untrusted = options();
     untrusted.ca_bundle.clear();
     EXPECT_THROW(download_update(server.url("/files/setup.exe"), "1.8", untrusted), UpdateError);
-    EXPECT_FALSE(fs::exists(updates() / "setup.exe"));
+    EXPECT_EQ(left(), std::vector<fs::path>{});
 }
 
 TEST_F(AppUpdateServer, CancellationDeletesTheFile) {
@@ -391,7 +522,7 @@ TEST_F(AppUpdateServer, CancellationDeletesTheFile) {
     DownloadOptions o = options();
     o.cancel_event = &before;
     EXPECT_THROW(download_update(server.url("/setup.exe"), "1.8", o), UpdateCancelled);
-    EXPECT_FALSE(fs::exists(updates() / "setup.exe"));  // not even an empty one
+    EXPECT_EQ(left(), std::vector<fs::path>{});  // not even an empty file
     EXPECT_TRUE(reports.empty());
 
     // Asked for while the last chunk is written: the complete file goes too.
@@ -408,7 +539,7 @@ TEST_F(AppUpdateServer, CancellationDeletesTheFile) {
         EXPECT_STREQ(cancelled.what(), "Download cancelled.");
     }
     EXPECT_EQ(reports.back().downloaded, body.size());
-    EXPECT_FALSE(fs::exists(updates() / "setup.exe"));
+    EXPECT_EQ(left(), std::vector<fs::path>{});
 }
 
 TEST_F(AppUpdateServer, CancellationFromAnotherThreadEndsAStalledDownload) {
@@ -426,7 +557,7 @@ TEST_F(AppUpdateServer, CancellationFromAnotherThreadEndsAStalledDownload) {
     returned = true;  // also when it failed before the first byte
     canceller.join();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
-    EXPECT_FALSE(fs::exists(updates() / "slow.exe"));
+    EXPECT_EQ(left(), std::vector<fs::path>{});
 }
 
 TEST_F(AppUpdateServer, FilesystemFailuresAreUpdateErrors) {
@@ -436,17 +567,93 @@ TEST_F(AppUpdateServer, FilesystemFailuresAreUpdateErrors) {
     fs::remove(updates());
 
 #ifndef _WIN32
-    // A full disk: the partial file (here a link to /dev/full) stays.
-    fs::create_directories(updates());
-    fs::create_symlink("/dev/full", updates() / "setup.exe");
+    // The disk refuses more: the file-size limit stands in for a full disk.
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 100000;
+    setrlimit(RLIMIT_FSIZE, &small);
     try {
         download_update(server.url("/setup.exe"), "1.8", options());
         ADD_FAILURE() << "no error";
     } catch (const UpdateError& error) {
-        EXPECT_NE(std::string(error.what()).find("setup.exe"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("download.part"), std::string::npos)
+            << error.what();
     }
-    EXPECT_TRUE(fs::is_symlink(updates() / "setup.exe"));
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(left(), std::vector<fs::path>{});
 #endif
+}
+
+// The system's libcurl, but one that cannot apply `refused`, as an older one cannot apply an
+// option it does not know.
+CURLoption refused = CURLOPT_LASTENTRY;
+
+CURLcode setopt_refusing(CURL* handle, CURLoption option, ...) {
+    if (option == refused) return CURLE_UNKNOWN_OPTION;
+    const auto real = platform::curl_calls()->easy_setopt;
+    using AnyFunction = void (*)();
+    std::va_list arguments;
+    va_start(arguments, option);
+    CURLcode code;
+    if (option < CURLOPTTYPE_OBJECTPOINT)
+        code = real(handle, option, va_arg(arguments, long));
+    else if (option < CURLOPTTYPE_FUNCTIONPOINT)
+        code = real(handle, option, va_arg(arguments, void*));
+    else if (option < CURLOPTTYPE_OFF_T)
+        code = real(handle, option, va_arg(arguments, AnyFunction));
+    else if (option < CURLOPTTYPE_BLOB)
+        code = real(handle, option, va_arg(arguments, curl_off_t));
+    else
+        code = real(handle, option, va_arg(arguments, void*));
+    va_end(arguments);
+    return code;
+}
+
+TEST_F(AppUpdateServer, AnOptionTheClientCannotApplyStopsTheExchangeBeforeItStarts) {
+    platform::CurlCalls curl = *platform::curl_calls();
+    curl.easy_setopt = setopt_refusing;
+    const CURLoption safety_options[] = {
+        CURLOPT_PROTOCOLS_STR,    CURLOPT_REDIR_PROTOCOLS_STR,
+        CURLOPT_SSL_VERIFYPEER,   CURLOPT_SSL_VERIFYHOST,
+        CURLOPT_CAINFO,           CURLOPT_MAXREDIRS,
+        CURLOPT_FAILONERROR,      CURLOPT_LOW_SPEED_TIME,
+        CURLOPT_CONNECTTIMEOUT,   CURLOPT_WRITEFUNCTION,
+        CURLOPT_XFERINFOFUNCTION, CURLOPT_NOPROGRESS,
+        CURLOPT_HEADERFUNCTION,
+    };
+    const std::string message = "7.85";
+    for (const CURLoption option : safety_options) {
+        SCOPED_TRACE(option);
+        refused = option;
+        reports.clear();
+        DownloadOptions o = options();
+        o.curl = &curl;
+        try {
+            download_update(server.url("/files/setup.exe"), "1.8", o);
+            ADD_FAILURE() << "downloaded";
+        } catch (const UpdateError& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(left(), std::vector<fs::path>{});
+        // The document's exchange sets no progress or header handler of its own.
+        if (option == CURLOPT_XFERINFOFUNCTION || option == CURLOPT_NOPROGRESS ||
+            option == CURLOPT_HEADERFUNCTION)
+            continue;
+        try {
+            fetch_update_info(10, server.url("/doc"), server.ca_file(), &curl);
+            ADD_FAILURE() << "fetched";
+        } catch (const UpdateError& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+    }
+    refused = CURLOPT_LASTENTRY;
+    DownloadOptions o = options();
+    o.curl = &curl;
+    EXPECT_NO_THROW(download_update(server.url("/files/setup.exe"), "1.8", o));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "core/paths.h"
@@ -70,6 +71,36 @@ TEST(Installer, SignedUnderARootNobodyTrustsItIsNotStarted) {
         GTEST_SKIP() << "no probe signed at test time (the signing needs osslsigncode)";
     test::TempDir temp;
     expect_refused(place_probe(temp, signed_probe, "signed"));
+}
+
+TEST(Installer, ATrustedSignatureCountsOnlyFromTheExpectedPublisher) {
+    // Real Windows refuses the test root before the name is looked at (the case above).
+    if (!test::under_wine())
+        GTEST_SKIP() << "only Wine takes the chain of the probe signed at test time";
+    const auto fixtures = environment("ZERBAVO_TEST_FIXTURES");
+    const fs::path signed_probe =
+        fixtures ? paths::from_utf8(*fixtures) / "signed-probe" / "signed.exe" : fs::path();
+    if (!fs::exists(signed_probe))
+        GTEST_SKIP() << "no probe signed at test time (the signing needs osslsigncode)";
+    test::TempDir temp;
+    const fs::path other_copy = place_probe(temp, signed_probe, "other");
+    const InstallerStart other = start_installer(other_copy, "zerbavo maker");
+    EXPECT_EQ(other.outcome, InstallerStart::Outcome::failed);
+    EXPECT_NE(other.error.find("zerbavo test publisher"), std::string::npos) << other.error;
+    EXPECT_FALSE(started_within(other_copy, std::chrono::seconds(2)));
+
+    // The signer named in sign_probe.sh: it runs, in its own folder.
+    const fs::path installer = place_probe(temp, signed_probe, "expected");
+    EXPECT_EQ(start_installer(installer, "zerbavo test publisher").outcome,
+              InstallerStart::Outcome::started);
+    ASSERT_TRUE(started_within(installer, std::chrono::seconds(20)));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!fs::exists(installer.parent_path() / "folder") && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(installer.parent_path() / "folder", std::ios::binary);
+    std::wstring folder;
+    for (wchar_t c; in.read(reinterpret_cast<char*>(&c), sizeof c);) folder += c;
+    EXPECT_TRUE(fs::equivalent(fs::path(folder), installer.parent_path()));
 }
 
 #endif

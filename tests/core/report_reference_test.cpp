@@ -97,24 +97,24 @@ std::string record_history(Session& session) {
 
 std::string summary(Session& session) {
     const auto rows = session.select();
-    std::int64_t points = 0;
-    for (const auto& award : session.select_goldpoints()) points += award.points.value_or(0);
+    stats::Total points;
+    for (const auto& award : session.select_goldpoints()) points.add(award.points.value_or(0));
     const auto words = challenge_name_aliases(WORDS_CHALLENGE);
-    std::int64_t total_words = 0, questions = 0, scores = 0;
+    std::int64_t total_words = 0;
+    stats::Total questions, scores;
     for (const auto& row : rows) {
         if (words.contains(row.name)) ++total_words;
-        questions += row.questions.value_or(0);
-        scores += row.scores.value_or(0);
+        questions.add(row.questions.value_or(0));
+        scores.add(row.scores.value_or(0));
     }
     const auto total = static_cast<std::int64_t>(rows.size());
-    const auto average = [total](std::int64_t sum) { return total == 0 ? 0 : sum / total; };
     return "مؤشرات الأداء في زيربافو.\nبتاريخ: " + local_timestamp(session.now()).substr(0, 10) +
            "\n\nإجمالي عدد الجولات في ساحة التحدي: " + std::to_string(total) +
            " جولة\nإجمالي جولات تحدي الأحرف: " + std::to_string(total - total_words) +
            " جولة\nإجمالي جولات تحدي الكلمات: " + std::to_string(total_words) +
-           " جولة\nمتوسط عدد العناصر المجمعة لجميع الجولات: " + std::to_string(average(questions)) +
-           " سؤال مجاب\nمتوسط الأداء في جميع الجولات: " + std::to_string(average(scores)) +
-           "%\nنقاطك الذهبية: " + std::to_string(points) + "\n\nالأرقام القياسية:\n" +
+           " جولة\nمتوسط عدد العناصر المجمعة لجميع الجولات: " + std::to_string(questions.average(total)) +
+           " سؤال مجاب\nمتوسط الأداء في جميع الجولات: " + std::to_string(scores.average(total)) +
+           "%\nنقاطك الذهبية: " + std::to_string(points.capped()) + "\n\nالأرقام القياسية:\n" +
            stats::format_best_records(best_records(rows)) +
            "\n\nالسجل الكامل لكسر الأرقام القياسية:\n" + record_history(session) + "\n";
 }

@@ -222,6 +222,47 @@ TEST_F(Stats, TheReportOfAMixedDatabase) {
                   "لا يوجد سجل موثق.\n");
 }
 
+// The report's figures: the two averages and the gold points.
+std::string figures(const std::string& report) {
+    const auto begin = report.find("متوسط عدد");
+    const auto end = report.find('\n', report.find("نقاطك الذهبية"));
+    return report.substr(begin, end - begin);
+}
+
+TEST_F(Stats, TotalsAtTheLimitsOfStoredValuesAreRightOrCappedNeverWrapped) {
+    const struct {
+        const char* what;
+        const char* rows;  // questions, scores
+        const char* points;
+        std::string shown;
+    } cases[] = {
+        {"the largest values",
+         "(9223372036854775807, 9223372036854775807), (9223372036854775807, "
+         "9223372036854775807), (1, 100)",
+         "(9223372036854775807), (3)",
+         "متوسط عدد العناصر المجمعة لجميع الجولات: 6148914691236517205 سؤال مجاب\n"
+         "متوسط الأداء في جميع الجولات: 6148914691236517238%\n"
+         "نقاطك الذهبية: 9223372036854775807"},
+        {"the smallest values", "(-9223372036854775808, -9223372036854775808), (-1, 0)",
+         "(-9223372036854775808), (-3)",
+         "متوسط عدد العناصر المجمعة لجميع الجولات: -4611686018427387904 سؤال مجاب\n"
+         "متوسط الأداء في جميع الجولات: -4611686018427387904%\n"
+         "نقاطك الذهبية: -9223372036854775808"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        raw.exec("DELETE FROM acheivements; DELETE FROM goldpoints;");
+        raw.exec(std::string("INSERT INTO acheivements (name, questions, scores) SELECT 'x', "
+                             "column1, column2 FROM (VALUES ") +
+                 c.rows + ")");
+        raw.exec(std::string("INSERT INTO goldpoints (points) VALUES ") + c.points);
+        EXPECT_EQ(figures(build_stats_summary(session)), c.shown);
+    }
+    EXPECT_EQ(saturating_add(INT64_MAX, 1), INT64_MAX);
+    EXPECT_EQ(saturating_add(INT64_MIN, -1), INT64_MIN);
+    EXPECT_EQ(saturating_add(INT64_MAX, INT64_MIN), -1);
+}
+
 TEST_F(Stats, HistoryOutsideTheGridStillCountsAsAHistory) {
     history("تحدي قديم", 1, 0, std::nullopt, std::nullopt, "علي", 50, std::nullopt);
     const std::string text = format_record_history(session);

@@ -57,6 +57,15 @@ protected:
     }
 
     fs::path updates() const { return paths::data_path() / "updates"; }
+    // The files a download left in the updates folder.
+    std::vector<fs::path> files_left() const {
+        std::vector<fs::path> found;
+        std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(updates(), ignored);
+             it != fs::recursive_directory_iterator(); ++it)
+            if (!it->is_directory()) found.push_back(it->path());
+        return found;
+    }
 
     // The document names a newer version whose installer is served at /files/zerbavo-1.8.exe.
     void publish(const std::string& version = "1.8") {
@@ -147,32 +156,40 @@ TEST_F(UpdateFlowTest, SilentCheckWithoutNetworkShowsNothingAndStartUpDoesNotWai
     test::pump(200);
     EXPECT_TRUE(window->update_check_running);
     EXPECT_NE(window->update_busy, nullptr);
-    check_manually();  // a second one while the first runs
-    ASSERT_EQ(script.boxes.size(), 1u);
-    EXPECT_EQ(script.boxes[0].text, "يجري البحث عن تحديث الآن.");
-    EXPECT_EQ(script.boxes[0].title, "البحث عن تحديث");
-    EXPECT_EQ(script.boxes[0].style, wxOK | wxICON_INFORMATION);
+    check_manually();  // a second one while the first runs waits for it: no box over the busy one
+    EXPECT_TRUE(script.boxes.empty());
+    EXPECT_TRUE(contains(spoken, "يجري البحث عن تحديث الآن."));
     gate.open();
     ASSERT_TRUE(check_over());
     EXPECT_EQ(window->update_busy, nullptr);
-    ASSERT_EQ(script.boxes.size(), 2u);
-    EXPECT_EQ(script.boxes[1].text, "أنت تستخدم أحدث إصدار: 1.7.");
-    EXPECT_EQ(script.boxes[1].parent, window.get());
+    ASSERT_EQ(script.boxes.size(), 1u);
+    EXPECT_EQ(script.boxes[0].text, "أنت تستخدم أحدث إصدار: 1.7.");
+    EXPECT_EQ(script.boxes[0].title, "البحث عن تحديث");
+    EXPECT_EQ(script.boxes[0].style, wxOK | wxICON_INFORMATION);
+    EXPECT_EQ(script.boxes[0].parent, window.get());
     EXPECT_TRUE(contains(spoken, "أنت تستخدم أحدث إصدار: 1.7."));
 }
 
-TEST_F(UpdateFlowTest, ManualCheckDuringTheSilentOneEndsSilently) {
+TEST_F(UpdateFlowTest, ManualCheckDuringTheSilentOneWaitsForItsAnswer) {
     publish("1.7");
     stall_info = true;
     server.start();
     open();
     test::pump(100);
+    EXPECT_EQ(window->update_busy, nullptr);  // silent
     check_manually();
-    ASSERT_EQ(script.boxes.size(), 1u);
-    EXPECT_EQ(script.boxes[0].text, "يجري البحث عن تحديث الآن.");
+    EXPECT_TRUE(script.boxes.empty());
+    EXPECT_NE(window->update_busy, nullptr);  // now the user waits for it
     gate.open();
     ASSERT_TRUE(check_over());
-    EXPECT_EQ(script.boxes.size(), 1u);  // the silent check says nothing of "no newer version"
+    EXPECT_EQ(window->update_busy, nullptr);
+    ASSERT_EQ(script.boxes.size(), 1u);
+    EXPECT_EQ(script.boxes[0].text, "أنت تستخدم أحدث إصدار: 1.7.");
+
+    // The next silent check is silent again.
+    window->check_for_updates(false);
+    ASSERT_TRUE(check_over());
+    EXPECT_EQ(script.boxes.size(), 1u);
 }
 
 TEST_F(UpdateFlowTest, ManualCheckFailureIsShownUnderAnArabicLine) {
@@ -189,6 +206,43 @@ TEST_F(UpdateFlowTest, ManualCheckFailureIsShownUnderAnArabicLine) {
     EXPECT_EQ(script.boxes[0].text, "تعذر البحث عن تحديث.\nInvalid update information.");
     EXPECT_EQ(script.boxes[0].title, "البحث عن تحديث");
     EXPECT_EQ(script.boxes[0].style, wxOK | wxICON_ERROR);
+}
+
+TEST_F(UpdateFlowTest, ADocumentNotOfOursNeverReachesThePrompt) {
+    std::string body;
+    server.routes().Get(INFO, [&body](const httplib::Request&, httplib::Response& r) {
+        r.set_content(body, "application/json");
+    });
+    server.start();
+    const std::string installer = server.url("/files/zerbavo-1.8.exe");
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"null version", R"({"version":null,"url":")" + installer + "\"}",
+         "Invalid update information."},
+        {"400 digits",
+         R"({"version":")" + std::string(400, '9') + R"(","url":")" + installer + "\"}",
+         "Invalid update information."},
+        {"http address", R"({"version":"1.8","url":"http://127.0.0.1/zerbavo-1.8.exe"})",
+         "The update address is not an HTTPS address."},
+    };
+    body = cases[0].body;
+    open();
+    ASSERT_TRUE(check_over());
+    EXPECT_TRUE(script.boxes.empty());  // the silent check says nothing
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        body = c.body;
+        script.boxes.clear();
+        check_manually();
+        ASSERT_TRUE(check_over());
+        ASSERT_EQ(script.boxes.size(), 1u);
+        EXPECT_EQ(script.boxes[0].text, std::string("تعذر البحث عن تحديث.\n") + c.message);
+    }
+    EXPECT_TRUE(script.dialogs.empty());
 }
 
 TEST_F(UpdateFlowTest, NewerVersionIsOfferedOverTheOpenPageAndNoLeavesEverything) {
@@ -256,7 +310,10 @@ TEST_F(UpdateFlowTest, YesDownloadsWithShownAndSpokenProgressToCompletion) {
     wxSize size;
     wxString button;
     wxWindow* cancel_button = nullptr;
+    auto now = std::chrono::steady_clock::time_point();
     script.on_dialog = [&](UpdateDownloadDialog& d) {
+        // Slow enough for every tenth to be heard.
+        d.clock = [&now] { return now += 3s; };
         cancel_button = d.cancel_button;
         title = d.GetTitle();
         size = d.GetSize();
@@ -272,7 +329,9 @@ TEST_F(UpdateFlowTest, YesDownloadsWithShownAndSpokenProgressToCompletion) {
     EXPECT_EQ(script.results[0], wxID_OK);
     EXPECT_TRUE(std::is_sorted(gauge_values.begin(), gauge_values.end()));
     EXPECT_EQ(focus_during, cancel_button);
-    const fs::path file = updates() / "zerbavo-1.8.exe";
+    ASSERT_EQ(files_left().size(), 1u);
+    const fs::path file = files_left()[0];
+    EXPECT_EQ(file.filename(), "zerbavo-1.8.exe");
     EXPECT_TRUE(test::read_file(file) == installer);
 
     // Here the installer cannot run: the user hears and reads where it was saved.
@@ -306,6 +365,51 @@ TEST_F(UpdateFlowTest, UnknownSizeCountsMegabytesAndTheGaugeNeverPassesAHundred)
     EXPECT_EQ(to_utf8(dialog.status_label->GetLabel()), "جاري تنزيل التحديث... 66%");
 }
 
+TEST_F(UpdateFlowTest, ProgressIsSpokenAtMostOnceEveryTwoSeconds) {
+    // Never shown, so the download it would start never begins.
+    UpdateDownloadDialog dialog(nullptr, {"1.8", server.url("/files/zerbavo-1.8.exe"), true, {}});
+    auto now = std::chrono::steady_clock::time_point();
+    dialog.clock = [&now] { return now; };
+    struct Step {
+        std::chrono::milliseconds at;
+        std::uint64_t downloaded;
+        std::uint64_t total;
+        const char* heard;  // null: nothing
+    };
+    const std::uint64_t mb = 1048576;
+    const Step steps[] = {
+        {0ms, 10, 100, "10%"},       {5ms, 20, 100, nullptr},  {9ms, 90, 100, nullptr},
+        {1999ms, 91, 100, nullptr},  {2000ms, 95, 100, "90%"}, {4500ms, 96, 100, nullptr},
+        {9000ms, 100, 100, nullptr},  // the end has its own words
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.downloaded);
+        spoken.clear();
+        now = std::chrono::steady_clock::time_point(step.at);
+        dialog.update_progress(step.downloaded, step.total);
+        EXPECT_EQ(spoken,
+                  step.heard ? std::vector<std::string>{step.heard} : std::vector<std::string>{});
+    }
+
+    // Without a size: every ten megabytes, as seldom.
+    UpdateDownloadDialog unsized(nullptr, {"1.8", server.url("/files/zerbavo-1.8.exe"), true, {}});
+    unsized.clock = [&now] { return now; };
+    const Step counted[] = {
+        {0ms, 10 * mb + mb / 2, 0, "10.5 ميجابايت"},
+        {1000ms, 25 * mb, 0, nullptr},
+        {2100ms, 26 * mb, 0, "26.0 ميجابايت"},
+        {2200ms, 39 * mb, 0, nullptr},
+    };
+    for (const Step& step : counted) {
+        SCOPED_TRACE(step.downloaded);
+        spoken.clear();
+        now = std::chrono::steady_clock::time_point(step.at);
+        unsized.update_progress(step.downloaded, step.total);
+        EXPECT_EQ(spoken,
+                  step.heard ? std::vector<std::string>{step.heard} : std::vector<std::string>{});
+    }
+}
+
 TEST_F(UpdateFlowTest, StartedInstallerEndsTheProgramWithoutTheExitClip) {
     publish();
     serve_installer(3 * 65536);
@@ -322,7 +426,8 @@ TEST_F(UpdateFlowTest, StartedInstallerEndsTheProgramWithoutTheExitClip) {
     open();
     ASSERT_TRUE(pump_until([&] { return !window; }));
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0], updates() / "zerbavo-1.8.exe");
+    EXPECT_EQ(files_left(), started);
+    EXPECT_EQ(started[0].filename(), "zerbavo-1.8.exe");
     ASSERT_EQ(script.boxes.size(), 2u);
     EXPECT_EQ(script.boxes[1].text, "اكتمل تنزيل التحديث. اضغط موافق لبدء التثبيت الصامت.");
     EXPECT_EQ(script.boxes[1].title, "اكتمل التنزيل");
@@ -412,11 +517,11 @@ TEST_F(UpdateFlowTest, CancelMidwayByButtonEscapeOrCloseBoxDeletesTheFile) {
         EXPECT_EQ(script.results[0], wxID_CANCEL);
         EXPECT_EQ(script.boxes.size(), 1u);  // the prompt; a cancel shows no box
         EXPECT_TRUE(contains(spoken, "تم إلغاء تنزيل التحديث."));
-        EXPECT_FALSE(fs::exists(updates() / "zerbavo-1.8.exe"));
+        EXPECT_EQ(files_left(), std::vector<fs::path>{});
     }
 }
 
-TEST_F(UpdateFlowTest, FailureMidwayKeepsThePartialFileAndShowsTheError) {
+TEST_F(UpdateFlowTest, FailureMidwayLeavesNoFileAndShowsTheError) {
     publish();
     serve_installer(40 * 65536);
     stop_at = 8 * 65536;
@@ -432,7 +537,7 @@ TEST_F(UpdateFlowTest, FailureMidwayKeepsThePartialFileAndShowsTheError) {
     EXPECT_GT(script.boxes[1].text.size(), std::string("تعذر تنزيل التحديث.\n").size());
     EXPECT_EQ(script.boxes[1].title, "خطأ");
     EXPECT_EQ(script.boxes[1].style, wxOK | wxICON_ERROR);
-    EXPECT_EQ(test::read_file(updates() / "zerbavo-1.8.exe"), installer.substr(0, stop_at));
+    EXPECT_EQ(files_left(), std::vector<fs::path>{});
     EXPECT_TRUE(contains(spoken, script.boxes[1].text));
 }
 

@@ -52,7 +52,13 @@ TEST(UpdateOnWindows, ADownloadedInstallerWithoutATrustedSignatureIsNotStarted) 
     EXPECT_EQ(script.boxes[2].style & wxICON_ERROR, wxICON_ERROR);
     EXPECT_TRUE(std::find(spoken.begin(), spoken.end(), script.boxes[2].text) != spoken.end());
     // The file was whole (its published digest matched) and the program goes on.
-    const fs::path file = paths::data_path() / "updates" / "zerbavo-1.8.exe";
+    // In a folder of its own inside the updates folder.
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(paths::data_path() / "updates"))
+        if (!entry.is_directory()) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    const fs::path file = files[0];
+    EXPECT_EQ(file.filename(), "zerbavo-1.8.exe");
     EXPECT_TRUE(test::read_file(file) == test::pattern(test::INSTALLER_SIZE));
     EXPECT_TRUE(window && window->IsShown());
 

@@ -30,12 +30,13 @@ private:
     std::filesystem::path ca_file_, cert_file_, key_file_;
 };
 
-// Holds a server handler until the test lets it go (at the latest after `limit`).
+// Holds a server handler until the test lets it go (at the latest after `limit`); true once
+// it has been let go.
 class Gate {
 public:
-    void wait(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    bool wait(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, limit, [this] { return open_; });
+        return changed_.wait_for(lock, limit, [this] { return open_; });
     }
     void open() {
         std::lock_guard lock(mutex_);

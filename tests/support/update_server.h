@@ -20,6 +20,8 @@
 //   /to-http.exe        redirect to http:// /files/setup.exe
 //   /setup.exe          pattern(CANCEL_SIZE)
 //   /slow.exe           announces 1 MiB, sends 1000 bytes, then holds (10 s) and hangs up
+//   /trickle.exe        announces 1 MiB, sends 200 bytes every 50 ms (for at most 20 s)
+//   /huge.exe           announces 2 GiB, sends 1000 bytes, then holds (10 s) and hangs up
 
 #include <cstddef>
 #include <filesystem>

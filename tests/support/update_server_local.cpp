@@ -122,6 +122,27 @@ UpdateServer::UpdateServer() : state_(std::make_unique<State>()) {
                 return sink.write(first.data(), first.size());
             });
     });
+    routes.Get("/trickle.exe", [&gate](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(
+            1 << 20, "application/octet-stream",
+            [&gate](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset >= 400 * 200 || gate.wait(std::chrono::milliseconds(50))) return false;
+                const std::string piece(200, 't');
+                return sink.write(piece.data(), piece.size());
+            });
+    });
+    routes.Get("/huge.exe", [&gate](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(
+            std::size_t{2} << 30, "application/octet-stream",
+            [&gate](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset > 0) {
+                    gate.wait(std::chrono::seconds(10));
+                    return false;
+                }
+                const std::string first(1000, 'h');
+                return sink.write(first.data(), first.size());
+            });
+    });
     state_->server.start();
 }
 

@@ -4,14 +4,16 @@
 #include "core/database/vocabulary.h"
 #include "core/paths.h"
 
+#include "platform/files.h"
 #include "platform/local_time.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
-#include <limits>
+#include <iterator>
+#include <random>
 #include <utility>
 #include <variant>
 
@@ -29,6 +31,15 @@ const std::string FOREIGN_FILE =
 const std::string OPEN_FAILED =
     "تعذر فتح ملف النتائج. قد يكون تالفًا أو ليس ملف قاعدة بيانات أو لا يمكن الوصول إليه:\n";
 const std::string MIGRATION_FAILED = "تعذر تحديث ملف النتائج إلى الصيغة الحالية:\n";
+const std::string DAMAGED_FILE =
+    "ملف النتائج تالف، فلم يُفتح ولم يُكتب فيه شيء. انقله إلى مكان آخر ليبدأ البرنامج بملف "
+    "جديد:\n";
+const std::string READ_ONLY_FILE =
+    "ملف النتائج للقراءة فقط، فلا يمكن حفظ النتائج فيه. اسمح بالكتابة فيه ثم شغّل البرنامج "
+    "من جديد:\n";
+const std::string READ_ONLY_FOLDER =
+    "مجلد ملف النتائج للقراءة فقط، فلا يمكن حفظ النتائج فيه. اسمح بالكتابة فيه ثم شغّل "
+    "البرنامج من جديد:\n";
 
 std::string path_text(const std::filesystem::path& file) { return paths::shown(file); }
 
@@ -298,15 +309,6 @@ void name_function(sqlite3_context* context, int, sqlite3_value** arguments) {
     sqlite3_result_text(context, result.data(), static_cast<int>(result.size()), SQLITE_TRANSIENT);
 }
 
-std::int64_t saturated(double sum) {
-    constexpr auto lowest = std::numeric_limits<std::int64_t>::min();
-    constexpr auto highest = std::numeric_limits<std::int64_t>::max();
-    if (std::isnan(sum)) return 0;
-    if (sum <= static_cast<double>(lowest)) return lowest;
-    if (sum >= static_cast<double>(highest)) return highest;
-    return static_cast<std::int64_t>(sum);
-}
-
 Acheivment read_acheivment(SQLite::Statement& row) {
     Acheivment a;
     a.id = row.getColumn(0).getInt64();
@@ -447,8 +449,14 @@ struct Session::Impl {
 Session::Session(const std::filesystem::path& file, Clock clock,
                  std::chrono::milliseconds lock_wait) {
     if (!clock) clock = [] { return std::chrono::system_clock::now(); };
-    impl_ = checked(OPEN_FAILED + path_text(file),
-                    [&] { return std::make_unique<Impl>(file, std::move(clock), lock_wait); });
+    try {
+        impl_ = std::make_unique<Impl>(file, std::move(clock), lock_wait);
+    } catch (const SQLite::Exception& error) {
+        // Its first statement reads the schema, which may already show the damage.
+        const bool damaged = (error.getErrorCode() & 0xff) == SQLITE_CORRUPT;
+        throw StoreError((damaged ? DAMAGED_FILE : OPEN_FAILED) + path_text(file), error.what(),
+                         is_lock_failure(error));
+    }
 }
 
 Session::~Session() { rollback(); }
@@ -654,28 +662,53 @@ std::optional<Acheivment> Session::find_acheivment(std::int64_t id) {
 
 namespace {
 
-// Sums of whole numbers as the rows read them, in three tries: SQLite's plain sum() reads the
-// column as it is and stays fast; only when it met a value that is no whole number (its result
-// is then a real) are such values left out one by one; past 64 bits, where sum() refuses, the
-// sum stops at the end of the range.
+using Sums = std::vector<__int128>;
+
+// Sums of whole numbers as the rows read them, exact, in three tries: SQLite's plain sum()
+// reads the column as it is and stays fast; only when it met a value that is no whole number
+// (its result is then a real) are such values left out one by one; past 64 bits, where sum()
+// refuses, each value is summed in two halves that cannot overflow on fewer than 2^31 rows.
+// `run` gets the list of sum expressions and gives their results, and whether every one is a
+// whole number.
 template <typename Run>
-std::vector<std::int64_t> whole_sums(Run run, const std::vector<std::string>& columns) {
-    auto sums = [&](const char* sum, bool plain) {
+Sums whole_sums(Run run, const std::vector<std::string>& columns) {
+    auto sums = [&](bool plain) {
         std::string list;
         for (const auto& column : columns)
-            list += std::string(", coalesce(") + sum + "(" +
-                    (plain ? column : whole(column.c_str())) + "), 0)";
+            list += ", coalesce(sum(" + (plain ? column : whole(column.c_str())) + "), 0)";
         return run(list);
     };
     try {
-        auto fast = sums("sum", true);
+        auto fast = sums(true);
         if (fast.second) return fast.first;
-        auto exact = sums("sum", false);
+        auto exact = sums(false);
         if (exact.second) return exact.first;
     } catch (const StoreError&) {
         // A failed read leaves any open transaction as it was.
     }
-    return sums("total", false).first;
+    std::string list;
+    for (const auto& column : columns) {
+        const std::string value = whole(column.c_str());
+        list += ", coalesce(sum(" + value + " >> 32), 0), coalesce(sum(" + value +
+                " & 4294967295), 0)";
+    }
+    const Sums halves = run(list).first;
+    Sums result;
+    for (std::size_t i = 0; i + 1 < halves.size(); i += 2)
+        result.push_back(halves[i] * (__int128{1} << 32) + halves[i + 1]);
+    return result;
+}
+
+// The sums of a row from `first` on, and whether each is a whole number.
+std::pair<Sums, bool> sums_of(SQLite::Statement& row, int first) {
+    Sums found;
+    bool whole_numbers = true;
+    for (int i = first; i < row.getColumnCount(); ++i) {
+        const auto column = row.getColumn(i);
+        whole_numbers = whole_numbers && column.isInteger();
+        found.push_back(column.isInteger() ? column.getInt64() : 0);
+    }
+    return {found, whole_numbers};
 }
 
 }  // namespace
@@ -686,26 +719,17 @@ Session::RoundTotals Session::round_totals(const std::set<std::string>& names) {
     const std::string named =
         names.empty() ? std::string("0") : "name IN (" + placeholders(names.size()) + ")";
     std::int64_t rounds = 0, rounds_named = 0;
-    // Each result: the sums, and whether every one came out a whole number.
     const auto sums = whole_sums(
         [&](const std::string& list) {
             return impl_
-                ->query<std::pair<std::vector<std::int64_t>, bool>>(
+                ->query<std::pair<Sums, bool>>(
                     "SELECT count(*), coalesce(sum(" + named + "), 0)" + list +
                         " FROM acheivements",
                     values,
                     [&](SQLite::Statement& row) {
                         rounds = row.getColumn(0).getInt64();
                         rounds_named = row.getColumn(1).getInt64();
-                        std::vector<std::int64_t> found;
-                        bool whole_numbers = true;
-                        for (int i = 2; i < row.getColumnCount(); ++i) {
-                            const auto column = row.getColumn(i);
-                            whole_numbers = whole_numbers && column.isInteger();
-                            found.push_back(column.isInteger() ? column.getInt64()
-                                                               : saturated(column.getDouble()));
-                        }
-                        return std::pair{found, whole_numbers};
+                        return sums_of(row, 2);
                     })
                 .front();
         },
@@ -713,19 +737,14 @@ Session::RoundTotals Session::round_totals(const std::set<std::string>& names) {
     return {rounds, rounds_named, sums[0], sums[1]};
 }
 
-std::int64_t Session::gold_point_total() {
+__int128 Session::gold_point_total() {
     return whole_sums(
         [&](const std::string& list) {
             return impl_
-                ->query<std::pair<std::vector<std::int64_t>, bool>>(
-                    "SELECT 0" + list + " FROM goldpoints", {},
-                    [](SQLite::Statement& row) {
-                        const auto column = row.getColumn(1);
-                        return std::pair{
-                            std::vector{column.isInteger() ? column.getInt64()
-                                                           : saturated(column.getDouble())},
-                            column.isInteger()};
-                    })
+                ->query<std::pair<Sums, bool>>("SELECT 0" + list + " FROM goldpoints", {},
+                                               [](SQLite::Statement& row) {
+                                                   return sums_of(row, 1);
+                                               })
                 .front();
         },
         {"points"})[0];
@@ -885,6 +904,65 @@ bool is_foreign(SQLite::Database& db, const TableDefinition& table) {
     return !has_id;
 }
 
+// Whether a new file can be made beside `file`, as SQLite makes its journal there.
+bool folder_is_writable(const std::filesystem::path& folder) {
+    std::random_device device;
+    const std::filesystem::path probe =
+        folder / (".zerbavo-write-test-" + std::to_string(device()));
+    std::error_code error;
+    auto written = platform::NewFile::create(probe, error);
+    if (!written) return false;
+    written->close();
+    std::filesystem::remove(probe, error);
+    return true;
+}
+
+// Run at open, before anything is written: the file must be empty or hold our tables (today's
+// or an older shape we migrate), be sound, and be writable, file and folder. A file that is not
+// is left exactly as it is and refused with a sentence that says why. Returns the tables there.
+std::set<std::string> check_file_at_open(SQLite::Database& db, const std::filesystem::path& file) {
+    const std::string shown = path_text(file);
+    // `damaged`: the message for any failure but a lock, once the file has shown it is a database.
+    const auto read = [&](bool damaged, auto&& action) {
+        try {
+            return action();
+        } catch (const SQLite::Exception& error) {
+            const int code = error.getErrorCode() & 0xff;
+            if (!is_lock_failure(error) && (damaged || code == SQLITE_CORRUPT))
+                throw StoreError(DAMAGED_FILE + shown, error.what());
+            throw StoreError(OPEN_FAILED + shown, error.what(), is_lock_failure(error));
+        }
+    };
+    std::set<std::string> present;
+    bool foreign = false;
+    read(false, [&] {
+        SQLite::Statement objects(db, "SELECT type, name FROM sqlite_master");
+        bool any = false;
+        while (objects.executeStep()) {
+            any = true;
+            if (objects.getColumn(0).getString() == "table")
+                present.insert(objects.getColumn(1).getString());
+        }
+        // Something, but none of ours: another program's file.
+        foreign = any && std::none_of(std::begin(TABLES), std::end(TABLES), [&](const auto& table) {
+                      return present.contains(table.name);
+                  });
+        for (const auto& table : TABLES)
+            foreign = foreign || (present.contains(table.name) && is_foreign(db, table));
+    });
+    if (foreign) throw StoreError(FOREIGN_FILE + shown, "unknown tables");
+    // A damaged page past the first shows nowhere else until a save writes into it.
+    read(true, [&] {
+        SQLite::Statement check(db, "PRAGMA quick_check");
+        std::string verdict;
+        while (check.executeStep()) verdict += check.getColumn(0).getString() + "\n";
+        if (verdict != "ok\n") throw StoreError(DAMAGED_FILE + shown, verdict);
+    });
+    if (sqlite3_db_readonly(db.getHandle(), "main") == 1)
+        throw StoreError(READ_ONLY_FILE + shown, "read-only file");
+    return present;
+}
+
 }  // namespace
 
 void add_column_if_missing(const std::filesystem::path& file, std::string_view table_name,
@@ -898,19 +976,13 @@ Session open_database(const std::filesystem::path& file, Session::Clock clock,
     std::error_code ignored;
     if (std::filesystem::exists(file, ignored) && !std::filesystem::is_regular_file(file, ignored))
         throw StoreError(open_failed, "not a regular file");
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    if (std::filesystem::is_directory(folder, ignored) && !folder_is_writable(folder))
+        throw StoreError(READ_ONLY_FOLDER + path_text(folder), "read-only folder");
     try {
         Session session(file, std::move(clock), lock_wait);
         auto& db = session.impl_->db;
-        // Reading first proves the file is a database, and ours, before anything is written.
-        std::set<std::string> present;
-        bool foreign = false;
-        checked(open_failed, [&] {
-            SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
-            while (tables.executeStep()) present.insert(tables.getColumn(0).getString());
-            for (const auto& table : TABLES)
-                foreign = foreign || (present.contains(table.name) && is_foreign(db, table));
-        });
-        if (foreign) throw StoreError(FOREIGN_FILE + path_text(file), "unknown table shape");
+        const std::set<std::string> present = check_file_at_open(db, file);
         checked(MIGRATION_FAILED + path_text(file), [&] {
             SQLite::Transaction transaction(db);
             for (const auto& table : TABLES) {

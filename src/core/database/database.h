@@ -178,12 +178,12 @@ public:
     struct RoundTotals {
         std::int64_t rounds = 0;
         std::int64_t rounds_named = 0;  // whose `name` is one of the given names
-        // 64-bit sums; a sum past that range stops at its end.
-        std::int64_t questions = 0;
-        std::int64_t scores = 0;
+        // Exact: stored values may be anything up to the 64-bit limits, on many rows.
+        __int128 questions = 0;
+        __int128 scores = 0;
     };
     RoundTotals round_totals(const std::set<std::string>& names);
-    std::int64_t gold_point_total();
+    __int128 gold_point_total();
     // The row of `query` with the highest `correct`, the lowest id on a tie.
     std::optional<Acheivment> select_highest_correct(const AcheivmentQuery& query);
     // Rows of `query` by (correct, scores, questions, id), greatest first, at most `limit`
@@ -232,10 +232,12 @@ void add_column_if_missing(const std::filesystem::path& file, std::string_view t
                            std::string_view column_name, std::string_view column_definition);
 
 // Opens the results file (creating it when missing), creates the missing tables and runs the
-// migrations. A file that cannot be opened, is no database, belongs to another program (one of
-// our tables has a column no version of ours had, or no id) or cannot be brought up to date
-// gives StoreError naming the file, and is never deleted, recreated or emptied. Tables other
-// than our three are left alone.
+// migrations. A file that cannot be opened, is no database, belongs to another program (it holds
+// tables but not our rounds table, or one of our tables has a column no version of ours had, or
+// no id), is damaged (SQLite's quick check), is read-only or lies in a read-only folder, or
+// cannot be brought up to date gives StoreError naming the file (the folder, for a read-only
+// one), and is never written, deleted, recreated or emptied. Tables other than ours are left
+// alone.
 Session open_database(const std::filesystem::path& file, Session::Clock clock = {},
                       std::chrono::milliseconds lock_wait = LOCK_WAIT);
 

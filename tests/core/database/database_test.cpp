@@ -2,6 +2,7 @@
 
 #include "core/database/leaderboard.h"
 
+#include "support/environment.h"
 #include "support/temp_dir.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -12,6 +13,11 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace zerbavo::database {
 namespace {
@@ -353,7 +359,8 @@ TEST_F(ResultsFile, FilesThatAreNoDatabaseAreReportedAndLeftAsTheyWere) {
 
 TEST_F(ResultsFile, AFileHeldByAnotherProgramIsReportedAsInUseAndLeftAsItWas) {
     SQLite::Database other(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    other.exec("CREATE TABLE goldpoints (id INTEGER NOT NULL, points INTEGER, PRIMARY KEY (id))");
+    other.exec(
+        "CREATE TABLE acheivements (id INTEGER NOT NULL, name VARCHAR NOT NULL, PRIMARY KEY (id))");
     const auto before = read_bytes(file);
     // Another program is writing: reading works, adding the missing tables cannot.
     other.exec("BEGIN IMMEDIATE");
@@ -368,7 +375,7 @@ TEST_F(ResultsFile, AFileHeldByAnotherProgramIsReportedAsInUseAndLeftAsItWas) {
     }
     other.exec("ROLLBACK");
     EXPECT_TRUE(read_bytes(file) == before) << "the file was changed";
-    EXPECT_EQ(columns_of(file, "acheivements").size(), 0u);
+    EXPECT_EQ(columns_of(file, "goldpoints").size(), 0u);
 }
 
 TEST_F(ResultsFile, AnotherProgramsTablesOfOurNamesAreRefusedAndLeftAsTheyWere) {
@@ -381,6 +388,10 @@ TEST_F(ResultsFile, AnotherProgramsTablesOfOurNamesAreRefusedAndLeftAsTheyWere) 
         {"no id", "CREATE TABLE goldpoints (points INTEGER)"},
         {"a column name in another case",
          "CREATE TABLE record_history (id INTEGER PRIMARY KEY, Challenge_Name TEXT)"},
+        {"none of our tables", "CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT)"},
+        {"only an index",
+         "CREATE TABLE t (x); CREATE INDEX i ON t (x); DROP TABLE t;"
+         "CREATE VIEW v AS SELECT 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -397,8 +408,151 @@ TEST_F(ResultsFile, AnotherProgramsTablesOfOurNamesAreRefusedAndLeftAsTheyWere) 
             EXPECT_NE(message.find(file.string()), std::string::npos) << message;
         }
         EXPECT_TRUE(read_bytes(file) == before) << "the file was changed";
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
     }
 }
+
+// A file of ours with `rounds` rows, closed.
+void make_results(const std::filesystem::path& file, int rounds) {
+    Session session = open_database(file);
+    for (int i = 0; i < rounds; ++i)
+        session.add(Acheivment{.name = "تحدي الأحرف",
+                               .student_name = "سارة " + std::to_string(i),
+                               .questions = i,
+                               .scores = 90,
+                               .correct = i,
+                               .level = 1});
+    session.commit();
+}
+
+TEST_F(ResultsFile, ADamagedFileIsRefusedAndNeverWritten) {
+    make_results(file, 2000);
+    const std::string sound = read_bytes(file);
+    ASSERT_GT(sound.size(), 8u * 4096);
+    // The first page, which SQLite reads at open, stays whole each time.
+    // A page that holds rows (the last but one): garbage in an empty page's free space harms
+    // nothing.
+    std::string garbled_page = sound;
+    const std::size_t full_page = (sound.size() / 4096 - 2) * 4096;
+    for (std::size_t i = full_page + 100; i < full_page + 1100; ++i) garbled_page[i] = '\x5a';
+    std::string cut_header = sound;
+    for (std::size_t i = 3 * 4096; i < 3 * 4096 + 12; ++i) cut_header[i] = '\xff';
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a page of garbage", garbled_page},
+        {"a page header overwritten", cut_header},
+        {"cut short", sound.substr(0, 6 * 4096)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(file, c.bytes);
+        try {
+            open_database(file);
+            ADD_FAILURE() << "opened";
+        } catch (const StoreError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("ملف النتائج تالف"), std::string::npos) << message;
+            EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+        }
+        EXPECT_TRUE(read_bytes(file) == c.bytes) << "the file was changed";
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+    }
+    write_bytes(file, sound);
+    EXPECT_EQ(open_database(file).select().size(), 2000u);
+}
+
+#ifndef _WIN32
+// What open_database says to a user who may not write (root may write anywhere): run in a child
+// process as nobody.
+std::string open_as_nobody(const std::filesystem::path& file) {
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        std::string said = "opened";
+        if (geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0)) {
+            try {
+                open_database(file);
+            } catch (const StoreError& error) {
+                said = error.what();
+            }
+        } else {
+            said = "could not become nobody";
+        }
+        if (write(out[1], said.data(), said.size()) < 0) _exit(1);
+        _exit(0);
+    }
+    close(out[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+    close(out[0]);
+    waitpid(child, nullptr, 0);
+    return said;
+}
+
+TEST_F(ResultsFile, AReadOnlyFileOrFolderIsSaidToBeSo) {
+    namespace fs = std::filesystem;
+    using fs::perms;
+    make_results(file, 3);
+    const std::string before = read_bytes(file);
+    fs::permissions(folder.path(), perms::all);
+    const struct {
+        const char* what;
+        perms file_perms;
+        perms folder_perms;
+        bool file_exists;
+        std::string said;
+    } cases[] = {
+        {"a read-only file", perms::owner_read | perms::group_read | perms::others_read, perms::all,
+         true, "ملف النتائج للقراءة فقط"},
+        {"a read-only folder", perms::all,
+         perms::owner_all | perms::others_read | perms::others_exec, true,
+         "مجلد ملف النتائج للقراءة فقط"},
+        {"no file yet in a read-only folder", perms::all,
+         perms::owner_all | perms::others_read | perms::others_exec, false,
+         "مجلد ملف النتائج للقراءة فقط"},
+        {"both writable", perms::all, perms::all, true, "opened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::permissions(folder.path(), perms::all);
+        write_bytes(file, before);
+        if (!c.file_exists) fs::remove(file);
+        if (c.file_exists) fs::permissions(file, c.file_perms);
+        fs::permissions(folder.path(), c.folder_perms);
+        const std::string said = open_as_nobody(file);
+        fs::permissions(folder.path(), perms::all);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (c.file_exists && c.said != "opened") {
+            EXPECT_TRUE(read_bytes(file) == before) << "the file was changed";
+        }
+        EXPECT_EQ(fs::exists(file), c.file_exists);
+    }
+}
+#else
+TEST_F(ResultsFile, AReadOnlyFileIsSaidToBeSo) {
+    if (test::under_wine())
+        GTEST_SKIP() << "Wine (run as root here) opens a read-only file for writing all the same";
+    // Windows keeps no write bit on folders: only a file can be marked read-only.
+    namespace fs = std::filesystem;
+    make_results(file, 3);
+    const std::string before = read_bytes(file);
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::remove);
+    try {
+        open_database(file);
+        ADD_FAILURE() << "opened";
+    } catch (const StoreError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("ملف النتائج للقراءة فقط"), std::string::npos) << message;
+    }
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(read_bytes(file) == before) << "the file was changed";
+}
+#endif
 
 TEST_F(ResultsFile, TablesOfOtherFeaturesAndOlderShapesOfOursAreAccepted) {
     SQLite::Database(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
@@ -413,6 +567,12 @@ TEST_F(ResultsFile, TablesOfOtherFeaturesAndOlderShapesOfOursAreAccepted) {
     EXPECT_EQ(scalar(file, "SELECT sql FROM sqlite_master WHERE name = 'lesson_progress'"),
               other_table);
     EXPECT_EQ(columns_of(file, "acheivements").size(), 6u);
+
+    // An empty file, as a failed first start may leave, becomes ours.
+    const auto empty = folder / "empty.db";
+    write_bytes(empty, "");
+    open_database(empty);
+    EXPECT_EQ(columns_of(empty, "goldpoints").size(), 2u);
 }
 
 TEST_F(ResultsFile, MissingIndexesAreMadeWhenTheFileCanTakeThemAndNeverStopTheStart) {
@@ -444,21 +604,24 @@ TEST_F(ResultsFile, MissingIndexesAreMadeWhenTheFileCanTakeThemAndNeverStopTheSt
     EXPECT_EQ(get_best_students(session).size(), 1u);
 }
 
-TEST_F(ResultsFile, TotalsCountWholeNumbersOnlyAndStopAtTheEndsOfTheRange) {
-    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+TEST_F(ResultsFile, TotalsCountWholeNumbersOnlyAndStayExactPast64Bits) {
+    constexpr __int128 most = std::numeric_limits<std::int64_t>::max();
+    constexpr __int128 least = std::numeric_limits<std::int64_t>::min();
     const struct {
         const char* what;
         const char* questions;  // SQL values of three rows
         const char* points;
-        std::int64_t questions_sum, points_sum;
+        __int128 questions_sum, points_sum;
     } cases[] = {
         {"whole numbers and nulls", "(3), (NULL), (4)", "(3), (NULL), (3)", 7, 6},
         {"texts and fractions count as 0", "(3), ('many'), (1.5)", "('x'), (2.5), (3)", 3, 3},
         {"past 64 bits", "(9223372036854775807), (9223372036854775807), (1)",
-         "(9223372036854775807), (1), (1)", most, most},
-        {"past 64 bits downwards", "(-9223372036854775807), (-9223372036854775807), (1.5)",
-         "(0), (0), (0)", std::numeric_limits<std::int64_t>::min(), 0},
+         "(9223372036854775807), (1), (1)", 2 * most + 1, most + 2},
+        {"past 64 bits downwards, a fraction beside them",
+         "(-9223372036854775808), (-9223372036854775808), (1.5)", "(0), (0), (0)", 2 * least, 0},
     };
+    // gtest cannot print 128 bits.
+    const auto shown = [](__int128 n) { return std::to_string(static_cast<double>(n)); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(file);
@@ -472,9 +635,10 @@ TEST_F(ResultsFile, TotalsCountWholeNumbersOnlyAndStopAtTheEndsOfTheRange) {
         const auto totals = session.round_totals({"تحدي الكلمات"});
         EXPECT_EQ(totals.rounds, 3);
         EXPECT_EQ(totals.rounds_named, 3);
-        EXPECT_EQ(totals.questions, c.questions_sum);
-        EXPECT_EQ(totals.scores, 0);
-        EXPECT_EQ(session.gold_point_total(), c.points_sum);
+        EXPECT_TRUE(totals.questions == c.questions_sum) << shown(totals.questions);
+        EXPECT_TRUE(totals.scores == 0) << shown(totals.scores);
+        const __int128 points = session.gold_point_total();
+        EXPECT_TRUE(points == c.points_sum) << shown(points);
     }
 }
 

@@ -762,11 +762,9 @@ std::optional<Acheivment> Session::select_highest_correct(const AcheivmentQuery&
 
 namespace {
 
-// What the rankings compare, all held by the index of current bests: winners are found in it
-// alone.
-constexpr const char* KEY_COLUMNS =
-    "id, name, student_name, correct, scores, questions, level, "
-    "language, is_achievement";
+// What the rankings compare: only these travel through their sorts, read from the index of
+// current bests alone, and only the winners' rows are read whole.
+constexpr const char* KEY_COLUMNS = "id, correct, scores, questions";
 
 }  // namespace
 
@@ -802,7 +800,7 @@ std::vector<Acheivment> Session::select_champions() {
     const std::string names = known_name(values);
     const std::string winners =
         "SELECT id FROM (SELECT id, row_number() OVER (PARTITION BY c, level, language ORDER BY " +
-        BEST_FIRST + ") AS n FROM (SELECT " + KEY_COLUMNS + ", " + challenge +
+        BEST_FIRST + ") AS n FROM (SELECT " + KEY_COLUMNS + ", level, language, " + challenge +
         " AS c FROM acheivements WHERE is_achievement <> 0 AND is_achievement = 1 AND level IN (" +
         number_list(LEVELS) + ") AND language IN (" + number_list(LANGUAGES) + ") AND " + names +
         ")) WHERE n = 1";
@@ -820,7 +818,7 @@ std::vector<Acheivment> Session::select_record_grid() {
     const std::string winners =
         "SELECT id FROM (SELECT id, row_number() OVER (PARTITION BY " + challenge +
         ", level, CASE WHEN language IN (" + languages + ") THEN language ELSE 0 END ORDER BY " +
-        whole("correct") + " DESC, id) AS n FROM (SELECT " + KEY_COLUMNS +
+        whole("correct") + " DESC, id) AS n FROM (SELECT id, correct, name, level, language" +
         " FROM acheivements WHERE is_achievement <> 0 AND typeof(is_achievement) = 'integer' AND "
         "level IN (" +
         number_list(LEVELS) + ") AND " + names + ")) WHERE n = 1";

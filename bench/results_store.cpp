@@ -1,180 +1,154 @@
-// The results store at the size of years of use: 100,000 rounds over every group and many
-// students, and 5,000 broken records. Times one save, each lookup the end of a round and the
-// champions list make, the statistics report and the champions list's rows with their texts.
+// The results store at sizes from a new copy to years of a school's use: times one save, each
+// look-up the end of a round and the champions list make, the statistics report and the
+// champions list's rows with their texts, and prints them side by side, one column per size.
+// Arguments: the numbers of rounds (default 1000 10000 100000 1000000); each file also holds a
+// history row for every 20 rounds and five judged answers a round.
 
 #include "core/database/leaderboard.h"
 #include "core/database/records.h"
 #include "core/database/vocabulary.h"
+#include "core/letter_practice.h"
 #include "core/stats.h"
+#include "support/results_file.h"
 #include "support/temp_dir.h"
 
-#include <benchmark/benchmark.h>
-
-#include <map>
-#include <random>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
-#include <tuple>
+#include <vector>
 
 namespace {
 
 using namespace zerbavo::database;
+using Clock = std::chrono::steady_clock;
 
-constexpr int ROUNDS = 100'000;
-constexpr int STUDENTS = 400;
-constexpr int HISTORY_ROWS = 5'000;
-
-struct Store {
-    zerbavo::test::TempDir folder;
-    Session session = open_database(folder / "zerbavo.db");
-
-    Store() {
-        // Built in one transaction for speed, keeping the one-best-per-student rule the saves keep.
-        std::mt19937 random(7);
-        const std::string names[] = {std::string(LETTERS_RECORD_NAME),
-                                     std::string(WORDS_CHALLENGE)};
-        std::map<std::tuple<int, int, int, int>, std::pair<std::int64_t, int>> bests;
-        for (int round = 0; round < ROUNDS; ++round) {
-            const int challenge = static_cast<int>(random() % 2);
-            const int level = static_cast<int>(random() % 3) + 1;
-            const int language = static_cast<int>(random() % 2);
-            const int student = static_cast<int>(random() % STUDENTS);
-            const int correct = static_cast<int>(random() % 60);
-            auto& best = bests[{challenge, level, language, student}];
-            const bool achievement = correct > 0 && (best.first == 0 || correct > best.second);
-            auto row =
-                session.add(Acheivment{.name = names[challenge],
-                                       .student_name = "طالب " + std::to_string(student),
-                                       .questions = correct + static_cast<int>(random() % 10),
-                                       .scores = static_cast<int>(random() % 101),
-                                       .avrage = 1.0 + static_cast<double>(random() % 100) / 100.0,
-                                       .correct = correct,
-                                       .level = level,
-                                       .language = language,
-                                       .is_achievement = achievement});
-            if (achievement) {
-                if (best.first != 0) {
-                    auto old = *session.find_acheivment(best.first);
-                    old.is_achievement = false;
-                    session.update(old);
-                }
-                best = {row.id, correct};
-            }
-        }
-        for (int row = 0; row < HISTORY_ROWS; ++row) {
-            const int level = static_cast<int>(random() % 3) + 1;
-            session.add(RecordHistory{
-                .challenge_name = std::string(row % 2 == 0 ? LETTERS_CHALLENGE : WORDS_CHALLENGE),
-                .level = level,
-                .language = static_cast<int>(random() % 2),
-                .previous_holder = "طالب " + std::to_string(random() % STUDENTS),
-                .previous_record = row / 100,
-                .new_holder = "طالب " + std::to_string(random() % STUDENTS),
-                .new_record = row / 100 + 1,
-                .broken_at = local_timestamp(std::chrono::system_clock::from_time_t(
-                    1'700'000'000 + static_cast<std::time_t>(random() % 100'000'000)))});
-        }
-        session.commit();
-    }
+struct Operation {
+    const char* what;
+    // Runs once; `run` counts the calls, so that saves go to other students each time.
+    std::function<void(Session&, int run)> run;
 };
 
-Store& store() {
-    static Store instance;
-    return instance;
+constexpr int STUDENTS = 400;
+
+std::string student(int run) { return "طالب " + std::to_string(run % STUDENTS); }
+
+std::vector<LetterAnswer> round_answers() {
+    std::vector<LetterAnswer> answers;
+    for (const char* letter : {"ب", "ت", "ث", "ج", "ح"})
+        answers.push_back({.source = "round", .asked = letter, .typed = letter, .correct = true});
+    return answers;
 }
 
-void BM_save_challenge_result(benchmark::State& state) {
-    auto& session = store().session;
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string student = "طالب " + std::to_string(round++ % STUDENTS);
-        const auto previous = get_best_record_entry(session, LETTERS_RECORD_NAME, 2, 0);
-        state.ResumeTiming();
-        save_challenge_result(session, LETTERS_RECORD_NAME, 2, 0, student, 40, 90, 1.25, 30,
-                              previous, false);
-    }
-}
-
-// The end of a round that breaks a record: gold point, round, history row and retirement.
-void BM_save_round_breaking_a_record(benchmark::State& state) {
-    auto& session = store().session;
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string student = "طالب " + std::to_string(round++ % STUDENTS);
-        const auto previous = get_best_record_entry(session, LETTERS_RECORD_NAME, 3, 0);
-        const int correct = static_cast<int>(previous->correct.value_or(0)) + 1;
-        state.ResumeTiming();
-        save_challenge_result(session, LETTERS_RECORD_NAME, 3, 0, student, correct + 5, 90, 1.25,
-                              correct, previous, true, GOLD_POINT_AWARD);
-    }
-}
-
-void BM_get_best_record_entry(benchmark::State& state) {
-    auto& session = store().session;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(get_best_record_entry(session, LETTERS_RECORD_NAME, 2, 1));
-}
-
-void BM_get_best_students(benchmark::State& state) {
-    auto& session = store().session;
-    for (auto _ : state) benchmark::DoNotOptimize(get_best_students(session));
-}
-
-void BM_get_keyboard_champions(benchmark::State& state) {
-    auto& session = store().session;
-    for (auto _ : state) benchmark::DoNotOptimize(get_keyboard_champions(session));
-}
-
-void BM_get_filtered_competitors(benchmark::State& state) {
-    auto& session = store().session;
-    for (auto _ : state) benchmark::DoNotOptimize(get_filtered_competitors(session));
-}
-
-void BM_get_filtered_competitors_by_challenge(benchmark::State& state) {
-    auto& session = store().session;
-    const std::string letters(LETTERS_CHALLENGE);
-    for (auto _ : state) benchmark::DoNotOptimize(get_filtered_competitors(session, letters, 1, 0));
-}
-
-// Goal: under 300 ms.
-void BM_build_stats_summary(benchmark::State& state) {
-    auto& session = store().session;
-    for (auto _ : state) benchmark::DoNotOptimize(zerbavo::stats::build_stats_summary(session));
-}
-
-// What filling the champions list costs before the toolkit: the rows of a view and the texts of
-// their columns. Goal: under 150 ms for each view.
-void BM_champion_list(benchmark::State& state) {
+const std::vector<Operation>& operations() {
     using namespace zerbavo::stats;
-    auto& session = store().session;
-    const int view = static_cast<int>(state.range(0));
-    ChampionFilters filters;
-    if (state.range(1) != 0) filters.level = 2;
-    for (auto _ : state) {
-        const auto list = champion_rows(session, view, filters);
-        int position = 0;
-        for (const auto& row : list.rows)
-            benchmark::DoNotOptimize(champion_columns(row, ++position));
-    }
+    static const std::vector<Operation> all{
+        {"save a round (5 answers)",
+         [](Session& s, int run) {
+             const auto previous = get_best_record_entry(s, LETTERS_RECORD_NAME, 2, 0);
+             const auto answers = round_answers();
+             save_challenge_result(s, LETTERS_RECORD_NAME, 2, 0, student(run), 40, 90, 1.25, 30,
+                                   previous, false, 0, answers);
+         }},
+        {"save a round breaking a record",
+         [](Session& s, int run) {
+             const auto previous = get_best_record_entry(s, LETTERS_RECORD_NAME, 3, 0);
+             const int correct = static_cast<int>(previous ? previous->correct.value_or(0) : 0) + 1;
+             const auto answers = round_answers();
+             save_challenge_result(s, LETTERS_RECORD_NAME, 3, 0, student(run), correct + 5, 90,
+                                   1.25, correct, previous, true, GOLD_POINT_AWARD, answers);
+         }},
+        {"get_best_record_entry",
+         [](Session& s, int) { get_best_record_entry(s, LETTERS_RECORD_NAME, 2, 1); }},
+        {"get_student_best_record_entry",
+         [](Session& s, int run) {
+             get_student_best_record_entry(s, LETTERS_RECORD_NAME, 2, 1, student(run));
+         }},
+        {"get_best_students", [](Session& s, int) { get_best_students(s); }},
+        {"get_keyboard_champions", [](Session& s, int) { get_keyboard_champions(s); }},
+        {"get_filtered_competitors", [](Session& s, int) { get_filtered_competitors(s); }},
+        {"get_filtered_competitors (letters 1 0)",
+         [](Session& s, int) {
+             get_filtered_competitors(s, std::string(LETTERS_CHALLENGE), 1, 0);
+         }},
+        {"hard letters (20 newest rounds)",
+         [](Session& s, int) {
+             zerbavo::letter_practice::hard_letters_report(
+                 s.select_letter_answers(zerbavo::letter_practice::RECENT_ROUNDS));
+         }},
+        {"build_stats_summary", [](Session& s, int) { build_stats_summary(s); }},
+        // The champions list before the toolkit: rows of a view and the texts of their columns.
+        {"champion list: best students",
+         [](Session& s, int) {
+             int position = 0;
+             for (const auto& row : champion_rows(s, CHAMPION_VIEW_STUDENTS, {}).rows)
+                 champion_columns(row, ++position);
+         }},
+        {"champion list: records",
+         [](Session& s, int) {
+             int position = 0;
+             for (const auto& row : champion_rows(s, CHAMPION_VIEW_RECORDS, {}).rows)
+                 champion_columns(row, ++position);
+         }},
+        {"champion list: competitors of level 2",
+         [](Session& s, int) {
+             int position = 0;
+             for (const auto& row : champion_rows(s, CHAMPION_VIEW_RECORDS, {.level = 2}).rows)
+                 champion_columns(row, ++position);
+         }},
+    };
+    return all;
 }
 
-BENCHMARK(BM_save_challenge_result)->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_save_round_breaking_a_record)->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_get_best_record_entry)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_get_best_students)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_get_keyboard_champions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_get_filtered_competitors)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_get_filtered_competitors_by_challenge)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_build_stats_summary)->Unit(benchmark::kMillisecond);
-// (view, level filter): best students; champions; the strongest competitors of one level, the
-// longest list the dialog shows.
-BENCHMARK(BM_champion_list)
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond);
+// The median of repeated runs: at least 5, until 300 ms have gone by, at most 200.
+double median_ms(const Operation& operation, Session& session) {
+    std::vector<double> times;
+    const auto started = Clock::now();
+    for (int run = 0; run < 200; ++run) {
+        const auto before = Clock::now();
+        operation.run(session, run);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+        if (run >= 4 && Clock::now() - started > std::chrono::milliseconds(300)) break;
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+std::string size_label(long rounds) {
+    if (rounds >= 1'000'000 && rounds % 1'000'000 == 0)
+        return std::to_string(rounds / 1'000'000) + "M";
+    if (rounds >= 1'000 && rounds % 1'000 == 0) return std::to_string(rounds / 1'000) + "k";
+    return std::to_string(rounds);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<long> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::max(0L, std::atol(argv[i])));
+    if (sizes.empty()) sizes = {1'000, 10'000, 100'000, 1'000'000};
+
+    const auto& all = operations();
+    std::vector<std::vector<double>> figures(all.size());
+    for (long rounds : sizes) {
+        zerbavo::test::TempDir folder;
+        const auto file = folder / "zerbavo.db";
+        std::fprintf(stderr, "filling %s rounds...\n", size_label(rounds).c_str());
+        zerbavo::test::fill_results_file(file, zerbavo::test::results_size(rounds));
+        Session session = open_database(file);
+        for (std::size_t i = 0; i < all.size(); ++i)
+            figures[i].push_back(median_ms(all[i], session));
+    }
+
+    std::printf("%-40s", "median ms, rounds:");
+    for (long rounds : sizes) std::printf("%10s", size_label(rounds).c_str());
+    std::printf("\n");
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        std::printf("%-40s", all[i].what);
+        for (double ms : figures[i]) std::printf("%10.3f", ms);
+        std::printf("\n");
+    }
+    return 0;
+}

@@ -61,13 +61,7 @@ void AnswerLog::record(std::string_view asked, std::string_view typed, bool corr
 
 void AnswerLog::save(database::Session& session) {
     if (answers_.empty()) return;
-    database::run_unit_of_work(session, SAVE_FAILED, [&] {
-        const std::int64_t round = session.next_answer_round();
-        for (auto answer : answers_) {
-            answer.round_number = round;
-            session.add(std::move(answer));
-        }
-    });
+    database::run_unit_of_work(session, SAVE_FAILED, [&] { session.add_answer_round(answers_); });
     answers_.clear();
 }
 

@@ -56,7 +56,8 @@ std::optional<std::string> store_round(database::Session& session, const RoundRe
             result.questions, round_summary::accuracy(result.correct, result.questions),
             round_summary::as_double(avrage), result.correct, result.record.previous_record,
             result.record.is_new_record(),
-            result.record.earns_gold_point() ? database::GOLD_POINT_AWARD : 0);
+            result.record.earns_gold_point() ? database::GOLD_POINT_AWARD : 0,
+            result.letter_answers);
     } catch (const database::StoreError& error) {
         return error.what();
     }
@@ -141,6 +142,7 @@ RoundResult Round::result() const {
         .correct = correct(),
         .attempt_history = attempt_history(),
         .record = record_.value_or(RecordDecision{}),
+        .letter_answers = letter_answers_.answers(),
     };
 }
 

@@ -78,10 +78,13 @@ struct RoundResult {
     int correct = 0;    // items right at the first attempt
     std::vector<int> attempt_history;
     RecordDecision record;
+    // A letters round's judged answers, stored with it.
+    std::vector<database::LetterAnswer> letter_answers{};
 };
 
 // Stores a finished round as one transaction: its gold point when it broke an existing record,
-// the round with its personal best and its history row; all of it or nothing. On failure gives
+// the round with its personal best, its history row and its letter answers; all of it or
+// nothing. On failure gives
 // the Arabic sentence for the error box: nothing has been stored, the session stays usable, and
 // the same result may be stored again (the user's "إعادة المحاولة").
 std::optional<std::string> store_round(database::Session& session, const RoundResult& result);
@@ -150,8 +153,8 @@ public:
 
     RoundResult result() const;
 
-    // Every judged answer of a letters round, kept for the hard letters view; the page stores
-    // them when the round ends or is left.
+    // Every judged answer of a letters round, kept for the hard letters view: stored with the
+    // round's result, or by the page when the round is left.
     letter_practice::AnswerLog& letter_answers() { return letter_answers_; }
 
 private:

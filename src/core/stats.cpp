@@ -88,19 +88,6 @@ std::string holder_name(const std::optional<std::string>& student_name) {
                                                   : std::string(UNDOCUMENTED_HOLDER);
 }
 
-RecordGrid best_records(const std::vector<Acheivment>& rows) {
-    RecordGrid grid;
-    for (const auto& row : rows) {
-        const auto challenge = challenge_index(row.name);
-        const std::int64_t level = row.level.value_or(0);
-        if (!challenge || !known_level(level) || row.is_achievement != true) continue;
-        auto& cell = grid.at(*challenge, static_cast<int>(level),
-                             normalized_language(row.language.value_or(0)));
-        if (!cell || row.correct.value_or(0) > cell->correct.value_or(0)) cell = row;
-    }
-    return grid;
-}
-
 std::string format_best_records(const RecordGrid& best_records) {
     return outline(
         [&](std::vector<std::string>& lines, std::size_t challenge, int level, int language) {
@@ -153,19 +140,16 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
 }
 
 std::string build_stats_summary(Session& session) {
-    const auto rows = session.select();
-    Total points;
-    for (const auto& award : session.select_goldpoints()) points.add(award.points.value_or(0));
-
-    const auto words = challenge_name_aliases(WORDS_CHALLENGE);
-    std::int64_t total_words = 0;
-    Total questions, scores;
-    for (const auto& row : rows) {
-        if (words.contains(row.name)) ++total_words;
-        questions.add(row.questions.value_or(0));
-        scores.add(row.scores.value_or(0));
+    // Sums and the grid's winners come from SQLite: years of rounds never enter memory.
+    const Total points(session.gold_point_total());
+    const auto totals = session.round_totals(challenge_name_aliases(WORDS_CHALLENGE));
+    const std::int64_t total = totals.rounds, total_words = totals.rounds_named;
+    const Total questions(totals.questions), scores(totals.scores);
+    RecordGrid grid;
+    for (auto& row : session.select_record_grid()) {
+        grid.at(*challenge_index(row.name), static_cast<int>(*row.level),
+                normalized_language(row.language.value_or(0))) = std::move(row);
     }
-    const auto total = static_cast<std::int64_t>(rows.size());
     const std::string date = local_timestamp(session.now()).substr(0, 10);
 
     const std::vector<std::string> lines{
@@ -181,7 +165,7 @@ std::string build_stats_summary(Session& session) {
         "نقاطك الذهبية: " + std::to_string(points.capped()),
         "",
         "الأرقام القياسية:",
-        format_best_records(best_records(rows)),
+        format_best_records(grid),
         "",
         "السجل الكامل لكسر الأرقام القياسية:",
         format_record_history(session),

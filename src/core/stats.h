@@ -46,10 +46,6 @@ private:
     std::array<std::optional<Acheivment>, CELLS> cells_{};
 };
 
-// The first row, in id order, with the highest `correct` of each cell; only achievement rows of
-// a known challenge and level 1 to 3 take a cell, other languages counting as Arabic.
-RecordGrid best_records(const std::vector<Acheivment>& rows);
-
 // Twenty lines: each challenge, its levels, and under each level a line per language.
 std::string format_best_records(const RecordGrid& best_records);
 
@@ -61,6 +57,8 @@ std::string format_record_history(Session& session);
 // never wrapped.
 class Total {
 public:
+    Total() = default;
+    explicit Total(__int128 sum) : sum_(sum) {}
     void add(std::int64_t value) { sum_ += value; }
     std::int64_t capped() const;
     // The sum over `count` rows cut to its integer part; 0 without rows.

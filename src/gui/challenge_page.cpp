@@ -390,19 +390,11 @@ void BaseChallengePage::finish_challenge() {
     if (record.error) host().services().presenters.show_error(GetParent(), to_wx(*record.error));
     // A failed save has stored nothing: the round is kept here until it is stored or the user
     // gives it up, so a file held for a moment by another program loses nothing.
-    bool stored = true;
     while (const auto error = round::store_round(session, result)) {
-        if (!host().services().presenters.ask_to_retry(GetParent(), to_wx(*error))) {
-            stored = false;
-            break;
-        }
+        if (!host().services().presenters.ask_to_retry(GetParent(), to_wx(*error))) break;
     }
-    // The letters answered go with the round: stored after it, or given up with it, so that a
-    // held file is not waited for once more.
-    if (!stored)
-        round.letter_answers().discard();
-    else if (auto error = keep_letter_answers())
-        host().services().presenters.show_error(GetParent(), to_wx(*error));
+    // The letters answered went with the round: stored in its transaction, or given up with it.
+    round.letter_answers().discard();
 
     bool replay = false;
     {

@@ -144,11 +144,13 @@ TEST_F(LetterAnswers, AnOlderFileGainsTheTableAndKeepsItsOwnTablesAsTheyWere) {
         SQLite::Database db(old_file, SQLite::OPEN_READWRITE);
         db.exec("DROP TABLE letter_answers");
     }
-    const auto before = schema(old_file);
+    auto before = schema(old_file);
     { database::Session s = database::open_database(old_file); }
     auto after = schema(old_file);
     ASSERT_TRUE(after.contains("letter_answers"));
     after.erase("letter_answers");
+    after.erase("letter_answers_round");  // went with its table
+    before.erase("letter_answers_round");
     EXPECT_EQ(after, before);
 }
 

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -311,6 +312,12 @@ TEST_F(RoundTest, AFullRoundIsStoredAsItsResultSays) {
     EXPECT_EQ(history.getColumn(4).getInt(), 2);
     EXPECT_FALSE(history.executeStep());
     EXPECT_EQ(db.execAndGet("SELECT sum(points) FROM goldpoints").getInt(), 3);
+    // Every judged letter went in with the round, as one round of answers.
+    const auto answers = session.select_letter_answers();
+    ASSERT_EQ(answers.size(), 4u);
+    for (const auto& answer : answers) EXPECT_EQ(answer.round_number, answers.front().round_number);
+    EXPECT_EQ(
+        std::count_if(answers.begin(), answers.end(), [](const auto& a) { return a.correct; }), 3);
 
     // Decided once: the round now stored is not read back as the record it broke.
     EXPECT_EQ(round.decide_record(session).status, RecordStatus::broken);

@@ -437,11 +437,11 @@ TEST_F(ChallengeRound, AFailedSaveIsOfferedAgainAndTheRoundKeptUntilStoredOrGive
         bool full_disk;  // otherwise another program holds the file for writing
         bool try_again;  // the answer to the box; trying again lets the other program go first
         std::string message;
-        int rounds, history, gold;  // what the file holds afterwards
+        int rounds, history, gold, answers;  // what the file holds afterwards
     } cases[] = {
-        {"a full disk, given up", true, false, save_failed, 1, 0, 0},
-        {"a held file, given up", false, false, in_use, 1, 0, 0},
-        {"a held file, tried again once it is let go", false, true, in_use, 2, 1, 1},
+        {"a full disk, given up", true, false, save_failed, 1, 0, 0, 0},
+        {"a held file, given up", false, false, in_use, 1, 0, 0, 0},
+        {"a held file, tried again once it is let go", false, true, in_use, 2, 1, 1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -449,7 +449,7 @@ TEST_F(ChallengeRound, AFailedSaveIsOfferedAgainAndTheRoundKeptUntilStoredOrGive
         arena.services->session = database::open_database(arena.database);
         database::Session& seed = arena.services->session;
         for (auto table : {database::Table::acheivements, database::Table::goldpoints,
-                           database::Table::record_history})
+                           database::Table::record_history, database::Table::letter_answers})
             seed.delete_all(table);
         seed.add(database::Acheivment{.name = "تحدي الأحرف",
                                       .student_name = "Omar",
@@ -503,6 +503,7 @@ TEST_F(ChallengeRound, AFailedSaveIsOfferedAgainAndTheRoundKeptUntilStoredOrGive
         EXPECT_EQ(count("acheivements"), c.rounds);
         EXPECT_EQ(count("record_history"), c.history);
         EXPECT_EQ(count("goldpoints"), c.gold);
+        EXPECT_EQ(count("letter_answers"), c.answers) << "the letters go with their round";
         EXPECT_FALSE(arena.services->session.in_transaction());
         EXPECT_EQ(arena.shown_round(), nullptr);
         menu->back();

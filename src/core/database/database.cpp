@@ -1,5 +1,7 @@
 #include "core/database/database.h"
 
+#include "core/database/leaderboard.h"
+#include "core/database/vocabulary.h"
 #include "core/paths.h"
 
 #include "platform/files.h"
@@ -144,6 +146,17 @@ constexpr Migration MIGRATIONS[] = {
     {"letter_answers", "attempt", "INTEGER"},
 };
 
+// Ours, for speed only, over plain columns: created when missing; an older program neither
+// needs nor minds them. Current bests are few among years of rounds, so their index holds only
+// them (every row read as an achievement is in it), with every column: the rankings and the
+// lists never read the table, whose rows lie scattered over years of pages.
+constexpr const char* INDEXES[] = {
+    "CREATE INDEX IF NOT EXISTS acheivements_current ON acheivements (level, language, name, "
+    "student_name, correct, scores, questions, is_achievement, avrage) WHERE is_achievement <> 0",
+    "CREATE INDEX IF NOT EXISTS letter_answers_round ON letter_answers (round_number)",
+    "CREATE INDEX IF NOT EXISTS record_history_broken_at ON record_history (broken_at)",
+};
+
 constexpr const char* ACHEIVMENT_COLUMNS =
     "id, name, student_name, questions, scores, avrage, correct, level, language, is_achievement";
 constexpr const char* RECORD_HISTORY_COLUMNS =
@@ -185,6 +198,8 @@ public:
     void equal(const char* column, const std::optional<V>& value) {
         if (value) add(std::string(column) + " = ?", Value(to_value(*value)));
     }
+    // A fixed test, written out rather than bound, where the planner must see it to use an index.
+    void literal(const char* clause) { clauses_.emplace_back(clause); }
     void not_equal(const char* column, const std::optional<std::int64_t>& value) {
         if (value) add(std::string(column) + " != ?", Value(*value));
     }
@@ -239,6 +254,63 @@ std::optional<bool> optional_bool(const SQLite::Column& column) {
     const auto value = optional_int(column);
     if (!value) return std::nullopt;
     return *value != 0;
+}
+
+// A number column as the rows read it: anything but a whole number counts as 0.
+std::string whole(const char* column) {
+    return std::string("(CASE WHEN typeof(") + column + ") = 'integer' THEN " + column +
+           " ELSE 0 END)";
+}
+
+// best_record_sort_key, greatest first.
+const std::string BEST_FIRST = whole("correct") + " DESC, " + whole("scores") + " DESC, " +
+                               whole("questions") + " DESC, id DESC";
+
+std::string placeholders(std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += i == 0 ? "?" : ", ?";
+    return text;
+}
+
+template <typename Numbers>
+std::string number_list(const Numbers& numbers) {
+    std::string text;
+    for (auto n : numbers) text += (text.empty() ? "" : ", ") + std::to_string(n);
+    return text;
+}
+
+// "name IN (...)" over every name of every alias set, its values appended to `values`.
+std::string known_name(std::vector<Value>& values) {
+    std::size_t n = 0;
+    for (const auto& challenge : CHALLENGE_NAME_ALIASES) {
+        for (auto alias : challenge.aliases) values.emplace_back(std::string(alias));
+        n += challenge.aliases.size();
+    }
+    return "name IN (" + placeholders(n) + ")";
+}
+
+// "CASE WHEN name IN (aliases) THEN <what the set gives> ... END", in table order.
+template <typename Give>
+std::string by_challenge(std::vector<Value>& values, Give give) {
+    std::string text = "CASE";
+    for (std::size_t i = 0; i < CHALLENGE_NAME_ALIASES.size(); ++i) {
+        const auto& challenge = CHALLENGE_NAME_ALIASES[i];
+        for (auto alias : challenge.aliases) values.emplace_back(std::string(alias));
+        text += " WHEN name IN (" + placeholders(challenge.aliases.size()) + ") THEN ?";
+        values.push_back(give(i, challenge));
+    }
+    return text + " END";
+}
+
+// Names made comparable the way the champions list compares them, for SQL to group by.
+template <std::string (*Transform)(std::string_view)>
+void name_function(sqlite3_context* context, int, sqlite3_value** arguments) {
+    const auto* text = sqlite3_value_text(arguments[0]);
+    const std::string result = text == nullptr
+                                   ? std::string()
+                                   : Transform(std::string_view(reinterpret_cast<const char*>(text),
+                                                                sqlite3_value_bytes(arguments[0])));
+    sqlite3_result_text(context, result.data(), static_cast<int>(result.size()), SQLITE_TRANSIENT);
 }
 
 Acheivment read_acheivment(SQLite::Statement& row) {
@@ -333,9 +405,15 @@ struct Session::Impl {
           db(f, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, wait_ms(wait)),
           clock(std::move(c)),
           lock_wait(wait) {
-        // Room for the whole table of years of rounds, so repeated scans stay in memory. A
+        // Room for the indexes and the history; the one scan left, the report's sums, reads
+        // the table once from the system's cache, which keeping it here would only double. A
         // setting of this connection only; nothing is written to the file.
-        db.exec("PRAGMA cache_size = -16384");
+        db.exec("PRAGMA cache_size = -4096");
+        constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+        sqlite3_create_function_v2(db.getHandle(), "zerbavo_student_key", 1, flags, nullptr,
+                                   &name_function<student_key>, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db.getHandle(), "zerbavo_trimmed_name", 1, flags, nullptr,
+                                   &name_function<trimmed_name>, nullptr, nullptr, nullptr);
     }
 
     bool in_transaction() { return sqlite3_get_autocommit(db.getHandle()) == 0; }
@@ -433,6 +511,15 @@ LetterAnswer Session::add(LetterAnswer row) {
     return row;
 }
 
+void Session::add_answer_round(std::span<const LetterAnswer> answers) {
+    if (answers.empty()) return;
+    const std::int64_t round = next_answer_round();
+    for (auto answer : answers) {
+        answer.round_number = round;
+        add(std::move(answer));
+    }
+}
+
 void Session::update(const Acheivment& row) {
     auto values = acheivment_values(row);
     values.emplace_back(row.id);
@@ -484,15 +571,30 @@ void Session::delete_all(Table table) {
     }
 }
 
-std::vector<Acheivment> Session::select(const AcheivmentQuery& query) {
-    // Without indexes every select scans the table; the cheapest, most selective test goes first.
+namespace {
+
+Conditions acheivment_conditions(const AcheivmentQuery& query) {
     Conditions where;
-    where.equal("is_achievement", query.is_achievement);
+    if (query.is_achievement == true) {
+        // Both tests of the same fact: the first is the index's own condition, which the planner
+        // must find written out to use it.
+        where.literal("is_achievement <> 0");
+        where.literal("is_achievement = 1");
+    } else {
+        where.equal("is_achievement", query.is_achievement);
+    }
     where.equal("level", query.level);
     where.equal("language", query.language);
     where.not_equal("id", query.id_other_than);
     where.equal("student_name", query.student_name);
     where.one_of("name", query.names);
+    return where;
+}
+
+}  // namespace
+
+std::vector<Acheivment> Session::select(const AcheivmentQuery& query) {
+    const Conditions where = acheivment_conditions(query);
     return impl_->query<Acheivment>(std::string("SELECT ") + ACHEIVMENT_COLUMNS +
                                         " FROM acheivements" + where.sql() + " ORDER BY id",
                                     where.values(), read_acheivment);
@@ -559,6 +661,173 @@ std::optional<Acheivment> Session::find_acheivment(std::int64_t id) {
         read_acheivment);
     if (rows.empty()) return std::nullopt;
     return std::move(rows.front());
+}
+
+namespace {
+
+using Sums = std::vector<__int128>;
+
+// Sums of whole numbers as the rows read them, exact, in three tries: SQLite's plain sum()
+// reads the column as it is and stays fast; only when it met a value that is no whole number
+// (its result is then a real) are such values left out one by one; past 64 bits, where sum()
+// refuses, each value is summed in two halves that cannot overflow on fewer than 2^31 rows.
+// `run` gets the list of sum expressions and gives their results, and whether every one is a
+// whole number.
+template <typename Run>
+Sums whole_sums(Run run, const std::vector<std::string>& columns) {
+    auto sums = [&](bool plain) {
+        std::string list;
+        for (const auto& column : columns)
+            list += ", coalesce(sum(" + (plain ? column : whole(column.c_str())) + "), 0)";
+        return run(list);
+    };
+    try {
+        auto fast = sums(true);
+        if (fast.second) return fast.first;
+        auto exact = sums(false);
+        if (exact.second) return exact.first;
+    } catch (const StoreError&) {
+        // A failed read leaves any open transaction as it was.
+    }
+    std::string list;
+    for (const auto& column : columns) {
+        const std::string value = whole(column.c_str());
+        list += ", coalesce(sum(" + value + " >> 32), 0), coalesce(sum(" + value +
+                " & 4294967295), 0)";
+    }
+    const Sums halves = run(list).first;
+    Sums result;
+    for (std::size_t i = 0; i + 1 < halves.size(); i += 2)
+        result.push_back(halves[i] * (__int128{1} << 32) + halves[i + 1]);
+    return result;
+}
+
+// The sums of a row from `first` on, and whether each is a whole number.
+std::pair<Sums, bool> sums_of(SQLite::Statement& row, int first) {
+    Sums found;
+    bool whole_numbers = true;
+    for (int i = first; i < row.getColumnCount(); ++i) {
+        const auto column = row.getColumn(i);
+        whole_numbers = whole_numbers && column.isInteger();
+        found.push_back(column.isInteger() ? column.getInt64() : 0);
+    }
+    return {found, whole_numbers};
+}
+
+}  // namespace
+
+Session::RoundTotals Session::round_totals(const std::set<std::string>& names) {
+    std::vector<Value> values;
+    for (const auto& name : names) values.emplace_back(name);
+    const std::string named =
+        names.empty() ? std::string("0") : "name IN (" + placeholders(names.size()) + ")";
+    std::int64_t rounds = 0, rounds_named = 0;
+    const auto sums = whole_sums(
+        [&](const std::string& list) {
+            return impl_
+                ->query<std::pair<Sums, bool>>(
+                    "SELECT count(*), coalesce(sum(" + named + "), 0)" + list +
+                        " FROM acheivements",
+                    values,
+                    [&](SQLite::Statement& row) {
+                        rounds = row.getColumn(0).getInt64();
+                        rounds_named = row.getColumn(1).getInt64();
+                        return sums_of(row, 2);
+                    })
+                .front();
+        },
+        {"questions", "scores"});
+    return {rounds, rounds_named, sums[0], sums[1]};
+}
+
+__int128 Session::gold_point_total() {
+    return whole_sums(
+        [&](const std::string& list) {
+            return impl_
+                ->query<std::pair<Sums, bool>>("SELECT 0" + list + " FROM goldpoints", {},
+                                               [](SQLite::Statement& row) {
+                                                   return sums_of(row, 1);
+                                               })
+                .front();
+        },
+        {"points"})[0];
+}
+
+std::optional<Acheivment> Session::select_highest_correct(const AcheivmentQuery& query) {
+    const Conditions where = acheivment_conditions(query);
+    auto rows = impl_->query<Acheivment>(std::string("SELECT ") + ACHEIVMENT_COLUMNS +
+                                             " FROM acheivements" + where.sql() + " ORDER BY " +
+                                             whole("correct") + " DESC, id LIMIT 1",
+                                         where.values(), read_acheivment);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
+
+namespace {
+
+// What the rankings compare: only these travel through their sorts, read from the index of
+// current bests alone, and only the winners' rows are read whole.
+constexpr const char* KEY_COLUMNS = "id, correct, scores, questions";
+
+}  // namespace
+
+std::vector<Acheivment> Session::select_best_first(const AcheivmentQuery& query, BestPer per,
+                                                   std::optional<std::int64_t> limit) {
+    const Conditions where = acheivment_conditions(query);
+    std::vector<Value> values = where.values();
+    values.emplace_back(limit.value_or(-1));
+    const std::string columns = ACHEIVMENT_COLUMNS;
+    if (per == BestPer::row) {
+        // Every row it finds is shown.
+        return impl_->query<Acheivment>("SELECT " + columns + " FROM acheivements" + where.sql() +
+                                            " ORDER BY " + BEST_FIRST + " LIMIT ?",
+                                        values, read_acheivment);
+    }
+    const bool folded = per == BestPer::student_key;
+    const std::string key =
+        folded ? "zerbavo_student_key(student_name)" : "zerbavo_trimmed_name(student_name)";
+    const std::string kept = folded ? "n = 1 AND k <> ''" : "(n = 1 OR k = '')";
+    const std::string winners =
+        "SELECT id FROM (SELECT *, row_number() OVER (PARTITION BY k ORDER BY " + BEST_FIRST +
+        ") AS n FROM (SELECT " + KEY_COLUMNS + ", " + key + " AS k FROM acheivements" +
+        where.sql() + ")) WHERE " + kept + " ORDER BY " + BEST_FIRST + " LIMIT ?";
+    return impl_->query<Acheivment>("SELECT " + columns + " FROM acheivements WHERE id IN (" +
+                                        winners + ") ORDER BY " + BEST_FIRST,
+                                    values, read_acheivment);
+}
+
+std::vector<Acheivment> Session::select_champions() {
+    std::vector<Value> values;
+    const std::string challenge = by_challenge(
+        values, [](std::size_t, const auto& c) { return Value(std::string(c.canonical)); });
+    const std::string names = known_name(values);
+    const std::string winners =
+        "SELECT id FROM (SELECT id, row_number() OVER (PARTITION BY c, level, language ORDER BY " +
+        BEST_FIRST + ") AS n FROM (SELECT " + KEY_COLUMNS + ", level, language, " + challenge +
+        " AS c FROM acheivements WHERE is_achievement <> 0 AND is_achievement = 1 AND level IN (" +
+        number_list(LEVELS) + ") AND language IN (" + number_list(LANGUAGES) + ") AND " + names +
+        ")) WHERE n = 1";
+    return impl_->query<Acheivment>(std::string("SELECT ") + ACHEIVMENT_COLUMNS +
+                                        " FROM acheivements WHERE id IN (" + winners + ")",
+                                    values, read_acheivment);
+}
+
+std::vector<Acheivment> Session::select_record_grid() {
+    std::vector<Value> values;
+    const std::string challenge = by_challenge(
+        values, [](std::size_t i, const auto&) { return Value(static_cast<std::int64_t>(i)); });
+    const std::string names = known_name(values);
+    const std::string languages = number_list(LANGUAGES);
+    const std::string winners =
+        "SELECT id FROM (SELECT id, row_number() OVER (PARTITION BY " + challenge +
+        ", level, CASE WHEN language IN (" + languages + ") THEN language ELSE 0 END ORDER BY " +
+        whole("correct") + " DESC, id) AS n FROM (SELECT id, correct, name, level, language" +
+        " FROM acheivements WHERE is_achievement <> 0 AND typeof(is_achievement) = 'integer' AND "
+        "level IN (" +
+        number_list(LEVELS) + ") AND " + names + ")) WHERE n = 1";
+    return impl_->query<Acheivment>(std::string("SELECT ") + ACHEIVMENT_COLUMNS +
+                                        " FROM acheivements WHERE id IN (" + winners + ")",
+                                    values, read_acheivment);
 }
 
 void Session::begin() {
@@ -724,6 +993,13 @@ Session open_database(const std::filesystem::path& file, Session::Clock clock,
         });
         for (const auto& m : MIGRATIONS)
             add_column(file, m.table, m.column, m.definition, lock_wait);
+        // Without them everything still works, only slower: a file that cannot take them now
+        // (read-only, held by another program) is used as it is.
+        if (db.tryExec("BEGIN") == SQLITE_OK) {
+            bool made = true;
+            for (const char* index : INDEXES) made = made && db.tryExec(index) == SQLITE_OK;
+            if (!made || db.tryExec("COMMIT") != SQLITE_OK) db.tryExec("ROLLBACK");
+        }
         return session;
     } catch (const StoreError& error) {
         // Busy is not broken: say so, since starting again later will do.

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -152,6 +153,9 @@ public:
     GoldPoint add(GoldPoint row);
     RecordHistory add(RecordHistory row);
     LetterAnswer add(LetterAnswer row);
+    // Answers asked together, under one new round number; nothing for none. Inside the open
+    // transaction, like every change.
+    void add_answer_round(std::span<const LetterAnswer> answers);
 
     // Writes every field of the row with the row's id.
     void update(const Acheivment& row);
@@ -171,6 +175,33 @@ public:
     // The round number for answers asked together from now on: one above every stored one.
     std::int64_t next_answer_round();
     std::optional<Acheivment> find_acheivment(std::int64_t id);
+
+    // Computed by SQLite, so that no table is brought into memory whole. Numbers count as the
+    // rows read them: a value that is no whole number as 0.
+    struct RoundTotals {
+        std::int64_t rounds = 0;
+        std::int64_t rounds_named = 0;  // whose `name` is one of the given names
+        // Exact: stored values may be anything up to the 64-bit limits, on many rows.
+        __int128 questions = 0;
+        __int128 scores = 0;
+    };
+    RoundTotals round_totals(const std::set<std::string>& names);
+    __int128 gold_point_total();
+    // The row of `query` with the highest `correct`, the lowest id on a tie.
+    std::optional<Acheivment> select_highest_correct(const AcheivmentQuery& query);
+    // Rows of `query` by (correct, scores, questions, id), greatest first, at most `limit`
+    // (all with none). With `per_student_key`, one row per student_key of the name, names with
+    // an empty key left out; with `per_trimmed_name`, one per trimmed name, every row with an
+    // empty one kept.
+    enum class BestPer { row, student_key, trimmed_name };
+    std::vector<Acheivment> select_best_first(const AcheivmentQuery& query, BestPer per,
+                                              std::optional<std::int64_t> limit = std::nullopt);
+    // The best achievement row, by the same order, of each challenge of CHALLENGE_NAME_ALIASES,
+    // level 1 to 3 and language 0 and 1 (in no particular order).
+    std::vector<Acheivment> select_champions();
+    // The first row in id order with the highest `correct` among the rows read as achievements
+    // of each challenge, level 1 to 3 and language (codes other than 0 and 1 as 0).
+    std::vector<Acheivment> select_record_grid();
 
     // Changes reach the file as they are made, so there is nothing to flush; kept so callers
     // can say where they need the ids.

@@ -8,40 +8,23 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <map>
+#include <tuple>
 
 namespace zerbavo::database {
 
 namespace {
 
-bool better(const Acheivment& a, const Acheivment& b) {
-    return best_record_sort_key(a) > best_record_sort_key(b);
-}
-
-void sort_best_first(std::vector<Acheivment>& rows) { std::sort(rows.begin(), rows.end(), better); }
-
-// Keeps, per key, the best row; rows whose key is empty go to `unkeyed` when given, else away.
-template <typename Key>
-std::vector<Acheivment> best_per_key(std::vector<Acheivment> rows, Key key_of,
-                                     std::vector<Acheivment>* unkeyed) {
-    std::map<std::string, Acheivment> best;
-    for (auto& row : rows) {
-        const std::string key = key_of(row);
-        if (key.empty()) {
-            if (unkeyed != nullptr) unkeyed->push_back(std::move(row));
-            continue;
-        }
-        auto [it, inserted] = best.try_emplace(key, row);
-        if (!inserted && better(row, it->second)) it->second = std::move(row);
-    }
-    std::vector<Acheivment> kept;
-    kept.reserve(best.size());
-    for (auto& [key, row] : best) kept.push_back(std::move(row));
-    return kept;
-}
-
 bool has_challenge(const std::optional<std::string>& challenge_name) {
     return challenge_name && !challenge_name->empty();
+}
+
+AcheivmentQuery filtered_achievements(const std::optional<std::string>& challenge_name,
+                                      std::optional<int> level, std::optional<int> language) {
+    AcheivmentQuery query{.is_achievement = true};
+    if (has_challenge(challenge_name)) query.names = challenge_name_aliases(*challenge_name);
+    if (level && *level != 0) query.level = level;
+    query.language = language;
+    return query;
 }
 
 }  // namespace
@@ -85,11 +68,7 @@ std::string student_key(std::string_view name) {
 std::vector<Acheivment> filtered_achievement_records(
     Session& session, const std::optional<std::string>& challenge_name, std::optional<int> level,
     std::optional<int> language) {
-    AcheivmentQuery query{.is_achievement = true};
-    if (has_challenge(challenge_name)) query.names = challenge_name_aliases(*challenge_name);
-    if (level && *level != 0) query.level = level;
-    query.language = language;
-    return session.select(query);
+    return session.select(filtered_achievements(challenge_name, level, language));
 }
 
 ChampionRow challenge_row_from_record(const Acheivment& record) {
@@ -101,41 +80,26 @@ std::vector<ChampionRow> get_best_students(Session& session,
                                            const std::optional<std::string>& challenge_name,
                                            std::optional<int> level, std::optional<int> language,
                                            std::size_t limit) {
-    auto kept = best_per_key(
-        filtered_achievement_records(session, challenge_name, level, language),
-        [](const Acheivment& row) { return student_key(row.student_name.value_or("")); }, nullptr);
-    sort_best_first(kept);
-    if (limit != 0 && kept.size() > limit) kept.resize(limit);
+    std::optional<std::int64_t> most;
+    if (limit != 0) most = static_cast<std::int64_t>(limit);
     std::vector<ChampionRow> rows;
-    rows.reserve(kept.size());
-    for (const auto& row : kept) rows.push_back(challenge_row_from_record(row));
+    for (const auto& row :
+         session.select_best_first(filtered_achievements(challenge_name, level, language),
+                                   Session::BestPer::student_key, most))
+        rows.push_back(challenge_row_from_record(row));
     return rows;
 }
 
 std::vector<ChampionRow> get_keyboard_champions(Session& session) {
-    // One pass over the achievement rows instead of a query per cell: same candidates, one scan.
-    std::map<std::tuple<std::string, std::int64_t, std::int64_t>, Acheivment> best;
-    for (auto& row : filtered_achievement_records(session)) {
-        if (!row.level || !row.language) continue;
-        const std::int64_t level = *row.level;
-        const std::int64_t language = *row.language;
-        if (std::find(LEVELS.begin(), LEVELS.end(), level) == LEVELS.end() ||
-            std::find(LANGUAGES.begin(), LANGUAGES.end(), language) == LANGUAGES.end())
-            continue;
-        const std::string challenge = canonical_challenge_name(row.name);
-        const bool known =
-            std::any_of(CHALLENGE_NAME_ALIASES.begin(), CHALLENGE_NAME_ALIASES.end(),
-                        [&](const ChallengeAliases& c) { return c.canonical == challenge; });
-        if (!known) continue;
-        auto [it, inserted] = best.try_emplace({challenge, level, language}, row);
-        if (!inserted && better(row, it->second)) it->second = std::move(row);
-    }
-    // The map's order is (challenge by code point, level, language).
+    // Each row is the best of its own challenge, level and language, so its cell is its own.
     std::vector<ChampionRow> rows;
-    for (const auto& [cell, row] : best) {
-        rows.push_back(
-            {row, std::get<0>(cell), std::get<1>(cell), static_cast<int>(std::get<2>(cell))});
-    }
+    for (const auto& row : session.select_champions())
+        rows.push_back(challenge_row_from_record(row));
+    // Names by code point: UTF-8 bytes compare in that order.
+    std::sort(rows.begin(), rows.end(), [](const ChampionRow& a, const ChampionRow& b) {
+        return std::tie(a.challenge_name, a.level, a.language) <
+               std::tie(b.challenge_name, b.level, b.language);
+    });
     return rows;
 }
 
@@ -143,18 +107,9 @@ std::vector<Acheivment> get_filtered_competitors(Session& session,
                                                  const std::optional<std::string>& challenge_name,
                                                  std::optional<int> level,
                                                  std::optional<int> language) {
-    auto rows = filtered_achievement_records(session, challenge_name, level, language);
-    if (has_challenge(challenge_name)) {
-        std::vector<Acheivment> unnamed;
-        rows = best_per_key(
-            std::move(rows),
-            [](const Acheivment& row) { return trimmed_name(row.student_name.value_or("")); },
-            &unnamed);
-        rows.insert(rows.end(), std::make_move_iterator(unnamed.begin()),
-                    std::make_move_iterator(unnamed.end()));
-    }
-    sort_best_first(rows);
-    return rows;
+    return session.select_best_first(
+        filtered_achievements(challenge_name, level, language),
+        has_challenge(challenge_name) ? Session::BestPer::trimmed_name : Session::BestPer::row);
 }
 
 }  // namespace zerbavo::database

@@ -51,11 +51,11 @@ std::string history_challenge_name(std::string_view stored_name) {
 
 std::optional<Acheivment> get_best_record_entry(Session& session, std::string_view challenge_name,
                                                 int level, int language) {
-    return highest_correct(
-        session.select(AcheivmentQuery{.names = challenge_name_aliases(challenge_name),
-                                       .level = level,
-                                       .language = language,
-                                       .is_achievement = true}));
+    return session.select_highest_correct(
+        AcheivmentQuery{.names = challenge_name_aliases(challenge_name),
+                        .level = level,
+                        .language = language,
+                        .is_achievement = true});
 }
 
 std::int64_t get_best_record_for_level(Session& session, std::string_view challenge_name, int level,
@@ -88,7 +88,7 @@ void save_challenge_result(Session& session, std::string_view challenge_name, in
                            int language, std::string_view student_name, int questions, int score,
                            double avrage, int correct,
                            const std::optional<Acheivment>& previous_record, bool record_was_broken,
-                           int gold_points) {
+                           int gold_points, std::span<const LetterAnswer> letter_answers) {
     run_unit_of_work(session, SAVE_FAILED, [&] {
         if (gold_points > 0) session.add(GoldPoint{.points = gold_points});
         // The student's achievement rows are both the previous best and, should this round beat
@@ -123,6 +123,7 @@ void save_challenge_result(Session& session, std::string_view challenge_name, in
         }
         session.flush();
         if (is_achievement) retire(session, std::move(achievements));
+        session.add_answer_round(letter_answers);
     });
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace zerbavo::database {
@@ -36,15 +37,17 @@ std::optional<Acheivment> get_student_best_record_entry(Session& session,
 void retire_previous_student_achievements(Session& session, const Acheivment& record);
 
 // Stores one finished round with its retirements, its history row when it broke the record,
-// and a gold point of `gold_points` when that is above 0: all of it in one transaction, so
-// that a failure or a kill at any moment leaves either the whole round or nothing of it.
+// a gold point of `gold_points` when that is above 0 and its judged letter answers (under a
+// new round number): all of it in one transaction, so that a failure or a kill at any moment
+// leaves either the whole round or nothing of it.
 // `previous_record` is the group record as it stood before the round. On failure nothing is
 // stored and the same call may be made again.
 void save_challenge_result(Session& session, std::string_view challenge_name, int level,
                            int language, std::string_view student_name, int questions, int score,
                            double avrage, int correct,
                            const std::optional<Acheivment>& previous_record,
-                           bool record_was_broken = false, int gold_points = 0);
+                           bool record_was_broken = false, int gold_points = 0,
+                           std::span<const LetterAnswer> letter_answers = {});
 
 // Stores one gold-point award on its own. The end of a round stores its award with the round
 // (save_challenge_result).

@@ -10,13 +10,14 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
-#include <string>
-#include <vector>
 
 namespace zerbavo::database {
 namespace {
@@ -102,7 +103,14 @@ TEST_F(ResultsFile, NewFileHoldsExactlyTheDeclaredSchema) {
                                                       {"new_record", "INTEGER", true, "", 0},
                                                       {"broken_at", "DATETIME", false, "", 0},
                                                   }));
-    EXPECT_EQ(scalar(file, "SELECT count(*) FROM sqlite_master WHERE type != 'table'"), "0");
+    // Besides the tables only indexes of ours, over plain columns, which any reader may ignore.
+    EXPECT_EQ(scalar(file,
+                     "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE "
+                     "type != 'table' ORDER BY name)"),
+              "acheivements_current letter_answers_round record_history_broken_at");
+    EXPECT_EQ(
+        scalar(file, "SELECT count(*) FROM sqlite_master WHERE type NOT IN ('table', 'index')"),
+        "0");
     EXPECT_EQ(
         scalar(
             file,
@@ -422,8 +430,11 @@ TEST_F(ResultsFile, ADamagedFileIsRefusedAndNeverWritten) {
     const std::string sound = read_bytes(file);
     ASSERT_GT(sound.size(), 8u * 4096);
     // The first page, which SQLite reads at open, stays whole each time.
+    // A page that holds rows (the last but one): garbage in an empty page's free space harms
+    // nothing.
     std::string garbled_page = sound;
-    for (std::size_t i = 5 * 4096 + 100; i < 5 * 4096 + 1100; ++i) garbled_page[i] = '\x5a';
+    const std::size_t full_page = (sound.size() / 4096 - 2) * 4096;
+    for (std::size_t i = full_page + 100; i < full_page + 1100; ++i) garbled_page[i] = '\x5a';
     std::string cut_header = sound;
     for (std::size_t i = 3 * 4096; i < 3 * 4096 + 12; ++i) cut_header[i] = '\xff';
     const struct {
@@ -562,6 +573,73 @@ TEST_F(ResultsFile, TablesOfOtherFeaturesAndOlderShapesOfOursAreAccepted) {
     write_bytes(empty, "");
     open_database(empty);
     EXPECT_EQ(columns_of(empty, "goldpoints").size(), 2u);
+}
+
+TEST_F(ResultsFile, MissingIndexesAreMadeWhenTheFileCanTakeThemAndNeverStopTheStart) {
+    const auto indexes = [&] {
+        return scalar(file, "SELECT count(*) FROM sqlite_master WHERE type = 'index'");
+    };
+    {
+        Session session = open_database(file);
+        session.add(
+            Acheivment{.name = "تحدي الأحرف", .student_name = "علي", .correct = 4, .level = 1});
+        session.commit();
+    }
+    // As a file from an older program, or one whose indexes another tool dropped.
+    SQLite::Database other(file, SQLite::OPEN_READWRITE);
+    other.exec(
+        "DROP INDEX acheivements_current; DROP INDEX letter_answers_round; "
+        "DROP INDEX record_history_broken_at");
+    // Another program is writing: the file opens and reads as it is, without them.
+    other.exec("BEGIN IMMEDIATE");
+    {
+        Session session = open_database(file, {}, SHORT_WAIT);
+        EXPECT_EQ(get_best_students(session).size(), 1u);
+        EXPECT_EQ(indexes(), "0");
+    }
+    other.exec("ROLLBACK");
+    // The next start makes them.
+    Session session = open_database(file);
+    EXPECT_EQ(indexes(), "3");
+    EXPECT_EQ(get_best_students(session).size(), 1u);
+}
+
+TEST_F(ResultsFile, TotalsCountWholeNumbersOnlyAndStayExactPast64Bits) {
+    constexpr __int128 most = std::numeric_limits<std::int64_t>::max();
+    constexpr __int128 least = std::numeric_limits<std::int64_t>::min();
+    const struct {
+        const char* what;
+        const char* questions;  // SQL values of three rows
+        const char* points;
+        __int128 questions_sum, points_sum;
+    } cases[] = {
+        {"whole numbers and nulls", "(3), (NULL), (4)", "(3), (NULL), (3)", 7, 6},
+        {"texts and fractions count as 0", "(3), ('many'), (1.5)", "('x'), (2.5), (3)", 3, 3},
+        {"past 64 bits", "(9223372036854775807), (9223372036854775807), (1)",
+         "(9223372036854775807), (1), (1)", 2 * most + 1, most + 2},
+        {"past 64 bits downwards, a fraction beside them",
+         "(-9223372036854775808), (-9223372036854775808), (1.5)", "(0), (0), (0)", 2 * least, 0},
+    };
+    // gtest cannot print 128 bits.
+    const auto shown = [](__int128 n) { return std::to_string(static_cast<double>(n)); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        Session session = open_database(file);
+        SQLite::Database db(file, SQLite::OPEN_READWRITE);
+        db.exec(std::string("INSERT INTO acheivements (name, questions) SELECT 'تحدي الكلمات', "
+                            "column1 FROM (VALUES ") +
+                c.questions + ")");
+        db.exec(std::string("INSERT INTO goldpoints (points) SELECT column1 FROM (VALUES ") +
+                c.points + ")");
+        const auto totals = session.round_totals({"تحدي الكلمات"});
+        EXPECT_EQ(totals.rounds, 3);
+        EXPECT_EQ(totals.rounds_named, 3);
+        EXPECT_TRUE(totals.questions == c.questions_sum) << shown(totals.questions);
+        EXPECT_TRUE(totals.scores == 0) << shown(totals.scores);
+        const __int128 points = session.gold_point_total();
+        EXPECT_TRUE(points == c.points_sum) << shown(points);
+    }
 }
 
 TEST_F(ResultsFile, StoredIntegersAreReadAsTheyAreOrAsAbsentWhenUnusable) {

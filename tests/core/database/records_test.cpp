@@ -267,6 +267,13 @@ TEST_F(Records, ASaveFailingHalfWayLeavesNoPartOfTheRound) {
                  "'damaged'); END");
          },
          [](SQLite::Database& other) { other.exec("DROP TRIGGER refuse"); }},
+        {"the last letter answer is refused after everything else went in",
+         [](SQLite::Database& other) {
+             other.exec(
+                 "CREATE TRIGGER refuse BEFORE INSERT ON letter_answers WHEN NEW.typed = 'x' "
+                 "BEGIN SELECT RAISE(ABORT, 'damaged'); END");
+         },
+         [](SQLite::Database& other) { other.exec("DROP TRIGGER refuse"); }},
         {"the commit waits in vain for a reader to let go",
          [](SQLite::Database& other) {
              other.exec("BEGIN");
@@ -275,6 +282,9 @@ TEST_F(Records, ASaveFailingHalfWayLeavesNoPartOfTheRound) {
          [](SQLite::Database& other) { other.exec("ROLLBACK"); }},
     };
     const auto ten = play("علي", 10);
+    const std::vector<LetterAnswer> answers{
+        {.source = "round", .asked = "ب", .typed = "ب", .correct = true},
+        {.source = "round", .asked = "ت", .typed = "x", .correct = false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto committed = session.select();
@@ -284,7 +294,7 @@ TEST_F(Records, ASaveFailingHalfWayLeavesNoPartOfTheRound) {
         c.before(other);
         const auto previous = get_best_record_entry(session, LETTERS_STORED, 1);
         EXPECT_THROW(save_challenge_result(session, LETTERS_STORED, 1, 0, "علي", 20, 95, 1.1, 18,
-                                           previous, true, GOLD_POINT_AWARD),
+                                           previous, true, GOLD_POINT_AWARD, answers),
                      StoreError);
         c.after(other);
         EXPECT_EQ(session.select(), committed);
@@ -292,6 +302,7 @@ TEST_F(Records, ASaveFailingHalfWayLeavesNoPartOfTheRound) {
         EXPECT_EQ(session.find_acheivment(ten.id)->is_achievement, true)
             << "its retirement undone too";
         EXPECT_EQ(history().size(), history_rows);
+        EXPECT_TRUE(session.select_letter_answers().empty()) << "and its letter answers";
     }
     EXPECT_EQ(play("علي", 18).is_achievement, true);
 }

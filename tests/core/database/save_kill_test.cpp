@@ -1,5 +1,6 @@
 // A round's save killed at every change it makes to the file: whatever moment the kill comes,
-// the file opens as the program opens it, is sound, and holds the whole round or none of it.
+// the file opens as the program opens it, is sound, and holds the whole round, its letter
+// answers included, or none of it.
 
 #ifndef _WIN32
 
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace zerbavo::database {
 namespace {
@@ -30,26 +32,32 @@ using test::KILLED_STATUS;
 const std::string LETTERS = "تحدي الأحرف";
 
 struct Contents {
-    std::int64_t rounds, history, gold;
+    std::int64_t rounds, history, gold, answers;
     bool old_best_current;
     bool operator==(const Contents&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Contents& c) {
     return out << c.rounds << " rounds, " << c.history << " history rows, " << c.gold
-               << " gold points, old best " << (c.old_best_current ? "current" : "retired");
+               << " gold points, " << c.answers << " letter answers, old best "
+               << (c.old_best_current ? "current" : "retired");
 }
 
 Contents contents_of(Session& session, std::int64_t old_best) {
     return {static_cast<std::int64_t>(session.select().size()),
             static_cast<std::int64_t>(session.select_history().size()),
             static_cast<std::int64_t>(session.select_goldpoints().size()),
+            static_cast<std::int64_t>(session.select_letter_answers().size()),
             session.find_acheivment(old_best)->is_achievement == true};
 }
 
 std::string read_bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+LetterAnswer answer(const std::string& asked, const std::string& typed) {
+    return {.source = "round", .asked = asked, .typed = typed, .correct = asked == typed};
 }
 
 // Runs the save of علي's 12, which breaks منى's record of 11 and his own best of 10, in a child
@@ -63,9 +71,11 @@ int save_in_child(const std::filesystem::path& file, int kill_at) {
         try {
             Session session = open_database(file);
             const auto previous = get_best_record_entry(session, LETTERS, 1);
+            const std::vector<LetterAnswer> answers{answer("ب", "ب"), answer("ت", "ث"),
+                                                    answer("ت", "ت")};
             crash_at_change(kill_at);
             save_challenge_result(session, LETTERS, 1, 0, "علي", 15, 80, 1.25, 12, previous, true,
-                                  GOLD_POINT_AWARD);
+                                  GOLD_POINT_AWARD, answers);
         } catch (...) {
             status = 1;
         }
@@ -85,12 +95,13 @@ TEST(SaveKilled, AtEveryChangeLeavesTheWholeRoundOrNone) {
         Session session = open_database(file);
         save_challenge_result(session, LETTERS, 1, 0, "منى", 13, 90, 1.2, 11, std::nullopt, true);
         old_best = session.select().back().id;
-        save_challenge_result(session, LETTERS, 1, 0, "علي", 12, 90, 1.2, 10, std::nullopt, false);
+        save_challenge_result(session, LETTERS, 1, 0, "علي", 12, 90, 1.2, 10, std::nullopt, false,
+                              0, std::vector{answer("ب", "ت")});
         old_best = session.select().back().id;
     }
     const std::string start = read_bytes(file);
-    const Contents none{2, 1, 0, true};
-    const Contents whole{3, 2, 1, false};
+    const Contents none{2, 1, 0, 1, true};
+    const Contents whole{3, 2, 1, 4, false};
 
     int kills = 0, torn = 0;
     for (int kill_at = 1;; ++kill_at) {
@@ -112,6 +123,10 @@ TEST(SaveKilled, AtEveryChangeLeavesTheWholeRoundOrNone) {
         const Contents found = contents_of(session, old_best);
         if (status == 0) {
             EXPECT_EQ(found, whole);
+            // The round's answers are one round of their own, after the earlier one.
+            const auto answers = session.select_letter_answers(1);
+            ASSERT_EQ(answers.size(), 3u);
+            EXPECT_EQ(answers.front().round_number, 2);
             break;
         }
         EXPECT_TRUE(found == none || found == whole) << found;

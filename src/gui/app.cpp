@@ -74,9 +74,6 @@ bool App::OnInit() {
         show_error(nullptr, *startup_error);
         return false;
     }
-    // The audio libraries load and the device opens while the window is built; the window's
-    // first clip waits for them. Begun any earlier, the loading would hold up the toolkit's own.
-    sound::start_setup(STARTUP_CLIP);
     new MainWindow;  // the toolkit owns top-level windows
     return true;
 }
@@ -99,14 +96,18 @@ void App::OnUnhandledException() {
 }
 
 int run(int argc, char** argv) {
-    // Fontconfig reads the font list meanwhile: the first text the window measures waited
-    // for it otherwise.
-    platform::start_font_setup();
     std::optional<wxString> error;
     try {
         const std::filesystem::path root = platform::executable_dir();
         std::filesystem::current_path(root);
         paths::fix(root);
+        // The audio libraries load, the device opens and the start-up clip plays while the
+        // toolkit starts and the window is built: a blind user knows the program has started
+        // when it is heard.
+        sound::start_setup(STARTUP_CLIP);
+        // Fontconfig reads the font list meanwhile: the first text the window measures waited
+        // for it otherwise.
+        platform::start_font_setup();
         config::initialize();
         database::setup(paths::data_path() / "zerbavo.db");
         screen_reader::setup();

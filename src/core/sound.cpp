@@ -69,6 +69,9 @@ struct State {
     bool open = false;
     bool driver_overridden = false;
     Clip chunk;  // the clip on the channel, or the last one, until replaced or reaped
+    // The clip the set-up started, while nothing else has touched the channel since.
+    fs::path opening_clip;
+    const Mix_Chunk* opening_chunk = nullptr;
     Music music;
     std::atomic<bool> waiting{false};
     std::atomic<std::uint64_t> wait_token{0};
@@ -339,13 +342,32 @@ void await_start() {
     s.starting = false;
 }
 
-void open_and_decode(const std::string& first_clip) {
+void open_and_play(const std::string& first_clip) {
     try {
         if (!open_output()) return;
-        obtain(paths::resource_path(first_clip));
+        const fs::path file = paths::resource_path(first_clip);
+        Clip clip = obtain(file);
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        if (!s.open || !clip) return;
+        const Mix_Chunk* chunk = clip.get();
+        if (!start(std::move(clip))) return;
+        s.opening_clip = file;
+        s.opening_chunk = chunk;
     } catch (const std::exception&) {
         // the clip is decoded when it plays, or the program runs silent
     }
+}
+
+// With the mutex held: whether `file` is the set-up's clip, still playing untouched. Either way
+// the channel is the caller's from now on.
+bool take_opening_clip(const fs::path& file) {
+    State& s = state();
+    if (s.opening_clip.empty()) return false;
+    const bool same = s.opening_clip == file && s.chunk.get() == s.opening_chunk &&
+                      sdl().Mix_Playing(CHANNEL);
+    s.opening_clip.clear();
+    return same;
 }
 
 }  // namespace
@@ -357,18 +379,18 @@ bool setup() {
 
 void start_setup(std::string_view first_clip) {
     await_start();
-    if (!platform::audio_opens_on_any_thread()) return open_and_decode(std::string(first_clip));
+    if (!platform::audio_opens_on_any_thread()) return open_and_play(std::string(first_clip));
     State& s = state();
     std::lock_guard lock(s.start_mutex);
     try {
         s.starter = std::thread([clip = std::string(first_clip)] {
-            open_and_decode(clip);
+            open_and_play(clip);
             // As on a waiter: SDL would keep this thread's error text for good.
             if (platform::audio_library()) sdl().SDL_TLSCleanup();
         });
         s.starting = true;
     } catch (const std::system_error&) {
-        open_and_decode(std::string(first_clip));
+        open_and_play(std::string(first_clip));
     }
 }
 
@@ -384,6 +406,7 @@ void shutdown() {
         std::lock_guard lock(s.mutex);
         s.waiting = false;
         ++s.wait_token;
+        s.opening_clip.clear();
         if (s.open) {
             sdl().Mix_HaltChannel(-1);
             sdl().Mix_HaltMusic();
@@ -417,10 +440,13 @@ bool waiting() {
 bool play(std::string_view audio, bool stop) {
     await_start();
     State& s = state();
+    const fs::path file = paths::resource_path(audio);
     {
         std::lock_guard lock(s.mutex);
         s.waiting = false;
         if (!s.open) return false;
+        // Started by the set-up before anyone asked: heard from its start already.
+        if (take_opening_clip(file)) return true;
         // The screen reader says it: the clip is held back, but what it would have cut stops.
         if (!voice_over::plays(audio)) {
             if (sdl().Mix_Playing(CHANNEL)) sdl().Mix_HaltChannel(CHANNEL);
@@ -428,7 +454,7 @@ bool play(std::string_view audio, bool stop) {
         }
     }
     // Only the GUI thread sets `waiting`, so no queued clip can start while this one decodes.
-    const Clip clip = obtain(paths::resource_path(audio));
+    const Clip clip = obtain(file);
     std::lock_guard lock(s.mutex);
     if (!s.open || !clip) return false;
     // Starting on channel 0 cuts its clip anyway; `stop` changes nothing that can be heard.
@@ -487,6 +513,7 @@ void stop_all() {
     std::lock_guard lock(s.mutex);
     s.waiting = false;
     ++s.wait_token;
+    s.opening_clip.clear();
     if (!s.open) return;
     if (sdl().Mix_Playing(CHANNEL)) sdl().Mix_HaltChannel(CHANNEL);
     sdl().Mix_HaltChannel(-1);
@@ -549,6 +576,7 @@ void stop_sounds() {
     await_start();
     State& s = state();
     std::lock_guard lock(s.mutex);
+    s.opening_clip.clear();
     if (!s.open) return;
     sdl().Mix_HaltChannel(-1);
     s.chunk.reset();

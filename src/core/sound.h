@@ -13,9 +13,11 @@ namespace zerbavo::sound {
 // SDL's dummy driver, so the program runs silently; returns false only if even that fails, and
 // then every operation below is a silent no-op.
 bool setup();
-// setup() on a thread of its own, which also decodes `first_clip`, so that loading the audio
-// libraries and opening the device overlap the caller's work; every operation waits for it.
-// Where the output must be opened on the thread that uses it, all of it happens here and now.
+// setup() on a thread of its own, which then plays `first_clip` at once, so that loading the
+// audio libraries and opening the device overlap the caller's work and the program is heard as
+// soon as the machine allows; every operation waits for it. A play() of that clip while it
+// still plays untouched lets it play on from its start. Where the output must be opened on the
+// thread that uses it, all of it happens here and now.
 void start_setup(std::string_view first_clip);
 // Stops everything and closes the mixer (tests, and the very end of the program).
 void shutdown();

@@ -83,9 +83,6 @@ bool App::OnInit() {
         Presenters{}.show_error(nullptr, startup_error.value_or(wxString()));
         return false;
     }
-    // The audio libraries load and the device opens while the window is built; the window's
-    // first clip waits for them. Begun any earlier, the loading would hold up the toolkit's own.
-    sound::start_setup(STARTUP_CLIP);
     voice_over::set_mode(voice_over::stored_mode());
     reader_watch = follow_screen_reader();
     if (!platform::SCREEN_READER_CHANGES_SIGNALLED) {
@@ -121,15 +118,19 @@ void App::OnUnhandledException() {
 }
 
 int run(int argc, char** argv) {
-    // Fontconfig reads the font list meanwhile: the first text the window measures waited
-    // for it otherwise.
-    platform::start_font_setup();
     std::optional<wxString> error;
     std::unique_ptr<Services> services;
     try {
         const std::filesystem::path root = paths::resource_root(platform::executable_dir());
         std::filesystem::current_path(root);
         paths::fix(root);
+        // The audio libraries load, the device opens and the start-up clip plays while the
+        // toolkit starts and the window is built: a blind user knows the program has started
+        // when it is heard.
+        sound::start_setup(STARTUP_CLIP);
+        // Fontconfig reads the font list meanwhile: the first text the window measures waited
+        // for it otherwise.
+        platform::start_font_setup();
         config::initialize();
         services = std::make_unique<Services>(paths::locations());
         screen_reader::setup();

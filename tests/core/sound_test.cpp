@@ -262,6 +262,16 @@ TEST_F(SoundPlayer, WhatPlaysFirstWaitsForASetUpOnItsOwnThread) {
     EXPECT_EQ(segments[1].value, B.value);
 }
 
+// The program is heard as soon as the output is open, before anything asks for its clip.
+TEST_F(SoundPlayer, TheSetUpPlaysItsClipAtOnce) {
+    output = root / "started.raw";
+    test::set_disk_audio_output(output);
+    sound::start_setup(A.file);
+    const auto segments = heard({A.value});
+    ASSERT_EQ(segments.size(), 1u) << describe(segments);
+    EXPECT_EQ(segments[0].frames, A.frames);
+}
+
 TEST_F(SoundPlayer, VoiceOversByMenuAndItem) {
     start_capture();
     EXPECT_TRUE(sound::play_item("home", 2));

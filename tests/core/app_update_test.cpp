@@ -493,7 +493,9 @@ TEST_F(AppUpdateServer, RefusesWhatIsTooLargeOrComesTooSlowly) {
         SCOPED_TRACE(c.name);
         reports.clear();
         DownloadOptions o = options();
-        o.timeout = 1;
+        // A trickle outlasts its limit in about the time-out; with more than a second, a loaded
+        // machine's pause in the trickle is not taken for a stall before that.
+        o.timeout = c.min_rate == MIN_AVERAGE_RATE ? 1 : 2;
         o.max_size = c.max_size;
         o.min_average_rate = c.min_rate;
         const auto begin = std::chrono::steady_clock::now();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+// The test worlds bring the HTTPS test server, whose winsock2.h must come before windows.h.
+#include <winsock2.h>
 #include <windows.h>
 
 #include "arena_world.h"

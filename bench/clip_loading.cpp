@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "adapters/sound.h"
 #include "core/paths.h"
-#include "core/sound.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 #include "support/wav.h"

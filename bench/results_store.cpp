@@ -6,9 +6,9 @@
 
 #include "core/database/leaderboard.h"
 #include "core/database/records.h"
-#include "core/database/vocabulary.h"
 #include "core/letter_practice.h"
 #include "core/stats.h"
+#include "core/vocabulary.h"
 #include "support/results_file.h"
 #include "support/temp_dir.h"
 

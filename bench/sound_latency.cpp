@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "adapters/sound.h"
 #include "core/paths.h"
-#include "core/sound.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 #include "support/wav.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/app_update.h"
+#include "adapters/update_client.h"
 #include "core/paths.h"
 #include "support/https_server.h"
 #include "support/temp_dir.h"

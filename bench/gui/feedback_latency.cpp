@@ -13,10 +13,10 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "adapters/sound.h"
 #include "core/config.h"
 #include "core/database/database.h"
 #include "core/paths.h"
-#include "core/sound.h"
 #include "gui/app.h"
 #include "gui/challenge_page.h"
 #include "gui/main_gui.h"

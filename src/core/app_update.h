@@ -1,7 +1,7 @@
 #pragma once
-// The update service: the program's only network code. It fetches the update information
-// document, compares versions and downloads the installer into the data directory. It knows
-// nothing of windows; its callers run it on background threads.
+// The update service's rules: version comparison, the checks of the update information
+// document and the name a download is kept under. The transfer itself is the update client's
+// (adapters/update_client.h).
 
 #include <atomic>
 #include <cstdint>
@@ -13,10 +13,6 @@
 #include <vector>
 
 #include "core/update_failure.h"
-
-namespace zerbavo::platform {
-struct CurlCalls;
-}
 
 namespace zerbavo::app_update {
 
@@ -77,35 +73,11 @@ bool is_newer_version(std::string_view remote_version);
 // The checks of the document, without the network: strict UTF-8, a JSON object, non-blank
 // "version" and "url", and a well-formed "sha256" when present.
 UpdateInfo parse_update_info(std::string_view body);
-
-// `address` and `ca_bundle` (a PEM file; empty: the system's trust store) let tests point the
-// service at a local server; `curl` stands in for the system's libcurl (null: the system's).
-// An option the exchange relies on that libcurl cannot apply fails it before anything is sent.
-UpdateInfo fetch_update_info(int timeout = 10, const std::string& address = VERSION_INFO_URL,
-                             const std::filesystem::path& ca_bundle = {},
-                             const platform::CurlCalls* curl = nullptr);
+// Throws the service's error for an address that is not HTTPS.
+void require_https(std::string_view url);
 
 // The file name the installer is stored under, from the last segment of the address path; a
 // name that could leave the folder or that Windows cannot hold gives the fallback name.
 std::string update_file_name(std::string_view url, std::string_view version);
-
-struct DownloadOptions {
-    ProgressCallback progress_callback;
-    int timeout = 20;
-    const CancelEvent* cancel_event = nullptr;
-    std::uint64_t max_size = MAX_DOWNLOAD_SIZE;
-    std::uint64_t min_average_rate = MIN_AVERAGE_RATE;
-    // Expected SHA-256 (hex); empty accepts any content.
-    std::string sha256;
-    std::filesystem::path ca_bundle;
-    const platform::CurlCalls* curl = nullptr;
-};
-
-// Streams `url` (HTTPS only) into a new folder of its own inside <data_path>/updates and returns
-// the file, named update_file_name(url, version), once its size and digest have been checked.
-// A failed, cancelled or refused download leaves nothing behind, and nothing that was there is
-// touched.
-std::filesystem::path download_update(const std::string& url, const std::string& version,
-                                      const DownloadOptions& options = {});
 
 }  // namespace zerbavo::app_update

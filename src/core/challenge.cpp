@@ -9,8 +9,6 @@
 #include <unicode/uchar.h>
 
 #include "core/paths.h"
-#include "core/screen_reader.h"
-#include "core/sound.h"
 #include "core/text.h"
 #include "core/voicing.h"
 

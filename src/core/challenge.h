@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/clip_catalogue.h"
-#include "core/database/vocabulary.h"
 #include "core/exercise.h"
+#include "core/vocabulary.h"
 
 namespace zerbavo::challenge {
 

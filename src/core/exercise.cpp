@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "core/challenge.h"
-#include "core/instruction/assessment.h"
 #include "core/text.h"
+#include "core/tutorials/assessment.h"
 
 namespace zerbavo::exercise {
 
@@ -30,8 +30,8 @@ std::unique_ptr<Content> make<challenge::DrillLetters>(const Setup& setup) {
     return std::make_unique<challenge::DrillLetters>(setup);
 }
 template <>
-std::unique_ptr<Content> make<instruction::AssessmentItems>(const Setup& setup) {
-    return std::make_unique<instruction::AssessmentItems>(*setup.assessment);
+std::unique_ptr<Content> make<tutorials::AssessmentItems>(const Setup& setup) {
+    return std::make_unique<tutorials::AssessmentItems>(*setup.assessment);
 }
 
 // A new exercise is a row here and its content class.
@@ -40,7 +40,7 @@ const Kind KINDS[] = {
      make<challenge::LettersChallenge>},
     {"words", Comparison::ignoring_marks, {}, make<challenge::WordsChallenge>},
     {"drill", Comparison::exact, letter_practice::DRILL_SOURCE, make<challenge::DrillLetters>},
-    {"guide", Comparison::exact, letter_practice::GUIDE_SOURCE, make<instruction::AssessmentItems>},
+    {"guide", Comparison::exact, letter_practice::GUIDE_SOURCE, make<tutorials::AssessmentItems>},
 };
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "core/database/database.h"
 #include "core/letter_practice.h"
 
-namespace zerbavo::instruction {
+namespace zerbavo::tutorials {
 class Assessment;
 }
 
@@ -105,7 +105,7 @@ struct Setup {
     // walk through several assessments); absent, the exercise keeps its own. The drill weighs
     // them as the newest answers.
     letter_practice::AnswerLog* log = nullptr;
-    instruction::Assessment* assessment = nullptr;  // the guide's
+    tutorials::Assessment* assessment = nullptr;  // the guide's
 };
 
 // A kind of exercise is one row: its name, how answers are compared, where its answers are

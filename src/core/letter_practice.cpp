@@ -6,7 +6,7 @@
 #include <optional>
 #include <set>
 
-#include "core/database/vocabulary.h"
+#include "core/vocabulary.h"
 
 namespace zerbavo::letter_practice {
 

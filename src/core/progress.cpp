@@ -4,9 +4,9 @@
 #include <map>
 #include <set>
 
-#include "core/database/vocabulary.h"
 #include "core/letter_practice.h"
 #include "core/round_summary.h"
+#include "core/vocabulary.h"
 
 namespace zerbavo::progress {
 

@@ -5,8 +5,8 @@
 
 #include "core/database/leaderboard.h"
 #include "core/database/records.h"
-#include "core/database/vocabulary.h"
 #include "core/round_summary.h"
+#include "core/vocabulary.h"
 #include "core/voicing.h"
 
 namespace zerbavo::round {

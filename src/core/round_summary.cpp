@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/database/vocabulary.h"
+#include "core/vocabulary.h"
 
 namespace zerbavo::round_summary {
 

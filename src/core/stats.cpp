@@ -1,6 +1,6 @@
 #include "core/stats.h"
 
-#include "core/database/vocabulary.h"
+#include "core/vocabulary.h"
 
 #include <cctype>
 #include <cstddef>

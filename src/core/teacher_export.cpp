@@ -4,10 +4,10 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/database/vocabulary.h"
 #include "core/letter_practice.h"
 #include "core/paths.h"
 #include "core/round_summary.h"
+#include "core/vocabulary.h"
 
 namespace zerbavo::teacher_export {
 

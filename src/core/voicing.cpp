@@ -1,31 +1,31 @@
 #include "core/voicing.h"
 
-#include "core/screen_reader.h"
-#include "core/sound.h"
+#include "core/voice.h"
 
 namespace zerbavo::exercise {
 
 void voice(const Cue& cue, const clips::Catalogue* clips) {
+    voice::Output& out = voice::output();
     if (cue.clip.empty()) {
-        if (!cue.text.empty()) screen_reader::speak(cue.text);
+        if (!cue.text.empty()) out.speak(cue.text);
         return;
     }
     if (cue.text.empty()) {
         if (cue.queued)
-            sound::play_wait(cue.clip);
+            out.play_wait(cue.clip);
         else
-            sound::play(cue.clip);
+            out.play(cue.clip, true);
         return;
     }
     const auto playable = [&] {
-        return clips ? clips->playable(cue.clip) : sound::playable(cue.clip);
+        return clips ? clips->playable(cue.clip) : out.playable(cue.clip);
     };
     const bool heard =
-        cue.queued ? playable() && sound::play_wait(cue.clip) : sound::play(cue.clip);
+        cue.queued ? playable() && out.play_wait(cue.clip) : out.play(cue.clip, true);
     if (heard) return;
     // No question is ever silent.
-    sound::stop_waiting();
-    screen_reader::speak(cue.text);
+    out.stop_waiting();
+    out.speak(cue.text);
 }
 
 void voice(const std::vector<Cue>& cues, const clips::Catalogue* clips) {
@@ -37,7 +37,7 @@ void voice(const std::vector<Cue>& cues, const clips::Catalogue* clips) {
 namespace zerbavo::clips {
 
 std::shared_ptr<const Catalogue> load() {
-    return Catalogue::read([](std::string_view clip) { return sound::playable(clip); });
+    return Catalogue::read([](std::string_view clip) { return voice::output().playable(clip); });
 }
 
 }  // namespace zerbavo::clips

@@ -1,6 +1,6 @@
 #pragma once
-// Where an exercise's cues become sound and speech: clips through the sound player, text through
-// the screen reader. The catalogue that the player decodes for is made here too.
+// Where an exercise's cues become sound and speech, through the run's voice output (core/voice.h).
+// The catalogue of what that output can play is made here too.
 
 #include <memory>
 #include <vector>
@@ -20,7 +20,7 @@ void voice(const std::vector<Cue>& cues, const clips::Catalogue* clips = nullptr
 
 namespace zerbavo::clips {
 
-// The resource tree's clips as they are now, the sound player telling which decode.
+// The resource tree's clips as they are now, the voice output telling which decode.
 std::shared_ptr<const Catalogue> load();
 
 }  // namespace zerbavo::clips

@@ -7,7 +7,7 @@
 #include <wx/dcmemory.h>
 #include <wx/pen.h>
 
-#include "core/database/vocabulary.h"
+#include "core/vocabulary.h"
 #include "gui/components.h"
 #include "gui/text.h"
 

@@ -8,11 +8,11 @@
 #include <wx/clipbrd.h>
 #include <wx/log.h>
 
+#include "adapters/screen_reader.h"
+#include "adapters/sound.h"
 #include "core/config.h"
 #include "core/database/database.h"
 #include "core/paths.h"
-#include "core/screen_reader.h"
-#include "core/sound.h"
 #include "core/voice_over.h"
 #include "gui/components.h"
 #include "gui/main_gui.h"

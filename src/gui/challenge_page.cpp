@@ -7,16 +7,16 @@
 
 #include <wx/sizer.h>
 
-#include "core/database/vocabulary.h"
+#include "adapters/screen_reader.h"
+#include "adapters/sound.h"
 #include "core/paths.h"
 #include "core/round.h"
 #include "core/round_summary.h"
-#include "core/screen_reader.h"
-#include "core/sound.h"
+#include "core/vocabulary.h"
 #include "core/voicing.h"
 #include "gui/dialogs.h"
-#include "gui/services.h"
 #include "gui/keyboard_check.h"
+#include "gui/services.h"
 #include "gui/text.h"
 
 namespace zerbavo::gui {

@@ -14,8 +14,8 @@
 #include <wx/msgdlg.h>
 #include <wx/weakref.h>
 
-#include "core/screen_reader.h"
-#include "core/sound.h"
+#include "adapters/screen_reader.h"
+#include "adapters/sound.h"
 #include "core/voicing.h"
 #include "gui/services.h"
 #include "gui/text.h"

@@ -9,10 +9,10 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "adapters/screen_reader.h"
+#include "adapters/sound.h"
 #include "core/database/leaderboard.h"
-#include "core/database/vocabulary.h"
-#include "core/screen_reader.h"
-#include "core/sound.h"
+#include "core/vocabulary.h"
 #include "core/voice_over.h"
 #include "gui/text.h"
 

@@ -2,14 +2,14 @@
 
 #include <wx/sizer.h>
 
+#include "adapters/screen_reader.h"
+#include "adapters/sound.h"
 #include "core/clip_texts.h"
-#include "core/database/vocabulary.h"
-#include "core/screen_reader.h"
-#include "core/sound.h"
+#include "core/vocabulary.h"
 #include "core/voicing.h"
 #include "gui/challenge_page.h"
-#include "gui/services.h"
 #include "gui/keyboard_check.h"
+#include "gui/services.h"
 #include "gui/text.h"
 
 namespace zerbavo::gui {

@@ -1,7 +1,7 @@
 #include "gui/keyboard_check.h"
 
+#include "adapters/screen_reader.h"
 #include "core/keyboard_notice.h"
-#include "core/screen_reader.h"
 #include "gui/services.h"
 
 namespace zerbavo::gui {

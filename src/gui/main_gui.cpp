@@ -6,10 +6,10 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "adapters/screen_reader.h"
+#include "adapters/sound.h"
 #include "core/application.h"
 #include "core/config.h"
-#include "core/screen_reader.h"
-#include "core/sound.h"
 #include "core/voicing.h"
 #include "gui/challenges.h"
 #include "gui/components.h"

@@ -10,10 +10,11 @@
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
+#include "adapters/screen_reader.h"
+#include "adapters/sound.h"
+#include "adapters/update_client.h"
 #include "core/application.h"
 #include "core/paths.h"
-#include "core/screen_reader.h"
-#include "core/sound.h"
 #include "core/voice_over.h"
 #include "gui/components.h"
 #include "gui/main_gui.h"

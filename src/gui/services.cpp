@@ -12,7 +12,7 @@ Services::Services(paths::Locations where, Options options)
       presenters(std::move(options.presenters)),
       random(options.draw_seed),
       update_source(std::move(options.update_source)),
-      curriculum(instruction::make_lessons()),
+      curriculum(tutorials::make_lessons()),
       keyboard_reader(std::move(options.keyboard_reader)),
       clips(clips::load()) {}
 

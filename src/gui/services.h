@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "adapters/voice_output.h"
 #include "core/app_update.h"
 #include "core/clip_catalogue.h"
 #include "core/database/database.h"
-#include "core/instruction/lessons.h"
 #include "core/paths.h"
+#include "core/tutorials/lessons.h"
 #include "gui/components.h"
 #include "platform/gui/keyboard.h"
 
@@ -63,11 +64,15 @@ public:
     RandomSource random;
     UpdateSource update_source;
     // The curriculum walked by the guide, each unit where the guide left it.
-    std::vector<instruction::Unit> curriculum;
+    std::vector<tutorials::Unit> curriculum;
     // The name last typed into a start or new-record dialog this run (trimmed, never empty once
     // set); it pre-fills the next start dialog. Never stored on disk.
     std::string last_name;
     KeyboardReader keyboard_reader;
+    // What the exercises, lessons and assessments voice through, for as long as the services
+    // live.
+    adapters::DeviceOutput output;
+    voice::Use output_in_use{output};
     // The clips the exercises voice, read once for the run.
     std::shared_ptr<const clips::Catalogue> clips;
 };

@@ -3,19 +3,19 @@
 #include <algorithm>
 
 #include <wx/button.h>
-#include <wx/menu.h>
 #include <wx/imagpng.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stdpaths.h>
 #include <wx/textdlg.h>
 
+#include "adapters/screen_reader.h"
 #include "core/database/database.h"
-#include "core/database/vocabulary.h"
 #include "core/letter_practice.h"
 #include "core/paths.h"
 #include "core/progress.h"
-#include "core/screen_reader.h"
 #include "core/teacher_export.h"
+#include "core/vocabulary.h"
 #include "gui/accuracy_chart.h"
 #include "gui/components.h"
 #include "gui/text.h"

@@ -1,6 +1,6 @@
 #include "gui/tutorials.h"
 
-#include "core/sound.h"
+#include "adapters/sound.h"
 
 namespace zerbavo::gui {
 

@@ -12,8 +12,8 @@
 #include <wx/window.h>
 
 #include "core/exercise.h"
-#include "core/instruction/lessons.h"
 #include "core/letter_practice.h"
+#include "core/tutorials/lessons.h"
 #include "gui/components.h"
 
 namespace zerbavo::gui {
@@ -82,7 +82,7 @@ public:
 
     // The index of the current unit, and the part the page started at.
     std::pair<int, int> position;
-    instruction::Unit* lesson = nullptr;
+    tutorials::Unit* lesson = nullptr;
 
     bool typing() const;
 

@@ -2,13 +2,13 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "adapters/sound.h"
 #include "core/clip_texts.h"
 #include "core/database/database.h"
-#include "core/instruction/characters.h"
-#include "core/sound.h"
+#include "core/tutorials/characters.h"
 #include "core/voicing.h"
-#include "gui/services.h"
 #include "gui/keyboard_check.h"
+#include "gui/services.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
 
@@ -95,7 +95,7 @@ Lesson::Lesson(PageHost& host, int start, int start_part)
     set_accessible(txt, to_wx("اكتب الحرف الذي تسمعه"));
     Layout();
     make_current();
-    if (auto* unit = std::get_if<instruction::Lesson>(lesson)) {
+    if (auto* unit = std::get_if<tutorials::Lesson>(lesson)) {
         if (start_part >= 0 && start_part < static_cast<int>(unit->material.size()))
             unit->part = start_part;
         unit->teach();
@@ -107,16 +107,16 @@ Lesson::Lesson(PageHost& host, int start, int start_part)
     txt->Bind(wxEVT_TEXT, &Lesson::onChar, this);
 }
 
-bool Lesson::typing() const { return std::holds_alternative<instruction::Assessment>(*lesson); }
+bool Lesson::typing() const { return std::holds_alternative<tutorials::Assessment>(*lesson); }
 
 void Lesson::describe_part() {
     // The words of the clip that plays, for a reader's braille display; an assessment's field
     // carries the letter asked.
-    if (auto* unit = std::get_if<instruction::Lesson>(lesson)) {
+    if (auto* unit = std::get_if<tutorials::Lesson>(lesson)) {
         if (unit->part < static_cast<int>(unit->material.size()))
             set_accessible(this, title_text->GetLabel(),
                            to_wx(clip_texts::text_of(unit->material[unit->part])));
-    } else if (auto* assessment = std::get_if<instruction::Assessment>(lesson)) {
+    } else if (auto* assessment = std::get_if<tutorials::Assessment>(lesson)) {
         if (assessment->item < static_cast<int>(assessment->items.size()))
             set_accessible(txt, to_wx("اكتب الحرف الذي تسمعه"),
                            to_wx(assessment->items[assessment->item].answer));
@@ -125,12 +125,12 @@ void Lesson::describe_part() {
 
 void Lesson::make_current() {
     lesson = &host().services().curriculum.at(position.first);
-    instruction::reset(*lesson);
-    set_title(to_wx(instruction::title_of(*lesson)));
+    tutorials::reset(*lesson);
+    set_title(to_wx(tutorials::title_of(*lesson)));
 }
 
 void Lesson::start_assessment() {
-    auto& assessment = std::get<instruction::Assessment>(*lesson);
+    auto& assessment = std::get<tutorials::Assessment>(*lesson);
     assessment_.emplace(
         exercise::kind("guide"),
         exercise::Setup{.clips = clips_, .log = &answers, .assessment = &assessment});
@@ -155,7 +155,7 @@ void Lesson::onHook(wxKeyEvent& event) {
         else
             advance();
     } else if (key == WXK_F2) {
-        if (!typing()) std::get<instruction::Lesson>(*lesson).teach();
+        if (!typing()) std::get<tutorials::Lesson>(*lesson).teach();
         describe_part();
     } else {
         event.Skip();
@@ -163,7 +163,7 @@ void Lesson::onHook(wxKeyEvent& event) {
 }
 
 void Lesson::advance() {
-    auto& current = std::get<instruction::Lesson>(*lesson);
+    auto& current = std::get<tutorials::Lesson>(*lesson);
     current.next();
     if (!current.done) {
         describe_part();
@@ -175,7 +175,7 @@ void Lesson::advance() {
         return;
     }
     make_current();
-    if (auto* unit = std::get_if<instruction::Lesson>(lesson)) {
+    if (auto* unit = std::get_if<tutorials::Lesson>(lesson)) {
         unit->teach();
         describe_part();
     } else {
@@ -202,7 +202,7 @@ void Lesson::onChar(wxCommandEvent&) {
     Layout();
     focus_title();
     // After the correct sound, not over it.
-    std::get<instruction::Lesson>(*lesson).teach(true, true);
+    std::get<tutorials::Lesson>(*lesson).teach(true, true);
     describe_part();
 }
 
@@ -218,7 +218,7 @@ bool Lesson::leave() {
 
 KeyboardHelp::KeyboardHelp(PageHost& host)
     : TutorialPage(host, to_wx("استكشف لوحة المفاتيح")),
-      letters(instruction::find_clips("tutorials/characters")) {
+      letters(tutorials::find_clips("tutorials/characters")) {
     set_accessible(txt, title_text->GetLabel());
     txt->SetFocus();
     txt->Bind(wxEVT_TEXT, &KeyboardHelp::onText, this);
@@ -233,7 +233,7 @@ void KeyboardHelp::onHook(wxKeyEvent& event) {
         back();
         return;
     }
-    if (const auto clip = instruction::key_clip(key)) {
+    if (const auto clip = tutorials::key_clip(key)) {
         if (key != WXK_ESCAPE) count = 0;
         sound::play(*clip);
         return;
@@ -245,7 +245,7 @@ void KeyboardHelp::onText(wxCommandEvent&) {
     if (leaving) return;
     const std::string text = to_utf8(txt->GetValue());
     txt->ChangeValue(wxString());
-    if (const auto clip = instruction::clip_for_text(letters, text)) sound::play(*clip);
+    if (const auto clip = tutorials::clip_for_text(letters, text)) sound::play(*clip);
 }
 
 }  // namespace zerbavo::gui

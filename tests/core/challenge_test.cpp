@@ -9,9 +9,9 @@
 #include <set>
 #include <thread>
 
+#include "adapters/screen_reader.h"
+#include "adapters/sound.h"
 #include "core/paths.h"
-#include "core/screen_reader.h"
-#include "core/sound.h"
 #include "support/environment.h"
 #include "support/speech_recorder.h"
 #include "support/temp_dir.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/clip_catalogue.h"
-#include "core/instruction/assessment.h"
 #include "core/paths.h"
+#include "core/tutorials/assessment.h"
 #include "support/temp_dir.h"
 
 namespace zerbavo::exercise {
@@ -186,7 +186,7 @@ TEST_F(ExerciseTest, TheDrillAsksAWrongLetterAgainAndLogsItsAnswers) {
 }
 
 TEST_F(ExerciseTest, AGuideAssessmentJudgesAnyTextAndEndsAfterItsLastLetter) {
-    instruction::Assessment test("t", "question1.wav", {{"ب.wav", "ب"}, {"ي.wav", "ي"}}, 2);
+    tutorials::Assessment test("t", "question1.wav", {{"ب.wav", "ب"}, {"ي.wav", "ي"}}, 2);
     letter_practice::AnswerLog sitting(letter_practice::GUIDE_SOURCE, 0);
     Exercise guide(kind("guide"),
                    exercise::Setup{.clips = clips, .log = &sitting, .assessment = &test});

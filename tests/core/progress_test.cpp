@@ -1,7 +1,7 @@
 #include "core/progress.h"
 
-#include "core/database/vocabulary.h"
 #include "core/letter_practice.h"
+#include "core/vocabulary.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

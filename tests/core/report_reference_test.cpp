@@ -4,8 +4,8 @@
 
 #include "core/database/leaderboard.h"
 #include "core/database/records.h"
-#include "core/database/vocabulary.h"
 #include "core/stats.h"
+#include "core/vocabulary.h"
 #include "support/results_file.h"
 #include "support/temp_dir.h"
 

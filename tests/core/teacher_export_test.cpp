@@ -1,8 +1,8 @@
 #include "core/teacher_export.h"
 
-#include "core/database/vocabulary.h"
 #include "core/letter_practice.h"
 #include "core/paths.h"
+#include "core/vocabulary.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -10,10 +10,10 @@
 #include <wx/app.h>
 #include <wx/weakref.h>
 
-#include "core/instruction/lessons.h"
+#include "core/tutorials/lessons.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
-#include "tutorial_world.h"
+#include "tutorials_world.h"
 
 namespace zerbavo::test {
 namespace {
@@ -64,7 +64,7 @@ TEST_F(ArabicKeyboard, LettersTypedOnTheArabicLayoutAnswerTheGuide) {
 
     world.listen();
     press(SHEEN.keysym);  // wrong: the first letter is ب
-    const auto& test = std::get<instruction::Assessment>(*page->lesson);
+    const auto& test = std::get<tutorials::Assessment>(*page->lesson);
     EXPECT_EQ(test.item, 0);
     for (const Letter& letter : {BEH, YEH, SEEN, SHEEN, SHEEN, SEEN, YEH, BEH}) {
         ASSERT_EQ(test.items[test.item].answer, letter.text);

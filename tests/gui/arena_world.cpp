@@ -6,11 +6,11 @@
 #include <wx/app.h>
 #include <wx/textctrl.h>
 
+#include "adapters/screen_reader.h"
+#include "adapters/sound.h"
 #include "core/config.h"
 #include "core/database/database.h"
 #include "core/paths.h"
-#include "core/screen_reader.h"
-#include "core/sound.h"
 #include "gui/challenge_page.h"
 #include "gui/dialogs.h"
 #include "gui/keyboard_check.h"

@@ -13,7 +13,7 @@
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
-#include "core/screen_reader.h"
+#include "adapters/screen_reader.h"
 #include "gui/services.h"
 #include "gui_world.h"
 #include "support/speech_recorder.h"

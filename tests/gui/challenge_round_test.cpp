@@ -10,10 +10,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <wx/app.h>
 
+#include "adapters/sound.h"
 #include "arena_world.h"
 #include "core/database/database.h"
 #include "core/database/records.h"
-#include "core/sound.h"
 #include "gui/challenge_page.h"
 #include "gui/challenges.h"
 #include "gui/dialogs.h"

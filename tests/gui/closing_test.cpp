@@ -11,13 +11,13 @@
 
 #include "arena_world.h"
 #include "core/database/database.h"
-#include "core/instruction/lessons.h"
+#include "core/tutorials/lessons.h"
 #include "gui/challenges.h"
 #include "gui/hard_letters_drill.h"
 #include "gui/main_gui.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
-#include "tutorial_world.h"
+#include "tutorials_world.h"
 
 namespace zerbavo::test {
 namespace {
@@ -71,7 +71,7 @@ protected:
             // A wrong letter, then the one asked.
             TutorialWorld::type("ي");
             pump(50);
-            const auto& test = std::get<instruction::Assessment>(*page.lesson);
+            const auto& test = std::get<tutorials::Assessment>(*page.lesson);
             TutorialWorld::type(test.items[test.item].answer);
             pump(50);
             return *tutorial->frame;

@@ -15,7 +15,7 @@
 #include "core/paths.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
-#include "tutorial_world.h"
+#include "tutorials_world.h"
 
 namespace zerbavo::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <wx/app.h>
 #include <wx/uiaction.h>
 
+#include "adapters/sound.h"
 #include "core/paths.h"
-#include "core/sound.h"
 #include "support/wav.h"
 
 namespace zerbavo::test {

@@ -7,7 +7,7 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
-#include "core/sound.h"
+#include "adapters/sound.h"
 #include "gui/app.h"
 #include "gui/challenge_page.h"
 #include "gui/main_gui.h"

@@ -9,11 +9,11 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include "adapters/screen_reader.h"
+#include "adapters/sound.h"
 #include "arena_world.h"
 #include "core/config.h"
 #include "core/paths.h"
-#include "core/screen_reader.h"
-#include "core/sound.h"
 #include "core/voice_over.h"
 #include "gui/challenges.h"
 #include "gui/dialogs.h"

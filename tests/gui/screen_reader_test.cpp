@@ -18,7 +18,7 @@
 #include "arena_world.h"
 #include "core/clip_texts.h"
 #include "core/database/database.h"
-#include "core/instruction/lessons.h"
+#include "core/tutorials/lessons.h"
 #include "gui/challenge_page.h"
 #include "gui/challenges.h"
 #include "gui/components.h"
@@ -28,7 +28,7 @@
 #include "gui/text.h"
 #include "gui/tutorials.h"
 #include "support/https_server.h"
-#include "tutorial_world.h"
+#include "tutorials_world.h"
 
 namespace zerbavo::test {
 namespace {
@@ -297,7 +297,7 @@ TEST_F(ScreenReader, UpdateDownloadDialogReadsItsStatusAndButton) {
 
 TEST_F(ScreenReaderTutorials, GuideAndExplorerNameWhatHasTheFocus) {
     // What the lesson's clips say, as the resource tree ships it.
-    const auto& first = std::get<instruction::Lesson>(tutorials.services->curriculum.at(0));
+    const auto& first = std::get<tutorials::Lesson>(tutorials.services->curriculum.at(0));
     std::string first_clip = first.material.at(0), second_clip = first.material.at(1);
     std::replace(first_clip.begin(), first_clip.end(), '\\', '/');
     std::replace(second_clip.begin(), second_clip.end(), '\\', '/');

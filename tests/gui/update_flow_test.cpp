@@ -14,9 +14,9 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include "adapters/screen_reader.h"
 #include "core/app_update.h"
 #include "core/paths.h"
-#include "core/screen_reader.h"
 #include "gui/main_gui.h"
 #include "gui/text.h"
 #include "gui_world.h"

@@ -9,8 +9,8 @@
 
 #include <wx/weakref.h>
 
+#include "adapters/screen_reader.h"
 #include "core/paths.h"
-#include "core/screen_reader.h"
 #include "gui/main_gui.h"
 #include "gui_world.h"
 #include "support/speech_recorder.h"

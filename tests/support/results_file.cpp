@@ -1,7 +1,7 @@
 #include "support/results_file.h"
 
 #include "core/database/database.h"
-#include "core/database/vocabulary.h"
+#include "core/vocabulary.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 

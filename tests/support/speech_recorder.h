@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/screen_reader.h"
+#include "adapters/screen_reader.h"
 
 namespace zerbavo::test {
 

@@ -1,8 +1,8 @@
 #include "core/database/database.h"
 
 #include "core/database/leaderboard.h"
-#include "core/database/vocabulary.h"
 #include "core/paths.h"
+#include "core/vocabulary.h"
 
 #include "platform/files.h"
 #include "platform/local_time.h"

@@ -1,7 +1,7 @@
 #include "core/database/leaderboard.h"
 
-#include "core/database/vocabulary.h"
 #include "core/text.h"
+#include "core/vocabulary.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>

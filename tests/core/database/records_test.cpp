@@ -1,6 +1,6 @@
 #include "core/database/records.h"
 
-#include "core/database/vocabulary.h"
+#include "core/vocabulary.h"
 #include "support/temp_dir.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>

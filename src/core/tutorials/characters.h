@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zerbavo::instruction {
+namespace zerbavo::tutorials {
 
 // Every `.wav` below `folder` (a resource path), as resource paths in the search's own order:
 // a folder's clips in listing order, then each subfolder's whole subtree in listing order.
@@ -21,4 +21,4 @@ std::optional<std::string> clip_for_text(const std::vector<std::string>& clips,
 // The clip that names the key with this toolkit key code, when the tree has one.
 std::optional<std::string> key_clip(int key_code);
 
-}  // namespace zerbavo::instruction
+}  // namespace zerbavo::tutorials

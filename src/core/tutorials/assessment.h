@@ -8,7 +8,7 @@
 
 #include "core/exercise.h"
 
-namespace zerbavo::instruction {
+namespace zerbavo::tutorials {
 
 struct AssessmentItem {
     std::string item;    // resource path of the letter's clip
@@ -56,4 +56,4 @@ private:
     Assessment& assessment_;
 };
 
-}  // namespace zerbavo::instruction
+}  // namespace zerbavo::tutorials

@@ -9,10 +9,10 @@
 
 #include "arena_world.h"
 #include "core/database/database.h"
-#include "core/instruction/lessons.h"
+#include "core/tutorials/lessons.h"
 #include "gui/text.h"
 #include "gui/tutorials.h"
-#include "tutorial_world.h"
+#include "tutorials_world.h"
 
 namespace zerbavo::test {
 namespace {
@@ -61,7 +61,7 @@ protected:
         while (page && !wxTheApp->IsScheduledForDestruction(page.get()) &&
                page->position.first != until_unit) {
             if (page->typing()) {
-                const auto& test = std::get<instruction::Assessment>(*page->lesson);
+                const auto& test = std::get<tutorials::Assessment>(*page->lesson);
                 TutorialWorld::type(test.items[test.item].answer);
                 pump(AFTER_CLIP + TUTORIAL_CLIP_MS);
             } else {
@@ -177,7 +177,7 @@ TEST_F(Guide, EnterWhileTheNextLessonWaitsMovesOnAtOnce) {
         ASSERT_TRUE(page);
         ASSERT_EQ(page->position.first, c.start - 1);
         ASSERT_TRUE(has_focus(page->txt));
-        auto& test = std::get<instruction::Assessment>(*page->lesson);
+        auto& test = std::get<tutorials::Assessment>(*page->lesson);
         for (int i = 0; i + 1 < static_cast<int>(test.items.size()); ++i) {
             TutorialWorld::type(test.items[test.item].answer);
             pump(AFTER_CLIP + TUTORIAL_CLIP_MS);
@@ -215,11 +215,11 @@ TEST_F(Guide, EscapeLeavesFromEitherModeAndTheQueuedLetterIsNotHeard) {
 
 TEST_F(Guide, EveryWalkOfTheGuideSoundsTheSameFromWelcomeToTheEnd) {
     Heard expected;
-    for (const instruction::Unit& unit : instruction::make_lessons()) {
-        if (const auto* lesson = std::get_if<instruction::Lesson>(&unit)) {
+    for (const tutorials::Unit& unit : tutorials::make_lessons()) {
+        if (const auto* lesson = std::get_if<tutorials::Lesson>(&unit)) {
             for (const std::string& clip : lesson->material) expected.push_back(slashed(clip));
         } else {
-            const auto& test = std::get<instruction::Assessment>(unit);
+            const auto& test = std::get<tutorials::Assessment>(unit);
             expected.push_back(slashed(test.question));
             for (const auto& item : test.items) {
                 expected.push_back(slashed(item.item));

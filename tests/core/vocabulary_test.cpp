@@ -1,4 +1,4 @@
-#include "core/database/vocabulary.h"
+#include "core/vocabulary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/sound.h"
+#include "adapters/sound.h"
 
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>

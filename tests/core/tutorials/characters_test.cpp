@@ -1,4 +1,4 @@
-#include "core/instruction/characters.h"
+#include "core/tutorials/characters.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 namespace zerbavo {
 namespace {
 namespace fs = std::filesystem;
-using instruction::clip_for_text;
-using instruction::find_clips;
+using tutorials::clip_for_text;
+using tutorials::find_clips;
 
 // The entries of a folder, as the file system lists them.
 std::vector<std::string> listed(const fs::path& folder) {

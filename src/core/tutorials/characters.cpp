@@ -1,9 +1,9 @@
-#include "core/instruction/characters.h"
+#include "core/tutorials/characters.h"
 
 #include "core/paths.h"
 #include "core/text.h"
 
-namespace zerbavo::instruction {
+namespace zerbavo::tutorials {
 
 namespace fs = std::filesystem;
 
@@ -62,4 +62,4 @@ std::optional<std::string> key_clip(int key_code) {
     return clip;
 }
 
-}  // namespace zerbavo::instruction
+}  // namespace zerbavo::tutorials

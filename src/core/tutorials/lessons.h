@@ -5,9 +5,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/instruction/assessment.h"
+#include "core/tutorials/assessment.h"
 
-namespace zerbavo::instruction {
+namespace zerbavo::tutorials {
 
 // A unit of explanation clips, heard one after another.
 class Lesson {
@@ -36,4 +36,4 @@ const std::string& title_of(const Unit& unit);
 // Back to the unit's beginning: first part or item, not done.
 void reset(Unit& unit);
 
-}  // namespace zerbavo::instruction
+}  // namespace zerbavo::tutorials

@@ -1,9 +1,9 @@
-#include "core/instruction/lessons.h"
+#include "core/tutorials/lessons.h"
 
-#include "core/sound.h"
 #include "core/text.h"
+#include "core/voice.h"
 
-namespace zerbavo::instruction {
+namespace zerbavo::tutorials {
 
 namespace {
 
@@ -62,9 +62,9 @@ Lesson::Lesson(std::string title, const char* file, int level)
 void Lesson::teach(bool stop, bool wait) const {
     const std::string& clip = material[part];
     if (wait)
-        sound::play_wait(clip);
+        voice::output().play_wait(clip);
     else
-        sound::play(clip, stop);
+        voice::output().play(clip, stop);
 }
 
 void Lesson::next() {
@@ -89,4 +89,4 @@ void reset(Unit& unit) {
     std::visit([](auto& u) { u.done = false; }, unit);
 }
 
-}  // namespace zerbavo::instruction
+}  // namespace zerbavo::tutorials

@@ -1,4 +1,4 @@
-#include "core/screen_reader.h"
+#include "adapters/screen_reader.h"
 
 #include "core/paths.h"
 

@@ -1,4 +1,4 @@
-#include "core/sound.h"
+#include "adapters/sound.h"
 
 #include <atomic>
 #include <chrono>

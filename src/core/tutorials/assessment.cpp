@@ -1,9 +1,9 @@
-#include "core/instruction/assessment.h"
+#include "core/tutorials/assessment.h"
 
-#include "core/sound.h"
+#include "core/voice.h"
 #include "core/voicing.h"
 
-namespace zerbavo::instruction {
+namespace zerbavo::tutorials {
 
 namespace {
 constexpr const char* CORRECT_CLIP = "sounds\\correct.wav";
@@ -19,7 +19,7 @@ Assessment::Assessment(std::string title, const std::string& question_file,
         items.push_back({"tutorials\\characters\\arabic\\" + file, answer});
 }
 
-void Assessment::ask_main() const { sound::play(question); }
+void Assessment::ask_main() const { voice::output().play(question, true); }
 
 void Assessment::ask_item(bool wait) const { exercise::voice(item_cue(wait)); }
 
@@ -61,4 +61,4 @@ std::vector<exercise::Cue> AssessmentItems::on_wrong() {
     return cues;
 }
 
-}  // namespace zerbavo::instruction
+}  // namespace zerbavo::tutorials

@@ -6,11 +6,11 @@
 #include <map>
 #include <thread>
 
-#include "core/instruction/assessment.h"
-#include "core/instruction/lessons.h"
+#include "adapters/screen_reader.h"
+#include "adapters/sound.h"
 #include "core/paths.h"
-#include "core/screen_reader.h"
-#include "core/sound.h"
+#include "core/tutorials/assessment.h"
+#include "core/tutorials/lessons.h"
 #include "support/environment.h"
 #include "support/speech_recorder.h"
 #include "support/temp_dir.h"
@@ -20,13 +20,13 @@ namespace zerbavo {
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using instruction::Assessment;
-using instruction::Lesson;
+using tutorials::Assessment;
+using tutorials::Lesson;
 using Heard = std::vector<std::string>;
 using test::Segment;
 
 TEST(Curriculum, TheGuideWalksTwentyUnitsAsThePageExpects) {
-    const auto units = instruction::make_lessons();
+    const auto units = tutorials::make_lessons();
     ASSERT_EQ(units.size(), 20u);
     // The page starts on a lesson, and after an assessment there is always a lesson to go to.
     EXPECT_TRUE(std::holds_alternative<Lesson>(units.front()));
@@ -37,8 +37,8 @@ TEST(Curriculum, TheGuideWalksTwentyUnitsAsThePageExpects) {
         }
     }
 
-    EXPECT_EQ(instruction::title_of(units[0]), "الترحيب");
-    EXPECT_EQ(instruction::title_of(units[19]), "النهاية");
+    EXPECT_EQ(tutorials::title_of(units[0]), "الترحيب");
+    EXPECT_EQ(tutorials::title_of(units[19]), "النهاية");
     EXPECT_EQ(std::get<Lesson>(units[0]).material,
               (std::vector<std::string>{"tutorials\\level_0\\introduction.wav",
                                         "tutorials\\level_0\\description.wav"}));

@@ -1,14 +1,14 @@
-#include "tutorial_world.h"
+#include "tutorials_world.h"
 
 #include <wx/app.h>
 
+#include "adapters/screen_reader.h"
+#include "adapters/sound.h"
 #include "arena_world.h"
 #include "core/config.h"
 #include "core/database/database.h"
-#include "core/instruction/lessons.h"
 #include "core/paths.h"
-#include "core/screen_reader.h"
-#include "core/sound.h"
+#include "core/tutorials/lessons.h"
 #include "gui/keyboard_check.h"
 #include "gui/tutorials.h"
 
@@ -33,11 +33,11 @@ TutorialWorld::TutorialWorld(bool curriculum_clips)
             added.push_back(path);
             world.add_clip(path, TUTORIAL_CLIP_MS);
         };
-        for (const instruction::Unit& unit : instruction::make_lessons()) {
-            if (const auto* lesson = std::get_if<instruction::Lesson>(&unit)) {
+        for (const tutorials::Unit& unit : tutorials::make_lessons()) {
+            if (const auto* lesson = std::get_if<tutorials::Lesson>(&unit)) {
                 for (const std::string& clip : lesson->material) add(clip);
             } else {
-                const auto& assessment = std::get<instruction::Assessment>(unit);
+                const auto& assessment = std::get<tutorials::Assessment>(unit);
                 add(assessment.question);
                 for (const auto& item : assessment.items) add(item.item);
             }

@@ -5,6 +5,7 @@
 #include "core/database/leaderboard.h"
 #include "core/database/records.h"
 #include "core/database/vocabulary.h"
+#include "core/progress.h"
 #include "core/stats.h"
 #include "support/results_file.h"
 #include "support/temp_dir.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -263,6 +265,16 @@ TEST_P(SameAsThePlainComputation, TheReport) {
     EXPECT_EQ(stats::format_record_history(session), reference::record_history(session));
 }
 
+// Against every letters round and every answer: each student's newest rounds per language, and
+// each language's newest sittings, however the names and languages are stored.
+TEST_P(SameAsThePlainComputation, TheProgressPage) {
+    Session session = open();
+    const std::set<std::string> letters(std::begin(LETTERS_ALIASES), std::end(LETTERS_ALIASES));
+    EXPECT_EQ(progress::progress_report(session),
+              progress::progress_report(session.select({.names = letters}),
+                                        session.select_letter_answers()));
+}
+
 TEST_P(SameAsThePlainComputation, TheChampionsListInEveryViewAndFilter) {
     Session session = open();
     EXPECT_EQ(get_keyboard_champions(session), reference::champions(session));
@@ -326,6 +338,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FileCase{"empty", {}, false},
         FileCase{"a few rounds", {.rounds = 12, .history = 3, .answers = 0, .students = 5}, true},
+        // Fewer sittings in each language than the progress page compares.
+        FileCase{"few sittings, odd rows",
+                 {.rounds = 300, .history = 10, .answers = 40, .students = 6},
+                 true},
         FileCase{"few students, odd rows",
                  {.rounds = 600, .history = 80, .answers = 100, .students = 14},
                  true},

@@ -150,11 +150,34 @@ constexpr Migration MIGRATIONS[] = {
 // needs nor minds them. Current bests are few among years of rounds, so their index holds only
 // them (every row read as an achievement is in it), with every column: the rankings and the
 // lists never read the table, whose rows lie scattered over years of pages.
-constexpr const char* INDEXES[] = {
+// SQL text literals of the letters challenge's names, which the planner must find written out to
+// use the index that holds only their rounds.
+std::string letters_names_sql() {
+    std::string list;
+    for (std::string_view name : LETTERS_ALIASES) {
+        std::string quoted;
+        for (char c : name) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        list += (list.empty() ? "'" : ", '") + quoted + "'";
+    }
+    return "name IN (" + list + ")";
+}
+const std::string LETTERS_ROUND = letters_names_sql();
+
+// The answers in a language other than the first, which the index below holds: written out,
+// since the planner must find it so to use that index.
+const std::string OTHER_LANGUAGE = "language <> " + std::to_string(LANGUAGES.front());
+
+const std::string INDEXES[] = {
     "CREATE INDEX IF NOT EXISTS acheivements_current ON acheivements (level, language, name, "
     "student_name, correct, scores, questions, is_achievement, avrage) WHERE is_achievement <> 0",
     "CREATE INDEX IF NOT EXISTS letter_answers_round ON letter_answers (round_number)",
     "CREATE INDEX IF NOT EXISTS record_history_broken_at ON record_history (broken_at)",
+    // The progress page: each student's newest letters rounds, and the newest sittings of a
+    // language however rarely it is practised (the first, the program's own, seldom is).
+    "CREATE INDEX IF NOT EXISTS acheivements_letters ON acheivements (student_name, id, "
+    "language) WHERE " + LETTERS_ROUND,
+    "CREATE INDEX IF NOT EXISTS letter_answers_language ON letter_answers (language, "
+    "round_number) WHERE " + OTHER_LANGUAGE,
 };
 
 constexpr const char* ACHEIVMENT_COLUMNS =
@@ -621,10 +644,29 @@ std::vector<GoldPoint> Session::select_goldpoints() {
         });
 }
 
+namespace {
+
+LetterAnswer read_letter_answer(SQLite::Statement& row) {
+    LetterAnswer a;
+    a.id = row.getColumn(0).getInt64();
+    a.round_number = required_int(row.getColumn(1));
+    a.source = row.getColumn(2).getString();
+    a.language = required_int(row.getColumn(3));
+    a.asked = row.getColumn(4).getString();
+    a.typed = row.getColumn(5).getString();
+    a.correct = optional_bool(row.getColumn(6)).value_or(false);
+    a.answered_at = optional_text(row.getColumn(7));
+    a.attempt = optional_int(row.getColumn(8));
+    return a;
+}
+
+constexpr const char* LETTER_ANSWER_COLUMNS =
+    "id, round_number, source, language, asked, typed, correct, answered_at, attempt";
+
+}  // namespace
+
 std::vector<LetterAnswer> Session::select_letter_answers(std::optional<std::int64_t> rounds) {
-    std::string sql =
-        "SELECT id, round_number, source, language, asked, typed, correct, answered_at, attempt "
-        "FROM letter_answers";
+    std::string sql = std::string("SELECT ") + LETTER_ANSWER_COLUMNS + " FROM letter_answers";
     std::vector<Value> values;
     if (rounds) {
         sql +=
@@ -633,19 +675,48 @@ std::vector<LetterAnswer> Session::select_letter_answers(std::optional<std::int6
         values.emplace_back(*rounds);
     }
     sql += " ORDER BY round_number DESC, id DESC";
-    return impl_->query<LetterAnswer>(sql, values, [](SQLite::Statement& row) {
-        LetterAnswer a;
-        a.id = row.getColumn(0).getInt64();
-        a.round_number = required_int(row.getColumn(1));
-        a.source = row.getColumn(2).getString();
-        a.language = required_int(row.getColumn(3));
-        a.asked = row.getColumn(4).getString();
-        a.typed = row.getColumn(5).getString();
-        a.correct = optional_bool(row.getColumn(6)).value_or(false);
-        a.answered_at = optional_text(row.getColumn(7));
-        a.attempt = optional_int(row.getColumn(8));
-        return a;
-    });
+    return impl_->query<LetterAnswer>(sql, values, read_letter_answer);
+}
+
+
+std::vector<LetterAnswer> Session::select_newest_sittings(std::int64_t sittings) {
+    std::string newest;
+    std::vector<Value> values;
+    for (int language : LANGUAGES) {
+        // As the rows read it: anything but a whole number is the first language.
+        const std::string of_language = language == LANGUAGES.front()
+                                            ? whole("language") + " = ?"
+                                            : OTHER_LANGUAGE + " AND language = ?";
+        newest += std::string(newest.empty() ? "" : " UNION ") +
+                  "SELECT round_number FROM (SELECT DISTINCT round_number FROM letter_answers "
+                  "WHERE " + of_language + " ORDER BY round_number DESC LIMIT ?)";
+        values.emplace_back(std::int64_t{language});
+        values.emplace_back(sittings);
+    }
+    return impl_->query<LetterAnswer>(std::string("SELECT ") + LETTER_ANSWER_COLUMNS +
+                                          " FROM letter_answers WHERE round_number IN (" +
+                                          newest + ") ORDER BY round_number DESC, id DESC",
+                                      values, read_letter_answer);
+}
+
+std::vector<Acheivment> Session::select_newest_letters_rounds(std::int64_t rounds) {
+    const std::string languages = number_list(LANGUAGES);
+    std::string groups;
+    for (int language : LANGUAGES)
+        groups += (groups.empty() ? "(" : "), (") + std::to_string(language);
+    // Each stored name in turn, one seek apiece (null last: min() passes over it, and the walk
+    // ends on it), then for each name and language its newest rounds.
+    const std::string sql =
+        "WITH RECURSIVE names(n) AS (SELECT min(student_name) FROM acheivements WHERE " +
+        LETTERS_ROUND + " UNION ALL SELECT (SELECT min(student_name) FROM acheivements WHERE " +
+        LETTERS_ROUND + " AND student_name > n) FROM names WHERE n IS NOT NULL), " +
+        "languages(l) AS (VALUES " + groups + ")) SELECT " + ACHEIVMENT_COLUMNS +
+        " FROM acheivements WHERE id IN (SELECT r.id FROM names, languages, acheivements r WHERE "
+        "r.id IN (SELECT c.id FROM acheivements c WHERE c." + LETTERS_ROUND +
+        " AND c.student_name IS names.n AND (CASE WHEN c.language IN (" + languages +
+        ") THEN c.language ELSE " + std::to_string(LANGUAGES.front()) +
+        " END) = l ORDER BY c.id DESC LIMIT ?)) ORDER BY id";
+    return impl_->query<Acheivment>(sql, {rounds}, read_acheivment);
 }
 
 std::int64_t Session::next_answer_round() {
@@ -997,7 +1068,7 @@ Session open_database(const std::filesystem::path& file, Session::Clock clock,
         // (read-only, held by another program) is used as it is.
         if (db.tryExec("BEGIN") == SQLITE_OK) {
             bool made = true;
-            for (const char* index : INDEXES) made = made && db.tryExec(index) == SQLITE_OK;
+            for (const auto& index : INDEXES) made = made && db.tryExec(index) == SQLITE_OK;
             if (!made || db.tryExec("COMMIT") != SQLITE_OK) db.tryExec("ROLLBACK");
         }
         return session;

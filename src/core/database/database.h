@@ -172,6 +172,14 @@ public:
     std::vector<GoldPoint> select_goldpoints();
     // The answers of the newest `rounds` round numbers (all with none), newest first.
     std::vector<LetterAnswer> select_letter_answers(std::optional<std::int64_t> rounds = {});
+    // The answers of the newest `sittings` round numbers that hold an answer in each language
+    // (as the rows read it: a code other than 0 and 1 as 0), newest first: every answer of those
+    // round numbers, whatever its language.
+    std::vector<LetterAnswer> select_newest_sittings(std::int64_t sittings);
+    // Letters rounds in id order: the newest `rounds` of each stored student name and language
+    // (a code other than 0 and 1 as 0), so among them the newest of every group of names that
+    // read alike (null and ""). Nothing else of the table is read.
+    std::vector<Acheivment> select_newest_letters_rounds(std::int64_t rounds);
     // The round number for answers asked together from now on: one above every stored one.
     std::int64_t next_answer_round();
     std::optional<Acheivment> find_acheivment(std::int64_t id);

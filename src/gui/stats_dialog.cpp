@@ -255,7 +255,8 @@ wxPanel* StatsDialog::build_champions_page() {
 }
 
 void StatsDialog::refresh_stats() {
-    summary_text->ChangeValue(to_wx(stats_builder()));
+    // Megabytes at years of rounds.
+    platform::set_long_text(summary_text, stats_builder());
     refresh_hard_letters();
     refresh_progress();
 }

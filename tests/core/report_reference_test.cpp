@@ -261,8 +261,15 @@ protected:
 
 TEST_P(SameAsThePlainComputation, TheReport) {
     Session session = open();
-    EXPECT_EQ(stats::build_stats_summary(session), reference::summary(session));
+    const std::string expected = reference::summary(session);
+    EXPECT_EQ(stats::build_stats_summary(session), expected);
+    EXPECT_EQ(stats::start_stats_summary(session).get(), expected) << "built on threads";
     EXPECT_EQ(stats::format_record_history(session), reference::record_history(session));
+    // Uncommitted, so seen by the session alone.
+    session.add(Acheivment{.name = std::string(WORDS_CHALLENGE), .questions = 7, .level = 1});
+    session.add(GoldPoint{.points = 2});
+    EXPECT_EQ(stats::start_stats_summary(session).get(), reference::summary(session));
+    session.rollback();
 }
 
 // Against every letters round and every answer: each student's newest rounds per language, and

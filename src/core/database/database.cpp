@@ -423,15 +423,18 @@ std::string local_timestamp(std::chrono::system_clock::time_point when) {
 }
 
 struct Session::Impl {
-    Impl(const std::filesystem::path& f, Clock c, std::chrono::milliseconds wait)
+    Impl(const std::filesystem::path& f, Clock c, std::chrono::milliseconds wait,
+         int open_flags = SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
         : file(f),
-          db(f, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, wait_ms(wait)),
+          db(f, open_flags, wait_ms(wait)),
           clock(std::move(c)),
           lock_wait(wait) {
         // Room for the indexes and the history; the one scan left, the report's sums, reads
         // the table once from the system's cache, which keeping it here would only double. A
-        // setting of this connection only; nothing is written to the file.
-        db.exec("PRAGMA cache_size = -4096");
+        // reader, which reads each page once, keeps less. A setting of this connection only;
+        // nothing is written to the file.
+        db.exec((open_flags & SQLite::OPEN_READONLY) != 0 ? "PRAGMA cache_size = -256"
+                                                          : "PRAGMA cache_size = -4096");
         constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
         sqlite3_create_function_v2(db.getHandle(), "zerbavo_student_key", 1, flags, nullptr,
                                    &name_function<student_key>, nullptr, nullptr, nullptr);
@@ -482,6 +485,15 @@ Session::Session(const std::filesystem::path& file, Clock clock,
         throw StoreError((damaged ? DAMAGED_FILE : OPEN_FAILED) + path_text(file), error.what(),
                          is_lock_failure(error));
     }
+}
+
+Session::Session(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Session Session::reader() const {
+    return checked(ACCESS_FAILED, [&] {
+        return Session(std::make_unique<Impl>(impl_->file, impl_->clock, impl_->lock_wait,
+                                              SQLite::OPEN_READONLY));
+    });
 }
 
 Session::~Session() { rollback(); }
@@ -787,9 +799,12 @@ std::pair<Sums, bool> sums_of(SQLite::Statement& row, int first) {
 
 }  // namespace
 
-Session::RoundTotals Session::round_totals(const std::set<std::string>& names) {
+Session::RoundTotals Session::round_totals(const std::set<std::string>& names,
+                                           std::int64_t first_id, std::int64_t last_id) {
     std::vector<Value> values;
     for (const auto& name : names) values.emplace_back(name);
+    values.emplace_back(first_id);
+    values.emplace_back(last_id);
     const std::string named =
         names.empty() ? std::string("0") : "name IN (" + placeholders(names.size()) + ")";
     std::int64_t rounds = 0, rounds_named = 0;
@@ -798,7 +813,7 @@ Session::RoundTotals Session::round_totals(const std::set<std::string>& names) {
             return impl_
                 ->query<std::pair<Sums, bool>>(
                     "SELECT count(*), coalesce(sum(" + named + "), 0)" + list +
-                        " FROM acheivements",
+                        " FROM acheivements WHERE id BETWEEN ? AND ?",
                     values,
                     [&](SQLite::Statement& row) {
                         rounds = row.getColumn(0).getInt64();
@@ -809,6 +824,19 @@ Session::RoundTotals Session::round_totals(const std::set<std::string>& names) {
         },
         {"questions", "scores"});
     return {rounds, rounds_named, sums[0], sums[1]};
+}
+
+std::pair<std::int64_t, std::int64_t> Session::acheivment_ids() {
+    return impl_
+        ->query<std::pair<std::int64_t, std::int64_t>>(
+            // Each alone, so that each is one step down the table's tree.
+            "SELECT coalesce((SELECT min(id) FROM acheivements), 0), "
+            "coalesce((SELECT max(id) FROM acheivements), 0)",
+            {},
+            [](SQLite::Statement& row) {
+                return std::pair{row.getColumn(0).getInt64(), row.getColumn(1).getInt64()};
+            })
+        .front();
 }
 
 __int128 Session::gold_point_total() {

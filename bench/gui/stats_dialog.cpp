@@ -67,7 +67,7 @@ int measure(int argc, char** argv, const std::filesystem::path& root) {
         // With the program's report builder; nothing is reset here.
         auto* dialog = new gui::StatsDialog(
             frame, session, gui::Presenters{},
-            [&session] { return stats::build_stats_summary(session); }, [](gui::StatsDialog&) {});
+            [&session] { return stats::start_stats_summary(session); }, [](gui::StatsDialog&) {});
         dialog->Show();
         while (!dialog->IsShownOnScreen() && ms_since(start) < 60'000) wxYield();
         dialog->Update();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 #include "core/letter_practice.h"
 #include "core/round_summary.h"
@@ -189,11 +188,10 @@ std::string progress_report(std::span<const database::Acheivment> rows,
 }
 
 std::string progress_report(database::Session& session) {
-    std::set<std::string> names(std::begin(database::LETTERS_ALIASES),
-                                std::end(database::LETTERS_ALIASES));
-    const auto rows = session.select({.names = names});
-    // Every sitting: the ten newest of one language may lie among many of the other.
-    const auto answers = session.select_letter_answers();
+    // Only what the comparisons reach: two windows of each student's rounds and of each
+    // language's sittings.
+    const auto rows = session.select_newest_letters_rounds(2 * WINDOW);
+    const auto answers = session.select_newest_sittings(2 * WINDOW);
     return progress_report(rows, answers);
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstddef>
 #include <functional>
+#include <future>
 
 namespace zerbavo::stats {
 
@@ -139,19 +140,44 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
     return total.capped();
 }
 
-std::string build_stats_summary(Session& session) {
-    // Sums and the grid's winners come from SQLite: years of rounds never enter memory.
-    const Total points(session.gold_point_total());
-    const auto totals = session.round_totals(challenge_name_aliases(WORDS_CHALLENGE));
-    const std::int64_t total = totals.rounds, total_words = totals.rounds_named;
-    const Total questions(totals.questions), scores(totals.scores);
+namespace {
+
+// The report's parts, each read on a connection of its own when built on threads.
+struct Sums {
+    Total points;
+    Session::RoundTotals rounds;
+};
+
+Sums read_sums(Session& session) {
+    // Sums come from SQLite: years of rounds never enter memory.
+    return {Total(session.gold_point_total()),
+            session.round_totals(challenge_name_aliases(WORDS_CHALLENGE))};
+}
+
+Session::RoundTotals operator+(const Session::RoundTotals& a, const Session::RoundTotals& b) {
+    return {a.rounds + b.rounds, a.rounds_named + b.rounds_named, a.questions + b.questions,
+            a.scores + b.scores};
+}
+
+struct Records {
+    std::string best;
+    std::string history;
+};
+
+Records read_records(Session& session) {
     RecordGrid grid;
     for (auto& row : session.select_record_grid()) {
         grid.at(*challenge_index(row.name), static_cast<int>(*row.level),
                 normalized_language(row.language.value_or(0))) = std::move(row);
     }
-    const std::string date = local_timestamp(session.now()).substr(0, 10);
+    return {format_best_records(grid), format_record_history(session)};
+}
 
+std::string report_date(Session& session) { return local_timestamp(session.now()).substr(0, 10); }
+
+std::string report(const std::string& date, const Sums& sums, const Records& records) {
+    const std::int64_t total = sums.rounds.rounds, total_words = sums.rounds.rounds_named;
+    const Total questions(sums.rounds.questions), scores(sums.rounds.scores);
     const std::vector<std::string> lines{
         "مؤشرات الأداء في زيربافو.",
         "بتاريخ: " + date,
@@ -162,15 +188,49 @@ std::string build_stats_summary(Session& session) {
         "متوسط عدد العناصر المجمعة لجميع الجولات: " + std::to_string(questions.average(total)) +
             " سؤال مجاب",
         "متوسط الأداء في جميع الجولات: " + std::to_string(scores.average(total)) + "%",
-        "نقاطك الذهبية: " + std::to_string(points.capped()),
+        "نقاطك الذهبية: " + std::to_string(sums.points.capped()),
         "",
         "الأرقام القياسية:",
-        format_best_records(grid),
+        records.best,
         "",
         "السجل الكامل لكسر الأرقام القياسية:",
-        format_record_history(session),
     };
-    return join_lines(lines) + "\n";
+    // The history is megabytes at years of rounds: copied once, into its place.
+    std::string text = join_lines(lines);
+    text.reserve(text.size() + records.history.size() + 2);
+    text.append("\n").append(records.history).append("\n");
+    return text;
+}
+
+}  // namespace
+
+std::string build_stats_summary(Session& session) {
+    return report(report_date(session), read_sums(session), read_records(session));
+}
+
+std::future<std::string> start_stats_summary(Session& session) {
+    // Other connections do not see what the session has not committed.
+    if (session.in_transaction()) {
+        std::promise<std::string> built;
+        built.set_value(build_stats_summary(session));
+        return built.get_future();
+    }
+    const auto [first, last] = session.acheivment_ids();
+    const std::int64_t middle = first + (last - first) / 2;
+    return std::async(std::launch::async, [date = report_date(session), middle,
+                                           sums_reader = session.reader(),
+                                           half_reader = session.reader(),
+                                           records_reader = session.reader()]() mutable {
+        // The rounds are scanned in two halves and the history read, side by side.
+        auto records = std::async(std::launch::async, [&] { return read_records(records_reader); });
+        const auto names = challenge_name_aliases(WORDS_CHALLENGE);
+        auto upper = std::async(std::launch::async,
+                                [&] { return half_reader.round_totals(names, middle + 1); });
+        Sums sums{Total(sums_reader.gold_point_total()),
+                  sums_reader.round_totals(names, INT64_MIN, middle)};
+        sums.rounds = sums.rounds + upper.get();
+        return report(date, sums, records.get());
+    });
 }
 
 void reset_all(Session& session) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +74,11 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b);
 
 // The whole report, dated with the session's clock; ends with a line break.
 std::string build_stats_summary(Session& session);
+// The same report built on threads of their own, over readers of the session's file, while the
+// caller goes on using the session (reading: a commit would wait for the readers). Inside an
+// open transaction, whose changes no reader sees, it is built at once by the session itself.
+// A failure to read reaches the caller from get().
+std::future<std::string> start_stats_summary(Session& session);
 
 // Deletes every round, gold point and history row.
 void reset_all(Session& session);

@@ -58,8 +58,7 @@ public:
 
     // The statistics dialog, modal over the main window.
     void get_stats();
-    // The dialog's report builder and reset handler.
-    static std::string build_stats_summary(database::Session& session);
+    // The dialog's reset handler.
     static void reset_stats(StatsDialog& dialog);
 
     wxStaticText* voice_over_label = nullptr;

@@ -10,12 +10,8 @@ void MainPanel::get_stats() {
     database::Session& session = host().services().session;
     StatsDialog dialog(
         wxGetTopLevelParent(this), session, host().services().presenters,
-        [&session] { return build_stats_summary(session); }, &MainPanel::reset_stats);
+        [&session] { return stats::start_stats_summary(session); }, &MainPanel::reset_stats);
     dialog.ShowModal();
-}
-
-std::string MainPanel::build_stats_summary(database::Session& session) {
-    return stats::build_stats_summary(session);
 }
 
 void MainPanel::reset_stats(StatsDialog& dialog) {

@@ -80,6 +80,9 @@ StatsDialog::StatsDialog(wxWindow* parent, database::Session& results, Presenter
       stats_builder(std::move(stats_builder_)),
       reset_handler(std::move(reset_handler_)),
       documents_(std::move(documents)) {
+    // Built while the dialog is: at years of rounds the sums and the history take longer than
+    // every window here.
+    first_report_ = stats_builder();
     if (documents_.empty())
         documents_ = paths::from_utf8(to_utf8(wxStandardPaths::Get().GetDocumentsDir()));
     Create(parent, wxID_ANY, wxString::FromUTF8("مؤشر جولات زيربافو"), wxDefaultPosition,
@@ -146,8 +149,8 @@ StatsDialog::StatsDialog(wxWindow* parent, database::Session& results, Presenter
     Layout();
     CentreOnParent();
 
-    refresh_stats();
     refresh_champions();
+    refresh_stats();
     // The page shown is the champions page: start where its content is.
     champions_list->SetFocus();
 }
@@ -255,9 +258,11 @@ wxPanel* StatsDialog::build_champions_page() {
 }
 
 void StatsDialog::refresh_stats() {
-    summary_text->ChangeValue(to_wx(stats_builder()));
+    auto report = first_report_.valid() ? std::move(first_report_) : stats_builder();
     refresh_hard_letters();
     refresh_progress();
+    // Megabytes at years of rounds.
+    platform::set_long_text(summary_text, report.get());
 }
 
 void StatsDialog::refresh_hard_letters() {

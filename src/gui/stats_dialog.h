@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,7 +30,9 @@ using stats::CHAMPION_VIEW_STUDENTS;
 
 class StatsDialog : public wxDialog {
 public:
-    using StatsBuilder = std::function<std::string()>;
+    // Starts the report, which may be built on other threads while the dialog is made (never
+    // over the dialog's session, which the dialog reads meanwhile).
+    using StatsBuilder = std::function<std::future<std::string>()>;
     using ResetHandler = std::function<void(StatsDialog&)>;
 
     // `documents` is where the teachers' export makes its folder; by default the user's
@@ -112,6 +115,8 @@ private:
 
     void apply_filter();
     std::filesystem::path documents_;
+    // The report started when the dialog began to be made.
+    std::future<std::string> first_report_;
     // Runs one change of the store: on failure the error box, on success the report and the list
     // again; the focus goes back to the list either way.
     void apply_change(const std::function<void()>& change);

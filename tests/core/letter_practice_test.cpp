@@ -149,8 +149,10 @@ TEST_F(LetterAnswers, AnOlderFileGainsTheTableAndKeepsItsOwnTablesAsTheyWere) {
     auto after = schema(old_file);
     ASSERT_TRUE(after.contains("letter_answers"));
     after.erase("letter_answers");
-    after.erase("letter_answers_round");  // went with its table
-    before.erase("letter_answers_round");
+    for (const char* index : {"letter_answers_round", "letter_answers_language"}) {
+        after.erase(index);  // went with its table
+        before.erase(index);
+    }
     EXPECT_EQ(after, before);
 }
 

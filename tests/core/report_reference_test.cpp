@@ -4,6 +4,7 @@
 
 #include "core/database/leaderboard.h"
 #include "core/database/records.h"
+#include "core/progress.h"
 #include "core/stats.h"
 #include "core/vocabulary.h"
 #include "support/results_file.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -259,8 +261,25 @@ protected:
 
 TEST_P(SameAsThePlainComputation, TheReport) {
     Session session = open();
-    EXPECT_EQ(stats::build_stats_summary(session), reference::summary(session));
+    const std::string expected = reference::summary(session);
+    EXPECT_EQ(stats::build_stats_summary(session), expected);
+    EXPECT_EQ(stats::start_stats_summary(session).get(), expected) << "built on threads";
     EXPECT_EQ(stats::format_record_history(session), reference::record_history(session));
+    // Uncommitted, so seen by the session alone.
+    session.add(Acheivment{.name = std::string(WORDS_CHALLENGE), .questions = 7, .level = 1});
+    session.add(GoldPoint{.points = 2});
+    EXPECT_EQ(stats::start_stats_summary(session).get(), reference::summary(session));
+    session.rollback();
+}
+
+// Against every letters round and every answer: each student's newest rounds per language, and
+// each language's newest sittings, however the names and languages are stored.
+TEST_P(SameAsThePlainComputation, TheProgressPage) {
+    Session session = open();
+    const std::set<std::string> letters(std::begin(LETTERS_ALIASES), std::end(LETTERS_ALIASES));
+    EXPECT_EQ(progress::progress_report(session),
+              progress::progress_report(session.select({.names = letters}),
+                                        session.select_letter_answers()));
 }
 
 TEST_P(SameAsThePlainComputation, TheChampionsListInEveryViewAndFilter) {
@@ -326,6 +345,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FileCase{"empty", {}, false},
         FileCase{"a few rounds", {.rounds = 12, .history = 3, .answers = 0, .students = 5}, true},
+        // Fewer sittings in each language than the progress page compares.
+        FileCase{"few sittings, odd rows",
+                 {.rounds = 300, .history = 10, .answers = 40, .students = 6},
+                 true},
         FileCase{"few students, odd rows",
                  {.rounds = 600, .history = 80, .answers = 100, .students = 14},
                  true},

@@ -143,7 +143,7 @@ protected:
     StatsDialog* open(const std::filesystem::path& documents_folder) {
         auto* dialog = new StatsDialog(
             arena.frame, session, arena.services->presenters,
-            [this] { return stats::build_stats_summary(session); }, &gui::MainPanel::reset_stats,
+            [this] { return stats::start_stats_summary(session); }, &gui::MainPanel::reset_stats,
             documents_folder);
         dialog->Show();
         dialog->Raise();

@@ -234,8 +234,12 @@ void fill_results_file(const std::filesystem::path& file, const ResultsSize& siz
     for (std::int64_t i = 0; i < size.answers; ++i) {
         const std::string asked = letters[source.below(10)];
         const bool right = source.below(4) != 0;
-        insert(answer, {std::int64_t{i / 5 + 1}, std::string("round"),
-                        std::int64_t{asked[0] == 'a' || asked[0] == 'b' ? 1 : 0}, asked,
+        Value language = std::int64_t{asked[0] == 'a' || asked[0] == 'b' ? 1 : 0};
+        if (source.odd()) {
+            const Value odd_languages[] = {std::int64_t{2}, std::string("كثير"), 1.5};
+            language = odd_languages[source.below(3)];
+        }
+        insert(answer, {std::int64_t{i / 5 + 1}, std::string("round"), language, asked,
                         right ? asked : std::string(letters[source.below(10)]),
                         std::int64_t{right ? 1 : 0}, answered_at});
     }

@@ -150,11 +150,34 @@ constexpr Migration MIGRATIONS[] = {
 // needs nor minds them. Current bests are few among years of rounds, so their index holds only
 // them (every row read as an achievement is in it), with every column: the rankings and the
 // lists never read the table, whose rows lie scattered over years of pages.
-constexpr const char* INDEXES[] = {
+// SQL text literals of the letters challenge's names, which the planner must find written out to
+// use the index that holds only their rounds.
+std::string letters_names_sql() {
+    std::string list;
+    for (std::string_view name : LETTERS_ALIASES) {
+        std::string quoted;
+        for (char c : name) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        list += (list.empty() ? "'" : ", '") + quoted + "'";
+    }
+    return "name IN (" + list + ")";
+}
+const std::string LETTERS_ROUND = letters_names_sql();
+
+// The answers in a language other than the first, which the index below holds: written out,
+// since the planner must find it so to use that index.
+const std::string OTHER_LANGUAGE = "language <> " + std::to_string(LANGUAGES.front());
+
+const std::string INDEXES[] = {
     "CREATE INDEX IF NOT EXISTS acheivements_current ON acheivements (level, language, name, "
     "student_name, correct, scores, questions, is_achievement, avrage) WHERE is_achievement <> 0",
     "CREATE INDEX IF NOT EXISTS letter_answers_round ON letter_answers (round_number)",
     "CREATE INDEX IF NOT EXISTS record_history_broken_at ON record_history (broken_at)",
+    // The progress page: each student's newest letters rounds, and the newest sittings of a
+    // language however rarely it is practised (the first, the program's own, seldom is).
+    "CREATE INDEX IF NOT EXISTS acheivements_letters ON acheivements (student_name, id, "
+    "language) WHERE " + LETTERS_ROUND,
+    "CREATE INDEX IF NOT EXISTS letter_answers_language ON letter_answers (language, "
+    "round_number) WHERE " + OTHER_LANGUAGE,
 };
 
 constexpr const char* ACHEIVMENT_COLUMNS =
@@ -400,15 +423,18 @@ std::string local_timestamp(std::chrono::system_clock::time_point when) {
 }
 
 struct Session::Impl {
-    Impl(const std::filesystem::path& f, Clock c, std::chrono::milliseconds wait)
+    Impl(const std::filesystem::path& f, Clock c, std::chrono::milliseconds wait,
+         int open_flags = SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
         : file(f),
-          db(f, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, wait_ms(wait)),
+          db(f, open_flags, wait_ms(wait)),
           clock(std::move(c)),
           lock_wait(wait) {
         // Room for the indexes and the history; the one scan left, the report's sums, reads
         // the table once from the system's cache, which keeping it here would only double. A
-        // setting of this connection only; nothing is written to the file.
-        db.exec("PRAGMA cache_size = -4096");
+        // reader, which reads each page once, keeps less. A setting of this connection only;
+        // nothing is written to the file.
+        db.exec((open_flags & SQLite::OPEN_READONLY) != 0 ? "PRAGMA cache_size = -256"
+                                                          : "PRAGMA cache_size = -4096");
         constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
         sqlite3_create_function_v2(db.getHandle(), "zerbavo_student_key", 1, flags, nullptr,
                                    &name_function<student_key>, nullptr, nullptr, nullptr);
@@ -459,6 +485,15 @@ Session::Session(const std::filesystem::path& file, Clock clock,
         throw StoreError((damaged ? DAMAGED_FILE : OPEN_FAILED) + path_text(file), error.what(),
                          is_lock_failure(error));
     }
+}
+
+Session::Session(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Session Session::reader() const {
+    return checked(ACCESS_FAILED, [&] {
+        return Session(std::make_unique<Impl>(impl_->file, impl_->clock, impl_->lock_wait,
+                                              SQLite::OPEN_READONLY));
+    });
 }
 
 Session::~Session() { rollback(); }
@@ -621,10 +656,29 @@ std::vector<GoldPoint> Session::select_goldpoints() {
         });
 }
 
+namespace {
+
+LetterAnswer read_letter_answer(SQLite::Statement& row) {
+    LetterAnswer a;
+    a.id = row.getColumn(0).getInt64();
+    a.round_number = required_int(row.getColumn(1));
+    a.source = row.getColumn(2).getString();
+    a.language = required_int(row.getColumn(3));
+    a.asked = row.getColumn(4).getString();
+    a.typed = row.getColumn(5).getString();
+    a.correct = optional_bool(row.getColumn(6)).value_or(false);
+    a.answered_at = optional_text(row.getColumn(7));
+    a.attempt = optional_int(row.getColumn(8));
+    return a;
+}
+
+constexpr const char* LETTER_ANSWER_COLUMNS =
+    "id, round_number, source, language, asked, typed, correct, answered_at, attempt";
+
+}  // namespace
+
 std::vector<LetterAnswer> Session::select_letter_answers(std::optional<std::int64_t> rounds) {
-    std::string sql =
-        "SELECT id, round_number, source, language, asked, typed, correct, answered_at, attempt "
-        "FROM letter_answers";
+    std::string sql = std::string("SELECT ") + LETTER_ANSWER_COLUMNS + " FROM letter_answers";
     std::vector<Value> values;
     if (rounds) {
         sql +=
@@ -633,19 +687,48 @@ std::vector<LetterAnswer> Session::select_letter_answers(std::optional<std::int6
         values.emplace_back(*rounds);
     }
     sql += " ORDER BY round_number DESC, id DESC";
-    return impl_->query<LetterAnswer>(sql, values, [](SQLite::Statement& row) {
-        LetterAnswer a;
-        a.id = row.getColumn(0).getInt64();
-        a.round_number = required_int(row.getColumn(1));
-        a.source = row.getColumn(2).getString();
-        a.language = required_int(row.getColumn(3));
-        a.asked = row.getColumn(4).getString();
-        a.typed = row.getColumn(5).getString();
-        a.correct = optional_bool(row.getColumn(6)).value_or(false);
-        a.answered_at = optional_text(row.getColumn(7));
-        a.attempt = optional_int(row.getColumn(8));
-        return a;
-    });
+    return impl_->query<LetterAnswer>(sql, values, read_letter_answer);
+}
+
+
+std::vector<LetterAnswer> Session::select_newest_sittings(std::int64_t sittings) {
+    std::string newest;
+    std::vector<Value> values;
+    for (int language : LANGUAGES) {
+        // As the rows read it: anything but a whole number is the first language.
+        const std::string of_language = language == LANGUAGES.front()
+                                            ? whole("language") + " = ?"
+                                            : OTHER_LANGUAGE + " AND language = ?";
+        newest += std::string(newest.empty() ? "" : " UNION ") +
+                  "SELECT round_number FROM (SELECT DISTINCT round_number FROM letter_answers "
+                  "WHERE " + of_language + " ORDER BY round_number DESC LIMIT ?)";
+        values.emplace_back(std::int64_t{language});
+        values.emplace_back(sittings);
+    }
+    return impl_->query<LetterAnswer>(std::string("SELECT ") + LETTER_ANSWER_COLUMNS +
+                                          " FROM letter_answers WHERE round_number IN (" +
+                                          newest + ") ORDER BY round_number DESC, id DESC",
+                                      values, read_letter_answer);
+}
+
+std::vector<Acheivment> Session::select_newest_letters_rounds(std::int64_t rounds) {
+    const std::string languages = number_list(LANGUAGES);
+    std::string groups;
+    for (int language : LANGUAGES)
+        groups += (groups.empty() ? "(" : "), (") + std::to_string(language);
+    // Each stored name in turn, one seek apiece (null last: min() passes over it, and the walk
+    // ends on it), then for each name and language its newest rounds.
+    const std::string sql =
+        "WITH RECURSIVE names(n) AS (SELECT min(student_name) FROM acheivements WHERE " +
+        LETTERS_ROUND + " UNION ALL SELECT (SELECT min(student_name) FROM acheivements WHERE " +
+        LETTERS_ROUND + " AND student_name > n) FROM names WHERE n IS NOT NULL), " +
+        "languages(l) AS (VALUES " + groups + ")) SELECT " + ACHEIVMENT_COLUMNS +
+        " FROM acheivements WHERE id IN (SELECT r.id FROM names, languages, acheivements r WHERE "
+        "r.id IN (SELECT c.id FROM acheivements c WHERE c." + LETTERS_ROUND +
+        " AND c.student_name IS names.n AND (CASE WHEN c.language IN (" + languages +
+        ") THEN c.language ELSE " + std::to_string(LANGUAGES.front()) +
+        " END) = l ORDER BY c.id DESC LIMIT ?)) ORDER BY id";
+    return impl_->query<Acheivment>(sql, {rounds}, read_acheivment);
 }
 
 std::int64_t Session::next_answer_round() {
@@ -716,9 +799,12 @@ std::pair<Sums, bool> sums_of(SQLite::Statement& row, int first) {
 
 }  // namespace
 
-Session::RoundTotals Session::round_totals(const std::set<std::string>& names) {
+Session::RoundTotals Session::round_totals(const std::set<std::string>& names,
+                                           std::int64_t first_id, std::int64_t last_id) {
     std::vector<Value> values;
     for (const auto& name : names) values.emplace_back(name);
+    values.emplace_back(first_id);
+    values.emplace_back(last_id);
     const std::string named =
         names.empty() ? std::string("0") : "name IN (" + placeholders(names.size()) + ")";
     std::int64_t rounds = 0, rounds_named = 0;
@@ -727,7 +813,7 @@ Session::RoundTotals Session::round_totals(const std::set<std::string>& names) {
             return impl_
                 ->query<std::pair<Sums, bool>>(
                     "SELECT count(*), coalesce(sum(" + named + "), 0)" + list +
-                        " FROM acheivements",
+                        " FROM acheivements WHERE id BETWEEN ? AND ?",
                     values,
                     [&](SQLite::Statement& row) {
                         rounds = row.getColumn(0).getInt64();
@@ -738,6 +824,19 @@ Session::RoundTotals Session::round_totals(const std::set<std::string>& names) {
         },
         {"questions", "scores"});
     return {rounds, rounds_named, sums[0], sums[1]};
+}
+
+std::pair<std::int64_t, std::int64_t> Session::acheivment_ids() {
+    return impl_
+        ->query<std::pair<std::int64_t, std::int64_t>>(
+            // Each alone, so that each is one step down the table's tree.
+            "SELECT coalesce((SELECT min(id) FROM acheivements), 0), "
+            "coalesce((SELECT max(id) FROM acheivements), 0)",
+            {},
+            [](SQLite::Statement& row) {
+                return std::pair{row.getColumn(0).getInt64(), row.getColumn(1).getInt64()};
+            })
+        .front();
 }
 
 __int128 Session::gold_point_total() {
@@ -997,7 +1096,7 @@ Session open_database(const std::filesystem::path& file, Session::Clock clock,
         // (read-only, held by another program) is used as it is.
         if (db.tryExec("BEGIN") == SQLITE_OK) {
             bool made = true;
-            for (const char* index : INDEXES) made = made && db.tryExec(index) == SQLITE_OK;
+            for (const auto& index : INDEXES) made = made && db.tryExec(index) == SQLITE_OK;
             if (!made || db.tryExec("COMMIT") != SQLITE_OK) db.tryExec("ROLLBACK");
         }
         return session;

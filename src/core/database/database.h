@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zerbavo::database {
@@ -148,6 +149,10 @@ public:
 
     const std::filesystem::path& file() const;
 
+    // A connection of its own to the same file that only reads, for use on another thread: it
+    // sees what is committed, nothing of this session's open transaction.
+    Session reader() const;
+
     // Each returns the row as stored: its new id, and for history its time.
     Acheivment add(Acheivment row);
     GoldPoint add(GoldPoint row);
@@ -172,6 +177,14 @@ public:
     std::vector<GoldPoint> select_goldpoints();
     // The answers of the newest `rounds` round numbers (all with none), newest first.
     std::vector<LetterAnswer> select_letter_answers(std::optional<std::int64_t> rounds = {});
+    // The answers of the newest `sittings` round numbers that hold an answer in each language
+    // (as the rows read it: a code other than 0 and 1 as 0), newest first: every answer of those
+    // round numbers, whatever its language.
+    std::vector<LetterAnswer> select_newest_sittings(std::int64_t sittings);
+    // Letters rounds in id order: the newest `rounds` of each stored student name and language
+    // (a code other than 0 and 1 as 0), so among them the newest of every group of names that
+    // read alike (null and ""). Nothing else of the table is read.
+    std::vector<Acheivment> select_newest_letters_rounds(std::int64_t rounds);
     // The round number for answers asked together from now on: one above every stored one.
     std::int64_t next_answer_round();
     std::optional<Acheivment> find_acheivment(std::int64_t id);
@@ -185,7 +198,12 @@ public:
         __int128 questions = 0;
         __int128 scores = 0;
     };
-    RoundTotals round_totals(const std::set<std::string>& names);
+    // Of the rows whose id lies between `first_id` and `last_id` (both included): the totals of
+    // two such ranges add up to those of both.
+    RoundTotals round_totals(const std::set<std::string>& names,
+                             std::int64_t first_id = INT64_MIN, std::int64_t last_id = INT64_MAX);
+    // The lowest and the highest id of a round; (0, 0) without rounds.
+    std::pair<std::int64_t, std::int64_t> acheivment_ids();
     __int128 gold_point_total();
     // The row of `query` with the highest `correct`, the lowest id on a tie.
     std::optional<Acheivment> select_highest_correct(const AcheivmentQuery& query);
@@ -220,6 +238,7 @@ private:
     friend Session open_database(const std::filesystem::path& file, Clock clock,
                                  std::chrono::milliseconds lock_wait);
     struct Impl;
+    explicit Session(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 

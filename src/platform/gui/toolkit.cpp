@@ -4,6 +4,7 @@
 #include <wx/defs.h>
 #include <wx/iconbndl.h>
 #include <wx/string.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -127,6 +128,28 @@ bool reads_right_to_left(wxWindow* control) {
     (void)control;
     return false;
 #endif
+}
+
+void set_long_text(wxTextCtrl* control, const std::string& text) {
+#ifdef __WXGTK__
+    // A text that is no UTF-8 goes the toolkit's way, which has its own answer to it.
+    if (control->IsMultiLine() &&
+        g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        GtkTextBuffer* buffer =
+            gtk_text_view_get_buffer(GTK_TEXT_VIEW(control->GetConnectWidget()));
+        // The control's own handlers would turn the change into events.
+        const auto ours = static_cast<GSignalMatchType>(G_SIGNAL_MATCH_DATA);
+        g_signal_handlers_block_matched(buffer, ours, 0, 0, nullptr, nullptr, control);
+        gtk_text_buffer_set_text(buffer, text.data(), static_cast<gint>(text.size()));
+        GtkTextIter start;
+        gtk_text_buffer_get_start_iter(buffer, &start);
+        gtk_text_buffer_place_cursor(buffer, &start);
+        g_signal_handlers_unblock_matched(buffer, ours, 0, 0, nullptr, nullptr, control);
+        return;
+    }
+#endif
+    control->ChangeValue(wxString::FromUTF8(text.data(), text.size()));
+    control->SetInsertionPoint(0);
 }
 
 void start_font_setup() {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+class wxTextCtrl;
 class wxTopLevelWindow;
 class wxWindow;
 
@@ -23,6 +24,11 @@ void draw_tabs_natively(wxWindow* notebook);
 // Whether a control lays out its text right to left: its own reading order and, for a
 // multi-line rich text on Windows, every paragraph's.
 bool reads_right_to_left(wxWindow* control);
+
+// Puts a long text (UTF-8) into a multi-line text control as ChangeValue does (no text event,
+// the caret at the start). On GTK the text goes to the widget as it is: the toolkit's way
+// converts a report of megabytes twice and holds a wide copy of it.
+void set_long_text(wxTextCtrl* control, const std::string& text);
 
 // Has the toolkit begin its font set-up, which reads the system's font list on a thread of its
 // own, now rather than when the window first measures a text. Where the system's fonts are

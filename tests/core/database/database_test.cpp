@@ -107,7 +107,8 @@ TEST_F(ResultsFile, NewFileHoldsExactlyTheDeclaredSchema) {
     EXPECT_EQ(scalar(file,
                      "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE "
                      "type != 'table' ORDER BY name)"),
-              "acheivements_current letter_answers_round record_history_broken_at");
+              "acheivements_current acheivements_letters letter_answers_language "
+              "letter_answers_round record_history_broken_at");
     EXPECT_EQ(
         scalar(file, "SELECT count(*) FROM sqlite_master WHERE type NOT IN ('table', 'index')"),
         "0");
@@ -589,7 +590,8 @@ TEST_F(ResultsFile, MissingIndexesAreMadeWhenTheFileCanTakeThemAndNeverStopTheSt
     SQLite::Database other(file, SQLite::OPEN_READWRITE);
     other.exec(
         "DROP INDEX acheivements_current; DROP INDEX letter_answers_round; "
-        "DROP INDEX record_history_broken_at");
+        "DROP INDEX record_history_broken_at; DROP INDEX acheivements_letters; "
+        "DROP INDEX letter_answers_language");
     // Another program is writing: the file opens and reads as it is, without them.
     other.exec("BEGIN IMMEDIATE");
     {
@@ -600,7 +602,7 @@ TEST_F(ResultsFile, MissingIndexesAreMadeWhenTheFileCanTakeThemAndNeverStopTheSt
     other.exec("ROLLBACK");
     // The next start makes them.
     Session session = open_database(file);
-    EXPECT_EQ(indexes(), "3");
+    EXPECT_EQ(indexes(), "5");
     EXPECT_EQ(get_best_students(session).size(), 1u);
 }
 

@@ -558,6 +558,13 @@ void loop_music(const fs::path& path) {
     sdl().Mix_PlayMusic(s.music.get(), -1);
 }
 
+bool playing() {
+    await_start();
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.open && sdl().Mix_Playing(CHANNEL) != 0;
+}
+
 bool music_busy() {
     await_start();
     State& s = state();

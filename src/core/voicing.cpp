@@ -2,6 +2,7 @@
 
 #include "core/screen_reader.h"
 #include "core/sound.h"
+#include "core/voice_over.h"
 
 namespace zerbavo::exercise {
 
@@ -30,6 +31,25 @@ void voice(const Cue& cue, const clips::Catalogue* clips) {
 
 void voice(const std::vector<Cue>& cues, const clips::Catalogue* clips) {
     for (const Cue& cue : cues) voice(cue, clips);
+}
+
+Describe voice_asking(const std::vector<Cue>& cues, bool changes, const clips::Catalogue* clips) {
+    if (!changes || !voice_over::reader_says_item()) {
+        voice(cues, clips);
+        return Describe::now;
+    }
+    for (const Cue& cue : cues) {
+        if (!cue.asks) {
+            voice(cue, clips);
+            continue;
+        }
+        // Held back, but what its clip would have replaced is dropped all the same: a queued
+        // clip, and at once the clip now sounding too. Speech replaces nothing.
+        if (cue.clip.empty()) continue;
+        sound::stop_waiting();
+        if (!cue.queued) sound::stop_sounds();
+    }
+    return sound::playing() ? Describe::after_clip : Describe::now;
 }
 
 }  // namespace zerbavo::exercise

@@ -50,7 +50,7 @@ bool speaks_shown_text(Mode mode, bool reader_running) {
     return mode == Mode::always || !reader_running;
 }
 
-bool reader_says_item(Mode mode, bool reader_running, bool description_change_told) {
+bool reader_says_description(Mode mode, bool reader_running, bool description_change_told) {
     return mode == Mode::automatic && reader_running && description_change_told;
 }
 
@@ -63,8 +63,8 @@ bool plays(std::string_view clip) { return plays(kind_of(clip), mode(), reader_r
 
 bool speaks_shown_text() { return speaks_shown_text(mode(), reader_running()); }
 
-bool reader_says_item() {
-    return reader_says_item(mode(), reader_running(),
+bool reader_says_description() {
+    return reader_says_description(mode(), reader_running(),
                             platform::reader_hears_description_changes());
 }
 

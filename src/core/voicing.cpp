@@ -34,7 +34,7 @@ void voice(const std::vector<Cue>& cues, const clips::Catalogue* clips) {
 }
 
 Describe voice_asking(const std::vector<Cue>& cues, bool changes, const clips::Catalogue* clips) {
-    if (!changes || !voice_over::reader_says_item()) {
+    if (!changes || !voice_over::reader_says_description()) {
         voice(cues, clips);
         return Describe::now;
     }
@@ -50,6 +50,11 @@ Describe voice_asking(const std::vector<Cue>& cues, bool changes, const clips::C
         if (!cue.queued) sound::stop_sounds();
     }
     return sound::playing() ? Describe::after_clip : Describe::now;
+}
+
+Describe describe_clip_words() {
+    return voice_over::reader_says_description() && sound::playing() ? Describe::after_clip
+                                                                      : Describe::now;
 }
 
 }  // namespace zerbavo::exercise

@@ -210,6 +210,20 @@ void ItemDescription::voice(const std::vector<exercise::Cue>& cues, const std::s
     if (!IsRunning()) Start(10);
 }
 
+void ItemDescription::follow(const std::string& words) {
+    const wxString text = text_for(words);
+    if (text == shown_) {
+        Stop();
+        return;
+    }
+    if (exercise::describe_clip_words() == exercise::Describe::now) {
+        show(words);
+        return;
+    }
+    pending_ = text;
+    if (!IsRunning()) Start(10);
+}
+
 void ItemDescription::show(const std::string& item) {
     Stop();
     shown_ = text_for(item);

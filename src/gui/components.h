@@ -124,9 +124,10 @@ void set_accessible(wxWindow* control, const wxString& name, const wxString& des
 // as plain text, `message_label` the label that shows it), read when the dialog opens.
 void describe_dialog(wxDialog* dialog, const wxString& message, wxWindow* message_label = nullptr);
 
-// The typing field's description, which carries the item asked (braille reads it, and a
-// reader says it as it changes): changed when core says the item is heard, which may be once
-// the clip before it has ended.
+// A focused control's description that changes as the page goes on: the typing field's, which
+// carries the item asked, or a page's, which holds the words of its clip (braille reads it,
+// and a reader says it as it changes). Changed when core says, which may be once the clip
+// now sounding has ended.
 class ItemDescription : private wxTimer {
 public:
     // `idle`: the description while no item is asked.
@@ -136,6 +137,8 @@ public:
                const clips::Catalogue* clips);
     // Describes the field with `item` at once, nothing voiced.
     void show(const std::string& item);
+    // Describes the field with `words`, those of the clip now starting, when core says.
+    void follow(const std::string& words);
     // What the field's description is now.
     const wxString& shown() const { return shown_; }
 

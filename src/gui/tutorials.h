@@ -95,6 +95,8 @@ private:
     // The assessment now being typed, judged as every exercise is.
     std::optional<exercise::Exercise> assessment_;
     std::shared_ptr<const clips::Catalogue> clips_;
+    // The page's description in a lesson: the words of the part's clip.
+    ItemDescription part_description{this, wxString()};
     // The answer field's description in an assessment: the letter asked.
     std::optional<ItemDescription> item_description;
     // The letter the assessment asks now; empty outside one.

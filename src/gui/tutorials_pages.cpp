@@ -114,8 +114,7 @@ void Lesson::describe_part() {
     // carries the letter asked.
     if (auto* unit = std::get_if<instruction::Lesson>(lesson)) {
         if (unit->part < static_cast<int>(unit->material.size()))
-            set_accessible(this, title_text->GetLabel(),
-                           to_wx(clip_texts::text_of(unit->material[unit->part])));
+            part_description.follow(clip_texts::text_of(unit->material[unit->part]));
     } else if (item_description) {
         item_description->show(asked());
     }

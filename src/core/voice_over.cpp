@@ -65,7 +65,7 @@ bool speaks_shown_text() { return speaks_shown_text(mode(), reader_running()); }
 
 bool reader_says_description() {
     return reader_says_description(mode(), reader_running(),
-                            platform::reader_hears_description_changes());
+                                   platform::reader_hears_description_changes());
 }
 
 Mode stored_mode() {

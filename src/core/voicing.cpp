@@ -54,7 +54,7 @@ Describe voice_asking(const std::vector<Cue>& cues, bool changes, const clips::C
 
 Describe describe_clip_words() {
     return voice_over::reader_says_description() && sound::playing() ? Describe::after_clip
-                                                                      : Describe::now;
+                                                                     : Describe::now;
 }
 
 }  // namespace zerbavo::exercise

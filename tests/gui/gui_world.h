@@ -14,8 +14,8 @@
 
 #include "gui/services.h"
 #include "support/environment.h"
-#include "support/wav.h"
 #include "support/temp_dir.h"
+#include "support/wav.h"
 
 // Skips a test that cannot be carried out under Wine, saying why.
 #define SKIP_UNDER_WINE(why) \

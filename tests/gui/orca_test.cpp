@@ -122,8 +122,10 @@ private:
         const std::time_t seconds = std::chrono::system_clock::to_time_t(clock);
         std::tm local{};
         localtime_r(&seconds, &local);
-        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                                clock.time_since_epoch()).count() % 1000000;
+        const auto micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(clock.time_since_epoch())
+                .count() %
+            1000000;
         return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + micros / 1e6;
     }
     struct Point {
@@ -310,8 +312,8 @@ void OrcaReads::expect_orca_alone(const std::vector<Asking>& steps,
         EXPECT_EQ(spans[0].clip, step.clip);
         // Over before Orca spoke: the output runs ahead of the clock by a buffer or so.
         const double ended = timeline.time_of(spans[0].end);
-        EXPECT_LE(ended, said_at + 0.05) << "the clip ended " << ended - said_at
-                                         << " s after Orca said " << asked;
+        EXPECT_LE(ended, said_at + 0.05)
+            << "the clip ended " << ended - said_at << " s after Orca said " << asked;
         std::printf("-- %s (over %.3f s before Orca spoke), then %s\n%s", step.clip.c_str(),
                     said_at - ended, asked.c_str(), orca->transcript().c_str());
     }
@@ -325,10 +327,10 @@ TEST_F(OrcaReads, OrcaAloneSaysEachLetterOnceTheClipBeforeItHasEnded) {
     gui::BaseChallengePage* page = open_round();
     ASSERT_NE(page, nullptr);
     // Enter: the start clip, then the first letter; the letter typed: the praise, then the next.
-    expect_orca_alone(
-        {{"tutorials/challenges/start.wav", [&] { press(arena->frame, WXK_RETURN); }},
-         {"tutorials/challenges/true/1.wav", [&] { send_text(page->txt, page->current_answer()); }}},
-        [&] { return page->current_answer(); });
+    expect_orca_alone({{"tutorials/challenges/start.wav", [&] { press(arena->frame, WXK_RETURN); }},
+                       {"tutorials/challenges/true/1.wav",
+                        [&] { send_text(page->txt, page->current_answer()); }}},
+                      [&] { return page->current_answer(); });
 
     // The drill alike: the language chosen, then its first letter typed.
     page->back();

@@ -6,8 +6,8 @@
 #
 #   scripts/orca-check.sh [installed program folder] [output folder]
 #
-# Defaults: dist/zerbavo (scripts/run.sh installs it) and build/orca-check. It takes about
-# two minutes, most of it the round; it is not part of the test suite.
+# Defaults: dist/zerbavo (scripts/run.sh installs it) and build/orca-check. It takes under
+# three minutes, most of it the round; it is not part of the test suite.
 set -euo pipefail
 # The clips have Arabic file names: read them alike whatever the caller's locale.
 export LC_ALL=C.UTF-8

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Runs the Orca screen reader on an installed copy of zerbavo, headless, and prints what Orca
 # says at each step: the main menu, the challenges menu, the start dialog, a real one-minute
-# round in English letters, the new-record dialog and the summary. Orca's whole debug log is
-# kept beside the summary.
+# round in English letters, the new-record dialog and the summary, and the guide's first parts.
+# Orca's whole debug log is kept beside the summary.
 #
 #   scripts/orca-check.sh [installed program folder] [output folder]
 #
-# Defaults: dist/zerbavo (scripts/run.sh installs it) and build/orca-check. It takes about
-# two minutes, most of it the round; it is not part of the test suite.
+# Defaults: dist/zerbavo (scripts/run.sh installs it) and build/orca-check. It takes under
+# three minutes, most of it the round; it is not part of the test suite.
 set -euo pipefail
 # The clips have Arabic file names: read them alike whatever the caller's locale.
 export LC_ALL=C.UTF-8
@@ -64,7 +64,10 @@ export SPEECHD_ADDRESS=unix_socket:$work/speechd.sock
 log=$out/orca-debug.log
 rm -f "$log"
 mkdir -p "$work/orca"
-orca --replace --debug-file "$log" -u "$work/orca" >"$work/orca.log" 2>&1 &
+# With the tests' pgrep first on its path, Orca neither refuses to start beside another run's
+# Orca on the machine nor kills it (--replace would otherwise end every Orca of the user).
+PATH="$here/tests/gui/orca:$PATH" orca --replace --debug-file "$log" -u "$work/orca" \
+  >"$work/orca.log" 2>&1 &
 pids+=($!)
 sleep 4
 
@@ -200,6 +203,24 @@ for key in Down Up; do
   step "challenges menu: $key"
   xdotool key $key
   sleep 1.5
+done
+# The guide: each part's clip starts on Return, and the page's description takes its words.
+step "back to the main menu (Escape)"
+xdotool key Escape
+sleep 1.5
+step "main menu: Up"
+xdotool key Up
+sleep 1.5
+step "tutorials menu opens (Return)"
+xdotool key Return
+sleep 2
+step "the guide opens (Return): the welcome plays"
+xdotool key Return
+sleep 10
+for _ in 1 2; do
+  step "guide: Return, the next part plays"
+  xdotool key Return
+  sleep 10
 done
 step "end"
 sleep 2  # Orca writes its log a little late

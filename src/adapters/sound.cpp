@@ -1,5 +1,6 @@
 #include "adapters/sound.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -75,6 +76,7 @@ struct State {
     Music music;
     std::atomic<bool> waiting{false};
     std::atomic<std::uint64_t> wait_token{0};
+    std::uint64_t settled_token = 0;  // the last queued request started or given up
     // Decoded clips, most recently used first, so a repeated clip starts from memory.
     std::list<CacheEntry> cache;
     std::unordered_map<std::string, std::list<CacheEntry>::iterator> cache_index;
@@ -297,6 +299,10 @@ void run_waiter(fs::path file, std::uint64_t token, std::uint64_t session) {
         }
         wait_for_finish(seen, session, RECHECK);
     }
+    {
+        std::lock_guard lock(s.mutex);
+        s.settled_token = std::max(s.settled_token, token);
+    }
     clip.reset();
     // SDL keeps its error text per thread and frees it only for threads it started itself; a
     // clip that failed to decode would otherwise leave it behind.
@@ -481,6 +487,7 @@ bool play_wait(std::string_view audio) {
     try {
         std::thread(run_waiter, file, token, session).detach();
     } catch (const std::system_error&) {
+        s.settled_token = token;
         std::lock_guard signal_lock(s.signal_mutex);
         --s.waiters;
         return false;
@@ -556,6 +563,14 @@ void loop_music(const fs::path& path) {
     sdl().Mix_HaltMusic();
     s.music = std::move(music);
     sdl().Mix_PlayMusic(s.music.get(), -1);
+}
+
+bool playing() {
+    await_start();
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.open) return false;
+    return sdl().Mix_Playing(CHANNEL) != 0 || (s.waiting && s.settled_token != s.wait_token);
 }
 
 bool music_busy() {

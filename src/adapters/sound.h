@@ -31,6 +31,8 @@ bool play_item(std::string_view menu, std::string_view item, bool wait = false);
 bool play_item(std::string_view menu, int item, bool wait = false);
 void stop_waiting();
 void stop_all();
+// Whether a clip sounds on the channel now, or a queued one is still to start (the music aside).
+bool playing();
 
 // Whether a clip can be heard: not when its file is missing or cannot be decoded, nor when the
 // mixer is not open. For callers that must say aloud what a clip would have said. A small file

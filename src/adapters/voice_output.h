@@ -12,6 +12,8 @@ public:
     bool play_wait(std::string_view clip) override;
     bool playable(std::string_view clip) override;
     void stop_waiting() override;
+    void stop() override;
+    bool playing() override;
     bool speak(std::string_view text) override;
 };
 

@@ -116,7 +116,8 @@ std::vector<exercise::Cue> LettersChallenge::ask(bool queued) const {
     if (!character) return {};
     return {exercise::Cue{.clip = clips::Catalogue::letter_clip(language, *character),
                           .text = item(),
-                          .queued = queued}};
+                          .queued = queued,
+                          .asks = true}};
 }
 
 std::vector<exercise::Cue> LettersChallenge::on_right() {
@@ -207,7 +208,7 @@ const std::string& WordsChallenge::next() {
 
 std::vector<exercise::Cue> WordsChallenge::ask(bool) const {
     if (word.empty()) return {};
-    return {exercise::Cue{.text = word}};
+    return {exercise::Cue{.text = word, .asks = true}};
 }
 
 std::vector<exercise::Cue> WordsChallenge::praise() const {

@@ -52,6 +52,7 @@ struct Cue {
     std::string clip{};
     std::string text{};
     bool queued = false;  // behind the clip now playing, else at once
+    bool asks = false;    // the item asked, which the typing field's description also carries
 
     bool operator==(const Cue&) const = default;
 };

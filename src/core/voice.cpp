@@ -10,6 +10,8 @@ public:
     bool play_wait(std::string_view) override { return false; }
     bool playable(std::string_view) override { return false; }
     void stop_waiting() override {}
+    void stop() override {}
+    bool playing() override { return false; }
     bool speak(std::string_view) override { return false; }
 };
 

@@ -15,6 +15,10 @@ public:
     virtual bool play_wait(std::string_view clip) = 0;
     virtual bool playable(std::string_view clip) = 0;
     virtual void stop_waiting() = 0;
+    // Cuts every clip now sounding.
+    virtual void stop() = 0;
+    // A clip sounding, or queued and not yet started.
+    virtual bool playing() = 0;
     virtual bool speak(std::string_view text) = 0;
 };
 

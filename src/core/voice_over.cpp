@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "core/config.h"
+#include "platform/screen_reader_running.h"
 
 namespace zerbavo::voice_over {
 
@@ -49,6 +50,10 @@ bool speaks_shown_text(Mode mode, bool reader_running) {
     return mode == Mode::always || !reader_running;
 }
 
+bool reader_says_description(Mode mode, bool reader_running, bool description_change_told) {
+    return mode == Mode::automatic && reader_running && description_change_told;
+}
+
 Mode mode() { return current_mode; }
 void set_mode(Mode mode) { current_mode = mode; }
 bool reader_running() { return current_reader; }
@@ -57,6 +62,11 @@ void set_reader_running(bool running) { current_reader = running; }
 bool plays(std::string_view clip) { return plays(kind_of(clip), mode(), reader_running()); }
 
 bool speaks_shown_text() { return speaks_shown_text(mode(), reader_running()); }
+
+bool reader_says_description() {
+    return reader_says_description(mode(), reader_running(),
+                                   platform::reader_hears_description_changes());
+}
 
 Mode stored_mode() {
     try {

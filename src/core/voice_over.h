@@ -34,6 +34,11 @@ Clip kind_of(std::string_view clip);
 bool plays(Clip kind, Mode mode, bool reader_running);
 // Whether text that a focused control or dialog already shows is spoken through speech too.
 bool speaks_shown_text(Mode mode, bool reader_running);
+// Whether the reader says what the focused control's description changes to, so that a cue
+// saying the same (the item asked: a letter, a word, the guide's letter) is held back and the
+// change waits for the clip before it: in the automatic mode, while a reader runs, where the
+// platform tells the reader of the change.
+bool reader_says_description(Mode mode, bool reader_running, bool description_change_told);
 
 // The run's state, kept on the GUI thread and read by the sound player.
 Mode mode();
@@ -42,6 +47,7 @@ bool reader_running();
 void set_reader_running(bool running);
 bool plays(std::string_view clip);
 bool speaks_shown_text();
+bool reader_says_description();
 
 // The mode in settings.ini; the automatic mode when none (or no valid one) is stored. Never
 // writes the file.

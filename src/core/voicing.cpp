@@ -1,6 +1,7 @@
 #include "core/voicing.h"
 
 #include "core/voice.h"
+#include "core/voice_over.h"
 
 namespace zerbavo::exercise {
 
@@ -30,6 +31,31 @@ void voice(const Cue& cue, const clips::Catalogue* clips) {
 
 void voice(const std::vector<Cue>& cues, const clips::Catalogue* clips) {
     for (const Cue& cue : cues) voice(cue, clips);
+}
+
+Describe voice_asking(const std::vector<Cue>& cues, bool changes, const clips::Catalogue* clips) {
+    if (!changes || !voice_over::reader_says_description()) {
+        voice(cues, clips);
+        return Describe::now;
+    }
+    for (const Cue& cue : cues) {
+        if (!cue.asks) {
+            voice(cue, clips);
+            continue;
+        }
+        // Held back, but what its clip would have replaced is dropped all the same: a queued
+        // clip, and at once the clip now sounding too. Speech replaces nothing.
+        if (cue.clip.empty()) continue;
+        voice::output().stop_waiting();
+        if (!cue.queued) voice::output().stop();
+    }
+    return voice::output().playing() ? Describe::after_clip : Describe::now;
+}
+
+Describe describe_clip_words() {
+    return voice_over::reader_says_description() && voice::output().playing()
+               ? Describe::after_clip
+               : Describe::now;
 }
 
 }  // namespace zerbavo::exercise

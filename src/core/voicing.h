@@ -16,6 +16,24 @@ namespace zerbavo::exercise {
 void voice(const Cue& cue, const clips::Catalogue* clips = nullptr);
 void voice(const std::vector<Cue>& cues, const clips::Catalogue* clips = nullptr);
 
+// When the typing field's description is to take the item asked.
+enum class Describe {
+    now,
+    after_clip,  // once the clip now sounding has ended, where the item's own cue would start
+};
+
+// Voices cues that ask an item the typing field's description is to carry; `changes`: not the
+// one it carries now. Where the reader says that change (voice_over::reader_says_description),
+// the item's cue is held back and the description waits for the clip before it, so that the
+// reader never reads over a clip; anywhere else every cue is heard as voice() has it, and the
+// description changes at once.
+Describe voice_asking(const std::vector<Cue>& cues, bool changes,
+                      const clips::Catalogue* clips = nullptr);
+// When a focused control's description that holds the words of the clip now starting is to
+// change: where the reader says the change, once that clip has ended (the reader then says them
+// again, but never over the clip); anywhere else at once.
+Describe describe_clip_words();
+
 }  // namespace zerbavo::exercise
 
 namespace zerbavo::clips {

@@ -187,6 +187,7 @@ void BaseChallengePage::build_interface() {
 
     // The field holds the focus all round: it carries the caption and the page's title.
     set_accessible(txt, input_label->GetLabelText(), to_wx(constants.challenge_title));
+    item_description.emplace(txt, to_wx(constants.challenge_title));
     start_button = make_challenge_button(card, to_wx("ابدأ التحدي"));
 
     auto* status_row = new wxPanel(card);
@@ -296,7 +297,6 @@ void BaseChallengePage::onFirstItem(wxTimerEvent&) {
 
 void BaseChallengePage::begin_first_round() {
     play_current_prompt();
-    update_prompt_display();
     refresh_layout();
     txt->SetFocus();
     timer.Start(1000, wxTIMER_CONTINUOUS);
@@ -312,13 +312,19 @@ void BaseChallengePage::onAnswer(wxCommandEvent&) {
 }
 
 void BaseChallengePage::show(const exercise::Outcome& outcome) {
-    exercise::voice(outcome.cues, clips_.get());
-    if (outcome.verdict != round::Verdict::right) return;
+    if (outcome.verdict != round::Verdict::right) {
+        exercise::voice(outcome.cues, clips_.get());
+        return;
+    }
+    item_description->voice(outcome.cues, outcome.prompt, clips_.get());
     show_prompt(outcome.prompt);
     correct_answers->SetLabel(correct_text(outcome.counts.first_try));
 }
 
-void BaseChallengePage::play_current_prompt() { exercise::voice(round.ask(true), clips_.get()); }
+void BaseChallengePage::play_current_prompt() {
+    item_description->voice(round.ask(true), current_answer(), clips_.get());
+    show_prompt(current_answer());
+}
 
 void BaseChallengePage::play_item() { exercise::voice(round.ask(false), clips_.get()); }
 
@@ -326,14 +332,9 @@ void BaseChallengePage::update_time() {
     remaining_time->SetLabel(remaining_text(round.remaining()));
 }
 
-void BaseChallengePage::update_prompt_display() { show_prompt(current_answer()); }
-
 void BaseChallengePage::show_prompt(const std::string& prompt) {
     // As text: a word may hold '&', which a label would take for a mnemonic.
     target_display->SetLabelText(to_wx(prompt));
-    // The item is also text for the reader (braille): the field that has the focus says it.
-    set_accessible(txt, input_label->GetLabelText(),
-                   to_wx(prompt.empty() ? constants.challenge_title : prompt));
     refresh_layout();
 }
 

@@ -95,6 +95,8 @@ public:
     wxButton* start_button = nullptr;
     wxStaticText* remaining_time = nullptr;
     wxStaticText* correct_answers = nullptr;
+    // The field's description: the item asked, else the challenge's title.
+    std::optional<ItemDescription> item_description;
 
     ~BaseChallengePage() override;
 
@@ -128,7 +130,6 @@ protected:
     void begin_first_round();
     bool running() const { return round.phase() == round::Phase::running; }
     void update_time();
-    void update_prompt_display();
     void show_prompt(const std::string& prompt);
     void refresh_layout();
 

@@ -184,6 +184,59 @@ void describe_dialog(wxDialog* dialog, const wxString& message, wxWindow* messag
     if (message_label) platform::set_described_by(dialog, message_label);
 }
 
+ItemDescription::ItemDescription(wxWindow* field, wxString idle)
+    : field_(field), idle_(std::move(idle)) {}
+
+wxString ItemDescription::text_for(const std::string& item) const {
+    return item.empty() ? idle_ : to_wx(item);
+}
+
+void ItemDescription::voice(const std::vector<exercise::Cue>& cues, const std::string& item,
+                            const clips::Catalogue* clips) {
+    const wxString text = text_for(item);
+    // Against what the field carries now: an item whose description still waits is not said.
+    const bool changes = text != shown_;
+    const exercise::Describe when = exercise::voice_asking(cues, changes, clips);
+    if (!changes) {
+        Stop();
+        return;
+    }
+    if (when == exercise::Describe::now) {
+        show(item);
+        return;
+    }
+    pending_ = text;
+    // Soon enough after the clip ends that the reader starts where the item's clip would have.
+    if (!IsRunning()) Start(10);
+}
+
+void ItemDescription::follow(const std::string& words) {
+    const wxString text = text_for(words);
+    if (text == shown_) {
+        Stop();
+        return;
+    }
+    if (exercise::describe_clip_words() == exercise::Describe::now) {
+        show(words);
+        return;
+    }
+    pending_ = text;
+    if (!IsRunning()) Start(10);
+}
+
+void ItemDescription::show(const std::string& item) {
+    Stop();
+    shown_ = text_for(item);
+    platform::set_accessible_description(field_, shown_);
+}
+
+void ItemDescription::Notify() {
+    if (sound::playing()) return;
+    Stop();
+    shown_ = pending_;
+    platform::set_accessible_description(field_, shown_);
+}
+
 void voice_on_focus(wxWindow* control, std::function<void()> voice) {
     platform::on_focus_reached(control, std::move(voice));
 }

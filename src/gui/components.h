@@ -17,8 +17,10 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "core/clip_catalogue.h"
+#include "core/exercise.h"
 
 namespace zerbavo::gui {
 
@@ -121,6 +123,34 @@ void set_accessible(wxWindow* control, const wxString& name, const wxString& des
 // Exposes a dialog to screen readers as a dialog whose description is its message (`message`
 // as plain text, `message_label` the label that shows it), read when the dialog opens.
 void describe_dialog(wxDialog* dialog, const wxString& message, wxWindow* message_label = nullptr);
+
+// A focused control's description that changes as the page goes on: the typing field's, which
+// carries the item asked, or a page's, which holds the words of its clip (braille reads it,
+// and a reader says it as it changes). Changed when core says, which may be once the clip
+// now sounding has ended.
+class ItemDescription : private wxTimer {
+public:
+    // `idle`: the description while no item is asked.
+    ItemDescription(wxWindow* field, wxString idle);
+    // Voices `cues`, which ask `item` (empty: none), and gives the field its description.
+    void voice(const std::vector<exercise::Cue>& cues, const std::string& item,
+               const clips::Catalogue* clips);
+    // Describes the field with `item` at once, nothing voiced.
+    void show(const std::string& item);
+    // Describes the field with `words`, those of the clip now starting, when core says.
+    void follow(const std::string& words);
+    // What the field's description is now.
+    const wxString& shown() const { return shown_; }
+
+private:
+    void Notify() override;
+    wxString text_for(const std::string& item) const;
+
+    wxWindow* field_;
+    wxString idle_;
+    wxString shown_;
+    wxString pending_;  // once the clip now sounding has ended
+};
 
 // Calls `voice` each time the keyboard focus reaches the control (Tab, Shift+Tab, a click, the
 // program, the first focus of its window), on every platform: wxGTK gives a wxChoice no focus

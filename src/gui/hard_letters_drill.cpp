@@ -58,6 +58,7 @@ HardLettersDrillPage::HardLettersDrillPage(PageHost& host, std::optional<std::ui
     txt->SetBackgroundColour(CHALLENGE_INPUT_BACKGROUND);
     txt->SetMinSize(wxSize(width, 84));
     set_accessible(txt, to_wx("منطقة الكتابة"), to_wx(TITLE));
+    item_description.emplace(txt, to_wx(TITLE));
     // The instructions are a clip; their words are the page's text for the reader.
     const std::string instructions = clip_texts::text_of(INTRO_CLIP);
     set_accessible(this, wxString(), to_wx(instructions.empty() ? HINT : instructions));
@@ -144,14 +145,13 @@ void HardLettersDrillPage::start(int language) {
     txt->SetFocus();
     sound::stop_waiting();
     sound::play("tutorials\\challenges\\start.wav");
-    show_letter();
-    exercise::voice(drill_->ask(true), clips_.get());
+    show_letter(drill_->ask(true));
 }
 
-void HardLettersDrillPage::show_letter() {
+void HardLettersDrillPage::show_letter(const std::vector<exercise::Cue>& cues) {
     letter_ = drill_->prompt();
     target_display->SetLabel(to_wx(letter_));
-    set_accessible(txt, to_wx("منطقة الكتابة"), to_wx(letter_));
+    item_description->voice(cues, letter_, clips_.get());
 }
 
 void HardLettersDrillPage::onAnswer(wxCommandEvent&) {
@@ -159,8 +159,10 @@ void HardLettersDrillPage::onAnswer(wxCommandEvent&) {
     if (typed.empty() || leaving_ || !started()) return;
     txt->ChangeValue(wxString());
     const exercise::Outcome outcome = drill_->submit(typed);
-    exercise::voice(outcome.cues, clips_.get());
-    if (outcome.verdict == exercise::Verdict::right) show_letter();
+    if (outcome.verdict == exercise::Verdict::right || outcome.verdict == exercise::Verdict::wrong)
+        show_letter(outcome.cues);
+    else
+        exercise::voice(outcome.cues, clips_.get());
     if (outcome.verdict == exercise::Verdict::right || outcome.verdict == exercise::Verdict::wrong)
         show_score();
 }

@@ -39,6 +39,8 @@ public:
     wxStaticText* target_display = nullptr;
     wxTextCtrl* txt = nullptr;
     wxStaticText* score_label = nullptr;
+    // The field's description: the letter asked.
+    std::optional<ItemDescription> item_description;
 
 protected:
     // Stores the answers and says how many were right.
@@ -46,7 +48,8 @@ protected:
 
 private:
     void onAnswer(wxCommandEvent& event);
-    void show_letter();
+    // Shows the letter asked now and voices `cues`, which ask it.
+    void show_letter(const std::vector<exercise::Cue>& cues);
     void show_score();
 
     challenge::Generator generator_;

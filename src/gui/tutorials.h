@@ -95,6 +95,12 @@ private:
     // The assessment now being typed, judged as every exercise is.
     std::optional<exercise::Exercise> assessment_;
     std::shared_ptr<const clips::Catalogue> clips_;
+    // The page's description in a lesson: the words of the part's clip.
+    ItemDescription part_description{this, wxString()};
+    // The answer field's description in an assessment: the letter asked.
+    std::optional<ItemDescription> item_description;
+    // The letter the assessment asks now; empty outside one.
+    std::string asked() const;
     // The text of what the current part says, as the reader's description.
     void describe_part();
     // Makes the unit at the current index current, from its beginning.

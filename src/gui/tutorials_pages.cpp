@@ -114,13 +114,16 @@ void Lesson::describe_part() {
     // carries the letter asked.
     if (auto* unit = std::get_if<tutorials::Lesson>(lesson)) {
         if (unit->part < static_cast<int>(unit->material.size()))
-            set_accessible(this, title_text->GetLabel(),
-                           to_wx(clip_texts::text_of(unit->material[unit->part])));
-    } else if (auto* assessment = std::get_if<tutorials::Assessment>(lesson)) {
-        if (assessment->item < static_cast<int>(assessment->items.size()))
-            set_accessible(txt, to_wx("اكتب الحرف الذي تسمعه"),
-                           to_wx(assessment->items[assessment->item].answer));
+            part_description.follow(clip_texts::text_of(unit->material[unit->part]));
+    } else if (item_description) {
+        item_description->show(asked());
     }
+}
+
+std::string Lesson::asked() const {
+    const auto* assessment = std::get_if<tutorials::Assessment>(lesson);
+    if (!assessment || assessment->item >= static_cast<int>(assessment->items.size())) return {};
+    return assessment->items[assessment->item].answer;
 }
 
 void Lesson::make_current() {
@@ -135,9 +138,12 @@ void Lesson::start_assessment() {
         exercise::kind("guide"),
         exercise::Setup{.clips = clips_, .log = &answers, .assessment = &assessment});
     assessment.ask_main();
-    exercise::voice(assessment_->ask(true), clips_.get());
+    // Until the letter is heard the field is described by the unit's title, not the last letter
+    // of the one before.
+    item_description.emplace(txt, title_text->GetLabel());
+    item_description->show({});
+    item_description->voice(assessment_->ask(true), asked(), clips_.get());
     tell_keyboard_state(host().services(), 0);  // the guide teaches the Arabic letters
-    describe_part();
     txt->Show();
     Layout();
     txt->SetFocus();
@@ -190,11 +196,11 @@ void Lesson::onChar(wxCommandEvent&) {
     txt->ChangeValue(wxString());
     if (!typing() || !assessment_) return;
     const exercise::Outcome outcome = assessment_->submit(text);
-    exercise::voice(outcome.cues, clips_.get());
     if (!outcome.finished) {
-        describe_part();
+        item_description->voice(outcome.cues, asked(), clips_.get());
         return;
     }
+    exercise::voice(outcome.cues, clips_.get());
     assessment_.reset();
     ++position.first;
     make_current();

@@ -25,4 +25,15 @@ inline constexpr bool SCREEN_READER_CHANGES_SIGNALLED = false;
 inline constexpr bool SCREEN_READER_CHANGES_SIGNALLED = true;
 #endif
 
+// Whether a reader is told when the focused control's description changes, and says the new
+// one: AT-SPI's description-changed event, which Orca speaks. Windows raises no MSAA event for
+// it (wxAccessible has none to send), so there the program must say it itself.
+constexpr bool reader_hears_description_changes() {
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
 }  // namespace zerbavo::platform

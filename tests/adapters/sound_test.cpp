@@ -247,6 +247,28 @@ TEST_F(SoundPlayer, WaitingStaysSetAfterTheQueuedClipStarted) {
     EXPECT_EQ(segments[2].value, C.value);
 }
 
+// What is still to be heard counts, a queued clip not started yet included: nothing reads as
+// silent between a clip and the one queued behind it. A queued clip that cannot be decoded
+// holds nothing up.
+TEST_F(SoundPlayer, PlayingLastsUntilTheQueuedClipHasPlayed) {
+    start_capture();
+    long long silent_at = 0;
+    for (const char* queued : {"sounds\\b.wav", "sounds\\bad.wav"}) {
+        SCOPED_TRACE(queued);
+        sound::play("sounds\\a.wav");
+        sound::play_wait(queued);
+        const auto give_up = std::chrono::steady_clock::now() + 5s;
+        while (sound::playing() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_FALSE(sound::playing());
+        if (silent_at == 0) silent_at = test::raw_frames(output);
+    }
+    const auto segments = heard({A.value, B.value, A.value});
+    ASSERT_EQ(segments.size(), 3u) << describe(segments);
+    // The queued clip had started, and was written out, before the player told of silence.
+    EXPECT_LT(segments[1].start, silent_at) << describe(segments);
+}
+
 // The program opens the output on a thread while it builds its window: what it plays first
 // waits for that, and nothing of it is lost.
 TEST_F(SoundPlayer, WhatPlaysFirstWaitsForASetUpOnItsOwnThread) {

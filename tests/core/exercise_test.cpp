@@ -88,10 +88,11 @@ TEST_F(ExerciseTest, ARightAnswerGivesEverythingThePageShowsAndVoicesInOneOutcom
     const std::string next = asked == "ب" ? "ت" : "ب";  // two letters: never the same twice
     const Outcome outcome = letters.submit(asked);
     EXPECT_EQ(outcome.verdict, Verdict::right);
-    EXPECT_EQ(outcome.cues, (std::vector<Cue>{
-                                Cue{.clip = PRAISE},
-                                Cue{.clip = letter_clip(next), .text = next, .queued = true},
-                            }));
+    EXPECT_EQ(outcome.cues,
+              (std::vector<Cue>{
+                  Cue{.clip = PRAISE},
+                  Cue{.clip = letter_clip(next), .text = next, .queued = true, .asks = true},
+              }));
     EXPECT_EQ(outcome.prompt, next);
     EXPECT_FALSE(outcome.finished);
     EXPECT_EQ(outcome.counts.answers, 1);
@@ -162,7 +163,7 @@ TEST_F(ExerciseTest, EachKindIsARowOfItsComparisonAndWhereItsAnswersGo) {
     const Outcome right = words.submit("كتب");
     EXPECT_EQ(right.verdict, Verdict::right);
     ASSERT_EQ(right.cues.size(), 2u);
-    EXPECT_EQ(right.cues[1], (Cue{.text = "كَتَبَ", .queued = false}));
+    EXPECT_EQ(right.cues[1], (Cue{.text = "كَتَبَ", .queued = false, .asks = true}));
     EXPECT_TRUE(words.answers().answers().empty());
 }
 
@@ -171,10 +172,11 @@ TEST_F(ExerciseTest, TheDrillAsksAWrongLetterAgainAndLogsItsAnswers) {
     const std::string asked = drill.item();
     const std::string other = asked == "ب" ? "ت" : "ب";
     const Outcome wrong = drill.submit(other);
-    EXPECT_EQ(wrong.cues, (std::vector<Cue>{
-                              Cue{.clip = ERROR_CLIP},
-                              Cue{.clip = letter_clip(asked), .text = asked, .queued = true},
-                          }));
+    EXPECT_EQ(wrong.cues,
+              (std::vector<Cue>{
+                  Cue{.clip = ERROR_CLIP},
+                  Cue{.clip = letter_clip(asked), .text = asked, .queued = true, .asks = true},
+              }));
     EXPECT_EQ(drill.submit("a").verdict, Verdict::other_language);
     const Outcome right = drill.submit(asked);
     EXPECT_EQ(right.prompt, other);
@@ -190,16 +192,17 @@ TEST_F(ExerciseTest, AGuideAssessmentJudgesAnyTextAndEndsAfterItsLastLetter) {
     letter_practice::AnswerLog sitting(letter_practice::GUIDE_SOURCE, 0);
     Exercise guide(kind("guide"),
                    exercise::Setup{.clips = clips, .log = &sitting, .assessment = &test});
-    const Cue ya{.clip = letter_clip("ي"), .text = "ي", .queued = true};
+    const Cue ya{.clip = letter_clip("ي"), .text = "ي", .queued = true, .asks = true};
     const Cue correct{.clip = "sounds\\correct.wav"};
 
     // No pool here: a text of no letter is a wrong answer too.
     const Outcome wrong = guide.submit("x");
     EXPECT_EQ(wrong.verdict, Verdict::wrong);
-    EXPECT_EQ(wrong.cues, (std::vector<Cue>{
-                              Cue{.clip = "sounds\\error.wav"},
-                              Cue{.clip = letter_clip("ب"), .text = "ب", .queued = true},
-                          }));
+    EXPECT_EQ(wrong.cues,
+              (std::vector<Cue>{
+                  Cue{.clip = "sounds\\error.wav"},
+                  Cue{.clip = letter_clip("ب"), .text = "ب", .queued = true, .asks = true},
+              }));
     EXPECT_EQ(guide.submit("ب").cues, (std::vector<Cue>{correct, ya}));
     const Outcome last = guide.submit("ي");
     EXPECT_TRUE(last.finished);

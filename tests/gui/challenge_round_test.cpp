@@ -9,16 +9,21 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <wx/app.h>
+#ifndef _WIN32
+#include <gtk/gtk.h>
+#endif
 
 #include "adapters/sound.h"
 #include "arena_world.h"
 #include "core/database/database.h"
 #include "core/database/records.h"
+#include "core/voice_over.h"
 #include "gui/challenge_page.h"
 #include "gui/challenges.h"
 #include "gui/dialogs.h"
 #include "gui/main_gui.h"
 #include "gui/text.h"
+#include "platform/screen_reader_running.h"
 
 namespace zerbavo::test {
 namespace {
@@ -150,6 +155,81 @@ TEST_F(ChallengeRound, LettersRoundSoundsAsTheUserHearsIt) {
     EXPECT_EQ(count("acheivements"), 0);
     // The letters answered are kept all the same, for the hard letters view.
     EXPECT_EQ(count("letter_answers"), 3);
+}
+
+// The typing field's description, as a reader reads it.
+std::string field_description(BaseChallengePage* page) {
+#ifdef _WIN32
+    return to_utf8(page->item_description->shown());
+#else
+    const char* text =
+        atk_object_get_description(gtk_widget_get_accessible(page->txt->GetConnectWidget()));
+    return text ? text : "";
+#endif
+}
+
+// With a reader that says a changed description, the automatic mode leaves the letter to it:
+// no letter clip, and the description changes only once the clip before the letter has ended.
+// Elsewhere the letter's clip sounds and the description changes at once.
+TEST_F(ChallengeRound, TheLetterAskedIsTheReadersWhenItSaysTheDescription) {
+    struct Case {
+        voice_over::Mode mode;
+        bool reader;
+    };
+    const Case cases[] = {
+        {voice_over::Mode::automatic, true},
+        {voice_over::Mode::automatic, false},
+        {voice_over::Mode::always, true},
+    };
+    struct Restore {
+        ~Restore() {
+            voice_over::set_reader_running(false);
+            voice_over::set_mode(voice_over::Mode::automatic);
+        }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "always " << (c.mode == voice_over::Mode::always)
+                                        << " reader " << c.reader);
+        voice_over::set_mode(c.mode);
+        voice_over::set_reader_running(c.reader);
+        const bool held = c.mode == voice_over::Mode::automatic && c.reader &&
+                          platform::reader_hears_description_changes();
+        BaseChallengePage* page = open_round("chars");
+        ASSERT_NE(page, nullptr);
+        pump(150);
+        const std::string title = field_description(page);
+
+        // Each step's clip, then the letter: the description keeps what it had while the clip
+        // sounds (when held back), and carries the letter by the time it has ended.
+        const auto step = [&](const std::string& before, const std::string& clip,
+                              const std::function<void()>& act) {
+            arena.world.listen();
+            act();
+            const std::string letter = page->current_answer();
+            if (held) {
+                while (sound::playing()) {
+                    ASSERT_EQ(field_description(page), before);
+                    pump(5);
+                }
+                EXPECT_TRUE(pump_until([&] { return field_description(page) == letter; }, 500));
+                EXPECT_THAT(arena.world.heard(150), ElementsAre(clip));
+            } else {
+                EXPECT_EQ(field_description(page), letter);
+                EXPECT_THAT(arena.world.heard(300), ElementsAre(clip, LETTERS + letter + ".wav"));
+            }
+        };
+        step(title, CHALLENGES + "start.wav", [&] { begin(page); });
+        const std::string first = page->current_answer();
+        step(first, PRAISE, [&] { send_text(page->txt, first); });
+
+        // F2 asks for the letter again: its clip sounds, and the description stays.
+        arena.world.listen();
+        send_key(page->txt, WXK_F2);
+        EXPECT_THAT(arena.world.heard(200), ElementsAre(LETTERS + page->current_answer() + ".wav"));
+        EXPECT_EQ(field_description(page), page->current_answer());
+        send_key(page->txt, WXK_ESCAPE);
+        pump(100);
+    }
 }
 
 TEST_F(ChallengeRound, WordsRoundSpeaksItsItems) {

@@ -88,21 +88,29 @@ const std::string* clip_named(const std::map<int, std::string>& names, int value
 }
 }  // namespace
 
-std::vector<std::string> World::clips_heard(bool* played_out) const {
-    const std::vector<Segment> segments = read_segments(audio_output());
-    if (played_out) *played_out = !segments.empty() && sounding({segments.back()}).empty();
-    std::vector<std::string> clips;
-    long long previous_end = -1;
+std::vector<World::Span> World::spans(const std::vector<Segment>& segments) const {
+    std::vector<Span> found;
     for (const Segment& segment : sounding(segments)) {
         if (segment.start < start_) continue;
         const std::string* name = clip_named(names_, segment.value);
         // Not "?" + string: GCC 12 warns falsely (-Wrestrict) on that at -O3.
         const std::string text =
             name ? *name : std::string("?").append(std::to_string(segment.value));
-        if (clips.empty() || clips.back() != text || segment.start != previous_end)
-            clips.push_back(text);
-        previous_end = segment.start + segment.frames;
+        if (!found.empty() && found.back().clip == text && found.back().end == segment.start)
+            found.back().end += segment.frames;
+        else
+            found.push_back({text, segment.start, segment.start + segment.frames});
     }
+    return found;
+}
+
+std::vector<World::Span> World::spans() const { return spans(read_segments(audio_output())); }
+
+std::vector<std::string> World::clips_heard(bool* played_out) const {
+    const std::vector<Segment> segments = read_segments(audio_output());
+    if (played_out) *played_out = !segments.empty() && sounding({segments.back()}).empty();
+    std::vector<std::string> clips;
+    for (const Span& span : spans(segments)) clips.push_back(span.clip);
     return clips;
 }
 

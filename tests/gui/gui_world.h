@@ -15,6 +15,7 @@
 #include "gui/services.h"
 #include "support/environment.h"
 #include "support/temp_dir.h"
+#include "support/wav.h"
 
 // Skips a test that cannot be carried out under Wine, saying why.
 #define SKIP_UNDER_WINE(why) \
@@ -64,11 +65,20 @@ public:
     // How long the named clip sounded, in milliseconds, since listen().
     int heard_ms(const std::string& relative);
 
+    // A clip heard since listen(), and where it lies in the output, in frames.
+    struct Span {
+        std::string clip;
+        long long start;
+        long long end;
+    };
+    std::vector<Span> spans() const;
+
     TempDir root;
 
 private:
     // The clips heard since listen() and whether the output is silent after them.
     std::vector<std::string> clips_heard(bool* played_out = nullptr) const;
+    std::vector<Span> spans(const std::vector<Segment>& segments) const;
 
     std::map<int, std::string> names_;
     int next_value_ = 1000;

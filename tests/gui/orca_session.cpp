@@ -2,6 +2,7 @@
 
 #ifndef _WIN32
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -82,20 +83,34 @@ void OrcaSession::stop_orca() {
 }
 
 std::vector<std::string> OrcaSession::said() const {
+    std::vector<std::string> lines;
+    for (Utterance& utterance : utterances()) lines.push_back(std::move(utterance.text));
+    return lines;
+}
+
+std::vector<OrcaSession::Utterance> OrcaSession::utterances() const {
     std::ifstream log(log_, std::ios::binary);
     log.seekg(static_cast<std::streamoff>(mark_));
     const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     // An utterance may span lines (a message box's text): it ends at the quote before the
     // voice's settings, or at a quote that ends a line.
     static const std::string START = "SPEECH OUTPUT: '";
-    std::vector<std::string> lines;
+    std::vector<Utterance> lines;
     std::size_t at = 0;
     while ((at = text.find(START, at)) != std::string::npos) {
         const std::size_t begin = at + START.size();
         std::smatch end;
         const std::string rest = text.substr(begin);
         if (!std::regex_search(rest, end, UTTERANCE_END)) break;  // not written out yet
-        lines.push_back(rest.substr(0, static_cast<std::size_t>(end.position(0))));
+        // The line begins "HH:MM:SS.ffffff - ".
+        const std::size_t line = text.rfind('\n', at);
+        const std::size_t stamp = line == std::string::npos ? 0 : line + 1;
+        int hours = 0;
+        int minutes = 0;
+        double seconds = -1;
+        std::sscanf(text.c_str() + stamp, "%d:%d:%lf - ", &hours, &minutes, &seconds);
+        lines.push_back({hours * 3600.0 + minutes * 60.0 + seconds,
+                         rest.substr(0, static_cast<std::size_t>(end.position(0)))});
         at = begin + static_cast<std::size_t>(end.position(0));
     }
     return lines;

@@ -29,6 +29,13 @@ public:
 
     // What Orca has spoken since the last mark, one utterance a line.
     std::vector<std::string> said() const;
+    // An utterance and when Orca handed it to speech: seconds since midnight, local time (its
+    // log's clock).
+    struct Utterance {
+        double at;
+        std::string text;
+    };
+    std::vector<Utterance> utterances() const;
     // Forgets what was said so far.
     void mark();
     // Lets the toolkit run until Orca has said something that contains `text` since the mark;

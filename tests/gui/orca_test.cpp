@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,11 +26,13 @@
 #include "gui/challenges.h"
 #include "gui/components.h"
 #include "gui/dialogs.h"
+#include "gui/hard_letters_drill.h"
 #include "gui/main_gui.h"
 #include "gui/stats_dialog.h"
 #include "orca_session.h"
 #include "platform/at_spi.h"
 #include "support/https_server.h"
+#include "support/wav.h"
 
 namespace zerbavo::test {
 namespace {
@@ -80,6 +84,57 @@ private:
     std::function<void(GtkWidget*)> action_;
 };
 
+// When the disk output wrote which frames, on the clock of Orca's log (seconds since midnight,
+// local time), so that what sounded can be set beside what Orca said.
+class Timeline {
+public:
+    void sample() { points_.push_back({now(), raw_frames(audio_output())}); }
+    // Lets the toolkit run, sampling, until `done` or `limit_ms` has passed; whether `done`.
+    bool pump_until(const std::function<bool()>& done, int limit_ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+        for (;;) {
+            sample();
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            pump(10);
+        }
+    }
+    void pump_for(int ms) {
+        pump_until([] { return false; }, ms);
+    }
+    // When `frame` was written: between the samples around it.
+    double time_of(long long frame) const {
+        for (std::size_t i = 1; i < points_.size(); ++i) {
+            const Point& before = points_[i - 1];
+            const Point& after = points_[i];
+            if (after.frames < frame) continue;
+            if (after.frames == before.frames) return after.at;
+            return before.at + (after.at - before.at) * static_cast<double>(frame - before.frames) /
+                                   static_cast<double>(after.frames - before.frames);
+        }
+        const Point& last = points_.back();
+        return last.at + static_cast<double>(frame - last.frames) / SAMPLE_RATE;
+    }
+
+private:
+    static double now() {
+        const auto clock = std::chrono::system_clock::now();
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(clock);
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        const auto micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(clock.time_since_epoch())
+                .count() %
+            1000000;
+        return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + micros / 1e6;
+    }
+    struct Point {
+        double at;
+        long long frames;
+    };
+    std::vector<Point> points_;
+};
+
 class OrcaDetection : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -106,6 +161,12 @@ TEST_F(OrcaDetection, OrcaIsKnownWhileItRunsAndWhenItStartsOrStops) {
     EXPECT_TRUE(pump_until([&] { return changes.size() == 2; }, 10000));
     EXPECT_EQ(changes, (std::vector<std::string>{"", "Orca"}));
 }
+
+// What the user does (`act`), the clip that it sounds, and then a new item asked.
+struct Asking {
+    std::string clip;
+    std::function<void()> act;
+};
 
 // The program as a user meets it, one Orca beside it for all of these; the program follows
 // the reader as it does when it runs.
@@ -149,6 +210,24 @@ protected:
         std::printf("-- %s\n%s", expected.c_str(), orca->transcript().c_str());
         last = orca->said();
     }
+    // A one-minute letters round opened from the challenges menu, its field read by Orca.
+    gui::BaseChallengePage* open_round() {
+        auto* menu = arena->open_challenges_menu();
+        menu->SetFocus();
+        auto start = when_modal<gui::StartChallengeDialog>([&](gui::StartChallengeDialog& shown) {
+            shown.level_choice->SetSelection(2);  // the one-minute level
+            shown.onStart();
+        });
+        dynamic_cast<gui::MenuPage*>(menu)->selected();
+        gui::BaseChallengePage* page = arena->shown_round();
+        if (!page) return nullptr;
+        orca->mark();
+        activate(arena->frame);
+        said_after("منطقة الكتابة");
+        return page;
+    }
+    void expect_orca_alone(const std::vector<Asking>& steps,
+                           const std::function<std::string()>& item);
     // No menu voice-over nor arrival clip was heard since listen().
     void expect_no_voice_over_heard() {
         for (const std::string& clip : arena->world.heard(300))
@@ -201,29 +280,97 @@ TEST_F(OrcaReads, AlwaysModePlaysTheVoiceOversBesideOrca) {
 }
 
 // The round, its new-record dialog and its summary: what a clip says is also the reader's.
-TEST_F(OrcaReads, ARoundGivesTheReaderItsItemRecordAndScore) {
-    auto* menu = arena->open_challenges_menu();
-    menu->SetFocus();
-    auto start = when_modal<gui::StartChallengeDialog>([&](gui::StartChallengeDialog& shown) {
-        shown.level_choice->SetSelection(2);  // the one-minute level
-        shown.onStart();
-    });
-    dynamic_cast<gui::MenuPage*>(menu)->selected();
-    gui::BaseChallengePage* page = arena->shown_round();
+// The letter asked is the field's description, which Orca says as it changes: its clip is
+// held back, and the description changes only once the clip before it has ended, so that Orca
+// speaks alone. Each step's act sounds `clip`, after which `item()` is asked.
+void OrcaReads::expect_orca_alone(const std::vector<Asking>& steps,
+                                  const std::function<std::string()>& item) {
+    Timeline timeline;
+    for (const Asking& step : steps) {
+        SCOPED_TRACE(step.clip);
+        arena->world.listen();
+        timeline.sample();
+        orca->mark();
+        step.act();
+        ASSERT_TRUE(pump_until([&] { return !item().empty(); }));
+        const std::string asked = item();
+        double said_at = 0;
+        const auto said_item = [&] {
+            for (const OrcaSession::Utterance& utterance : orca->utterances())
+                if (utterance.text == asked) {
+                    said_at = utterance.at;
+                    return true;
+                }
+            return false;
+        };
+        ASSERT_TRUE(timeline.pump_until(said_item, 30000)) << asked << "\n" << orca->transcript();
+        // As long as Orca takes to say a letter: nothing sounds meanwhile.
+        timeline.pump_for(1000);
+
+        const std::vector<World::Span> spans = arena->world.spans();
+        ASSERT_EQ(spans.size(), 1u) << spans.back().clip;
+        EXPECT_EQ(spans[0].clip, step.clip);
+        // Over before Orca spoke: the output runs ahead of the clock by a buffer or so.
+        const double ended = timeline.time_of(spans[0].end);
+        EXPECT_LE(ended, said_at + 0.05)
+            << "the clip ended " << ended - said_at << " s after Orca said " << asked;
+        std::printf("-- %s (over %.3f s before Orca spoke), then %s\n%s", step.clip.c_str(),
+                    said_at - ended, asked.c_str(), orca->transcript().c_str());
+    }
+}
+
+TEST_F(OrcaReads, OrcaAloneSaysEachLetterOnceTheClipBeforeItHasEnded) {
+    // Longer than Orca takes to speak a changed description, so that speaking it at once would
+    // be heard over them.
+    arena->world.add_clip("tutorials/challenges/start.wav", 2500);
+    arena->world.add_clip("tutorials/challenges/true/1.wav", 4000);
+    gui::BaseChallengePage* page = open_round();
     ASSERT_NE(page, nullptr);
+    // Enter: the start clip, then the first letter; the letter typed: the praise, then the next.
+    expect_orca_alone({{"tutorials/challenges/start.wav", [&] { press(arena->frame, WXK_RETURN); }},
+                       {"tutorials/challenges/true/1.wav",
+                        [&] { send_text(page->txt, page->current_answer()); }}},
+                      [&] { return page->current_answer(); });
+
+    // The drill alike: the language chosen, then its first letter typed.
+    page->back();
+    auto& drill = arena->frame->open<gui::HardLettersDrillPage>(DRAW_SEED);
     orca->mark();
     activate(arena->frame);
-    said_after("منطقة الكتابة");
+    said_after("العربية");
+    expect_orca_alone(
+        {{"tutorials/challenges/start.wav", [&] { press(arena->frame, WXK_RETURN); }},
+         {"tutorials/challenges/true/1.wav", [&] { send_text(drill.txt, drill.letter()); }}},
+        [&] { return drill.letter(); });
+}
+
+TEST_F(OrcaReads, AlwaysModePlaysTheLetterBesideOrca) {
+    voice_over::set_mode(voice_over::Mode::always);
+    gui::BaseChallengePage* page = open_round();
+    ASSERT_NE(page, nullptr);
     arena->world.listen();
     orca->mark();
     press(arena->frame, WXK_RETURN);
     ASSERT_TRUE(pump_until([&] { return !page->current_answer().empty(); }));
     const std::string item = page->current_answer();
-    // The letter asked is the field's description: Orca reads it as it changes.
+    const Clips expected{"tutorials/challenges/start.wav",
+                         "tutorials/characters/arabic/" + item + ".wav"};
+    EXPECT_EQ(arena->world.heard_until(expected), expected);
+    said_after(item);  // the description changes as before
+}
+
+TEST_F(OrcaReads, ARoundGivesTheReaderItsItemRecordAndScore) {
+    gui::BaseChallengePage* page = open_round();
+    ASSERT_NE(page, nullptr);
+    arena->world.listen();
+    orca->mark();
+    press(arena->frame, WXK_RETURN);
+    ASSERT_TRUE(pump_until([&] { return !page->current_answer().empty(); }));
+    const std::string item = page->current_answer();
     said_after(item);
-    const Clips heard = arena->world.heard_until(
-        {"tutorials/challenges/start.wav", "tutorials/characters/arabic/" + item + ".wav"});
-    EXPECT_EQ(heard.front(), "tutorials/challenges/start.wav");  // what no reader knows plays
+    // What no reader knows plays.
+    EXPECT_EQ(arena->world.heard_until({"tutorials/challenges/start.wav"}),
+              Clips{"tutorials/challenges/start.wav"});
 
     const std::string message = "حققت رقمًا قياسيًا جديدًا في تحدي الحروف - العربية: 1.";
     auto record = when_modal<gui::StudentNameDialog>([&](gui::StudentNameDialog& shown) {

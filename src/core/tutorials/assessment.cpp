@@ -25,7 +25,8 @@ void Assessment::ask_item(bool wait) const { exercise::voice(item_cue(wait)); }
 
 exercise::Cue Assessment::item_cue(bool queued) const {
     const AssessmentItem& current = items[item];
-    return exercise::Cue{.clip = current.item, .text = current.answer, .queued = queued};
+    return exercise::Cue{
+        .clip = current.item, .text = current.answer, .queued = queued, .asks = true};
 }
 
 void Assessment::next() {

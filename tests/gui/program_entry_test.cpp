@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include "core/startup.h"
@@ -62,10 +63,10 @@ TEST(ProgramEntry, LibraryBindsToTheExecutablesSoundModule) {
     EXPECT_GT(to_executable, 0) << outcome.output;
 }
 
-// A library of the system that is not ours: loads, but has no entry.
+// A library that is not ours: loads, but has no entry.
 fs::path foreign_library() {
     Dl_info info{};
-    dladdr(reinterpret_cast<void*>(&dlopen), &info);
+    dladdr(reinterpret_cast<void*>(&Mix_Linked_Version), &info);
     return info.dli_fname ? info.dli_fname : "";
 }
 

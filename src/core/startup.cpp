@@ -36,13 +36,13 @@ namespace {
 constexpr std::chrono::milliseconds OUTPUT_WAIT{200};
 
 // Beside the executable (a build tree, the portable folder) or, for a program the package put
-// in <prefix>/bin, in <prefix>/lib/zerbavo; never from the working directory or the loader's
-// search path, where anyone could leave a library of that name.
+// in <prefix>/bin, in its folder under <prefix>/lib; never from the working directory or the
+// loader's search path, where anyone could leave a library of that name.
 fs::path program_library(const fs::path& program_dir) {
     std::error_code error;
     const fs::path shared = program_dir.parent_path() / "share" / application::name;
     if (fs::exists(shared / paths::PACKAGE_MARK, error))
-        return program_dir.parent_path() / "lib" / application::name / PROGRAM_LIBRARY;
+        return program_dir.parent_path() / ZERBAVO_PACKAGE_LIBDIR / PROGRAM_LIBRARY;
     return program_dir / PROGRAM_LIBRARY;
 }
 

@@ -105,6 +105,9 @@ struct State {
     std::mutex start_mutex;
     std::thread starter;
     std::atomic<bool> starting{false};
+    // Set once that set-up has tried to open the output, whatever came of it (signal_mutex).
+    bool output_tried = false;
+    std::condition_variable output_tried_signal;
 };
 
 // Never destroyed: detached waiters may outlive every static at exit.
@@ -348,9 +351,20 @@ void await_start() {
     s.starting = false;
 }
 
+void tell_output_tried() {
+    State& s = state();
+    {
+        std::lock_guard lock(s.signal_mutex);
+        s.output_tried = true;
+    }
+    s.output_tried_signal.notify_all();
+}
+
 void open_and_play(const std::string& first_clip) {
     try {
-        if (!open_output()) return;
+        const bool opened = open_output();
+        tell_output_tried();
+        if (!opened) return;
         const fs::path file = paths::resource_path(first_clip);
         Clip clip = obtain(file);
         State& s = state();
@@ -363,6 +377,7 @@ void open_and_play(const std::string& first_clip) {
     } catch (const std::exception&) {
         // the clip is decoded when it plays, or the program runs silent
     }
+    tell_output_tried();
 }
 
 // With the mutex held: whether `file` is the set-up's clip, still playing untouched. Either way
@@ -388,6 +403,10 @@ void start_setup(std::string_view first_clip) {
     if (!platform::audio_opens_on_any_thread()) return open_and_play(std::string(first_clip));
     State& s = state();
     std::lock_guard lock(s.start_mutex);
+    {
+        std::lock_guard signal_lock(s.signal_mutex);
+        s.output_tried = false;
+    }
     try {
         s.starter = std::thread([clip = std::string(first_clip)] {
             open_and_play(clip);
@@ -398,6 +417,13 @@ void start_setup(std::string_view first_clip) {
     } catch (const std::system_error&) {
         open_and_play(std::string(first_clip));
     }
+}
+
+void await_output_tried(std::chrono::milliseconds bound) {
+    State& s = state();
+    if (!s.starting.load()) return;
+    std::unique_lock lock(s.signal_mutex);
+    s.output_tried_signal.wait_for(lock, bound, [&] { return s.output_tried; });
 }
 
 void shutdown() {

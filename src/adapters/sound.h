@@ -2,6 +2,7 @@
 // One-channel clip playback with a queue of length one, menu voice-overs, and the music stream.
 // Every operation is called on the GUI thread; waiter threads are the module's own.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,10 @@ bool setup();
 // still plays untouched lets it play on from its start. Where the output must be opened on the
 // thread that uses it, all of it happens here and now.
 void start_setup(std::string_view first_clip);
+// Waits, at most `bound`, until the set-up begun by start_setup() has tried to open the output.
+// Libraries loaded meanwhile on another thread would hold it up (Linux loads one at a time, and
+// opening loads the audio libraries and the driver's own).
+void await_output_tried(std::chrono::milliseconds bound);
 // Stops everything and closes the mixer (tests, and the very end of the program).
 void shutdown();
 

@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/database/database.h"
 #include "core/paths.h"
+#include "adapters/startup.h"
 #include "core/voice_over.h"
 #include "gui/components.h"
 #include "gui/main_gui.h"
@@ -117,17 +118,13 @@ void App::OnUnhandledException() {
     }
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv) { return run(argc, argv, startup::begin()); }
+
+int run(int argc, char** argv, startup::Begun begun) {
     std::optional<wxString> error;
     std::unique_ptr<Services> services;
     try {
-        const std::filesystem::path root = paths::resource_root(platform::executable_dir());
-        std::filesystem::current_path(root);
-        paths::fix(root);
-        // The audio libraries load, the device opens and the start-up clip plays while the
-        // toolkit starts and the window is built: a blind user knows the program has started
-        // when it is heard.
-        sound::start_setup(STARTUP_CLIP);
+        if (begun.failure) std::rethrow_exception(begun.failure);
         // Fontconfig reads the font list meanwhile: the first text the window measures waited
         // for it otherwise.
         platform::start_font_setup();

@@ -9,6 +9,7 @@
 #include <wx/timer.h>
 #include <wx/string.h>
 
+#include "adapters/startup.h"
 #include "platform/at_spi.h"
 
 namespace zerbavo::gui {
@@ -52,5 +53,7 @@ private:
 
 // The whole program; the arguments only reach the toolkit.
 int run(int argc, char** argv);
+// The same once startup::begin() has run.
+int run(int argc, char** argv, startup::Begun begun);
 
 }  // namespace zerbavo::gui

@@ -18,6 +18,7 @@
 #include <wx/weakref.h>
 
 #include "core/app_update.h"
+#include "adapters/startup.h"
 #include "core/voice_over.h"
 #include "gui/components.h"
 #include "gui/post_target.h"
@@ -32,7 +33,7 @@ class StatsDialog;
 inline constexpr const char* CONTACT_EMAIL = "zerbavo@example.org";
 inline constexpr const char* TWITTER_URL = "https://twitter.com/zerbavo";
 // What the main menu plays first, as the program starts.
-inline constexpr const char* STARTUP_CLIP = "sounds/startup.wav";
+inline constexpr const char* STARTUP_CLIP = startup::STARTUP_CLIP;
 
 // The text of the About box.
 wxString about_text();

@@ -12,7 +12,11 @@
 #include "platform/wide.h"
 #else
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #include <unistd.h>
+
+#include <cstring>
 #endif
 
 namespace zerbavo::platform {
@@ -126,6 +130,49 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path
     if (!handle) return nullptr;
     return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
 }
+
+#ifndef _WIN32
+namespace {
+
+// Whether every segment the loader would map lies within the file: one cut short (a copy
+// broken off) is mapped past its end, and the program faults when it touches that part.
+// Anything else amiss the loader finds and says itself.
+bool segments_within_file(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    std::ifstream in(file, std::ios::binary);
+    ElfW(Ehdr) header{};
+    if (error || !in.read(reinterpret_cast<char*>(&header), sizeof header) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_phentsize != sizeof(ElfW(Phdr)))
+        return true;
+    if (header.e_phoff + std::uintmax_t{header.e_phnum} * sizeof(ElfW(Phdr)) > size) return false;
+    in.seekg(static_cast<std::streamoff>(header.e_phoff));
+    for (int i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment{};
+        if (!in.read(reinterpret_cast<char*>(&segment), sizeof segment)) return false;
+        if (segment.p_type == PT_LOAD && segment.p_offset + segment.p_filesz > size) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<DynamicLibrary> DynamicLibrary::open_program(const std::filesystem::path& file,
+                                                             std::string& error) {
+    if (!segments_within_file(file)) {
+        error = file.string() + ": file too short";
+        return nullptr;
+    }
+    void* handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+    if (!handle) {
+        const char* reason = dlerror();
+        error = reason ? reason : "";
+        return nullptr;
+    }
+    return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
+}
+#endif
 
 DynamicLibrary::~DynamicLibrary() {
 #ifdef _WIN32

@@ -72,6 +72,13 @@ public:
     // libraries that cannot be unloaded cleanly.
     static std::unique_ptr<DynamicLibrary> open(const std::filesystem::path& file,
                                                 bool keep_mapped);
+#ifndef _WIN32
+    // The rest of the program (a library of ours): kept mapped, its functions bound as they are
+    // first called, as the loader binds a linked program's. Null with the loader's reason in
+    // `error` when it cannot be loaded.
+    static std::unique_ptr<DynamicLibrary> open_program(const std::filesystem::path& file,
+                                                        std::string& error);
+#endif
     ~DynamicLibrary();
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;

@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 
+#include "core/exercise.h"
 #include "core/paths.h"
 #include "core/text.h"
 
@@ -23,15 +24,12 @@ struct MenuVoice {
     std::string_view clip;  // file stem under sounds/menus/<menu>/
 };
 // The voice-overs were recorded in the menus' first order; a new option gets a clip of its own
-// name here, and no other option's clip changes.
+// name here (a challenge of the arena or a drill, in its row), and no other option's clip changes.
 constexpr std::array MENU_VOICES{
     MenuVoice{"home", "tutorial", "0"},
     MenuVoice{"home", "challenges", "1"},
     MenuVoice{"home", "stats", "2"},
     MenuVoice{"home", "exit", "3"},
-    MenuVoice{"challenges", "chars", "0"},
-    MenuVoice{"challenges", "words", "1"},
-    MenuVoice{"challenges", "drill", "2"},
     MenuVoice{"challenges", "back", "3"},
     MenuVoice{"tutorials", "interractive", "0"},
     MenuVoice{"tutorials", "explorer", "1"},
@@ -114,6 +112,11 @@ bool Catalogue::playable(std::string_view clip) const {
 std::string_view Catalogue::menu_clip_name(std::string_view menu, std::string_view command) {
     for (const MenuVoice& voice : MENU_VOICES)
         if (voice.menu == menu && voice.command == command) return voice.clip;
+    if (menu == "challenges")
+        for (const exercise::Kind& kind : exercise::kinds()) {
+            if (kind.arena && kind.arena->command == command) return kind.arena->voice_over;
+            if (kind.drill && kind.drill->command == command) return kind.drill->voice_over;
+        }
     return {};
 }
 

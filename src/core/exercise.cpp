@@ -34,12 +34,52 @@ std::unique_ptr<Content> make<tutorials::AssessmentItems>(const Setup& setup) {
     return std::make_unique<tutorials::AssessmentItems>(*setup.assessment);
 }
 
-// A new exercise is a row here and its content class.
-const Kind KINDS[] = {
+constexpr Arena LETTERS_ARENA{
+    .command = "chars",
+    .title = database::LETTERS_CHALLENGE,
+    .record_name = database::LETTERS_RECORD_NAME,
+    .stored_names = database::LETTERS_ALIASES,
+    .voice_over = "0",
+    .item_label = "الحروف",
+    .prompt_title = "الحرف المطلوب",
+    .empty_message = "لا توجد ملفات حروف متاحة لهذا التحدي.",
+    .intro = 0,
+    .target_font_size = 76,
+    .hide_input_on_finish = true,
+};
+constexpr Arena WORDS_ARENA{
+    .command = "words",
+    .title = database::WORDS_CHALLENGE,
+    .record_name = database::WORDS_CHALLENGE,
+    .stored_names = database::WORDS_ALIASES,
+    .voice_over = "1",
+    .item_label = "الكلمات",
+    .prompt_title = "الكلمة المطلوبة",
+    .empty_message = "لا توجد كلمات متاحة لهذا التحدي.",
+    .intro = 1,
+    .target_font_size = 58,
+    .judged_on_enter = true,
+    .start_delay_ms = 1000,
+};
+
+constexpr Drill HARD_LETTERS_DRILL{
+    .command = "drill",
+    .title = "تدريب الحروف الصعبة",
+    .voice_over = "2",
+    .hint = "اختر اللغة بالأسهم ثم Enter. أثناء التدريب: F2 لإعادة الحرف، وEscape للخروج.",
+    .intro_clip = "tutorials\\challenges\\drill.wav",
+    .empty_message = "لا توجد عناصر متاحة لهذا التحدي.",
+};
+
+// A new exercise is a row here and its content class; a new challenge of the arena has an Arena
+// too, which the menu, the start dialog, the round page and the statistics read, and a drill a
+// Drill, which the menu and the drill page read.
+constexpr Kind KINDS[] = {
     {"letters", Comparison::exact, letter_practice::ROUND_SOURCE,
-     make<challenge::LettersChallenge>},
-    {"words", Comparison::ignoring_marks, {}, make<challenge::WordsChallenge>},
-    {"drill", Comparison::exact, letter_practice::DRILL_SOURCE, make<challenge::DrillLetters>},
+     make<challenge::LettersChallenge>, &LETTERS_ARENA},
+    {"words", Comparison::ignoring_marks, {}, make<challenge::WordsChallenge>, &WORDS_ARENA},
+    {"drill", Comparison::exact, letter_practice::DRILL_SOURCE, make<challenge::DrillLetters>,
+     nullptr, &HARD_LETTERS_DRILL},
     {"guide", Comparison::exact, letter_practice::GUIDE_SOURCE, make<tutorials::AssessmentItems>},
 };
 
@@ -64,6 +104,8 @@ const Kind& kind(std::string_view name) {
         if (row.name == name) return row;
     throw std::out_of_range("no exercise of that kind");
 }
+
+std::span<const Kind> kinds() { return KINDS; }
 
 bool in_pool(const std::vector<std::string>& pool, std::string_view typed) {
     if (typed.empty()) return false;

@@ -109,17 +109,52 @@ struct Setup {
     tutorials::Assessment* assessment = nullptr;  // the guide's
 };
 
+// A challenge of the arena as the challenges menu, the start dialog, the round page and the
+// results store know it.
+struct Arena {
+    std::string_view command;      // the challenges menu's command
+    std::string_view title;        // the menu option, the start dialog, the page, the summary
+    std::string_view record_name;  // the name its rounds are stored under
+    // Every name its rounds were ever stored under, the title first: the statistics count them
+    // as one challenge.
+    std::span<const std::string_view> stored_names;
+    std::string_view voice_over;  // its menu voice-over, sounds/menus/challenges/<name>.wav
+    std::string_view item_label;    // plural noun of the items
+    std::string_view prompt_title;  // caption above the item
+    std::string_view empty_message;
+    int intro = 0;  // names its intro clip
+    int target_font_size = 64;
+    bool judged_on_enter = false;  // else at every change of the field
+    int start_delay_ms = 0;        // from the start to the first item
+    bool hide_input_on_finish = false;
+};
+
+// An untimed drill of the challenges menu, as its menu option and its page show it.
+struct Drill {
+    std::string_view command;     // the challenges menu's command
+    std::string_view title;       // the menu option and the page
+    std::string_view voice_over;  // its menu voice-over, sounds/menus/challenges/<name>.wav
+    std::string_view hint;        // under the title: how to choose and leave
+    std::string_view intro_clip;
+    std::string_view empty_message;
+};
+
 // A kind of exercise is one row: its name, how answers are compared, where its answers are
-// logged (empty: not logged), and its content.
+// logged (empty: not logged), its content, and for a challenge of the arena or a drill how it is
+// shown.
 struct Kind {
     std::string_view name;
     Comparison comparison;
     std::string_view answer_source;
     std::unique_ptr<Content> (*make)(const Setup&);
+    const Arena* arena = nullptr;
+    const Drill* drill = nullptr;
 };
 
 // The kinds: "letters", "words", "drill", "guide". Throws std::out_of_range for another name.
 const Kind& kind(std::string_view name);
+// Every kind, the arena's challenges in the order of its menu.
+std::span<const Kind> kinds();
 
 // The text judged against the pool of letter clip names: a whole, case-sensitive name.
 bool in_pool(const std::vector<std::string>& pool, std::string_view typed);

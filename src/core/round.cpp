@@ -16,10 +16,6 @@ namespace {
 // The clock is heard from the tick that shows this many seconds left.
 constexpr int CLOCK_SECONDS = 10;
 
-const exercise::Kind& exercise_kind(Kind kind) {
-    return exercise::kind(kind == Kind::words ? "words" : "letters");
-}
-
 }  // namespace
 
 RecordDecision decide_record(int correct, const std::optional<database::Acheivment>& previous) {
@@ -84,7 +80,7 @@ bool Round::start() {
     if (phase_ != Phase::ready) return has_item();
     phase_ = Phase::running;
     if (!clips_) clips_ = clips::load();
-    exercise_.emplace(exercise_kind(settings_.kind),
+    exercise_.emplace(exercise::kind(settings_.kind),
                       exercise::Setup{.language = settings_.language,
                                       .random = &random_,
                                       .clips = clips_,

@@ -22,7 +22,6 @@ using exercise::matches;
 using exercise::typed_form;
 using exercise::Verdict;
 
-enum class Kind { letters, words };
 enum class Phase { ready, running, finished };
 
 // What one tick of the clock asks of the page.
@@ -90,7 +89,7 @@ struct RoundResult {
 std::optional<std::string> store_round(database::Session& session, const RoundResult& result);
 
 struct Settings {
-    Kind kind = Kind::letters;
+    std::string_view kind = "letters";  // the exercise kind (core/exercise.h)
     std::string challenge_title;
     std::string record_name;
     std::string item_label;

@@ -79,6 +79,8 @@ std::string history_line(const RecordHistory& row) {
 
 }  // namespace
 
+std::size_t RecordGrid::cells() { return CHALLENGE_NAME_ALIASES.size() * LEVELS * LANGUAGES; }
+
 std::size_t RecordGrid::cell_index(std::size_t challenge, int level, int language) {
     return (challenge * LEVELS + static_cast<std::size_t>(level - 1)) * LANGUAGES +
            static_cast<std::size_t>(language);
@@ -104,7 +106,7 @@ std::string format_record_history(Session& session) {
     const auto rows = session.select_history({.newest_first = true});
     if (rows.empty()) return std::string(NO_HISTORY);
     // One pass sorts the rows into their cells, keeping the newest-first order within each.
-    std::array<std::vector<const RecordHistory*>, RecordGrid::CELLS> cells;
+    std::vector<std::vector<const RecordHistory*>> cells(RecordGrid::cells());
     const auto cell_index = RecordGrid::cell_index;
     for (const auto& row : rows) {
         const auto challenge = challenge_index(row.challenge_name);

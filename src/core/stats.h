@@ -31,8 +31,8 @@ inline constexpr std::string_view RESET_FAILED = "تعذر تصفير الإحص
 // One cell per canonical challenge, level 1 to 3 and language 0 and 1, in that order.
 class RecordGrid {
 public:
-    static constexpr std::size_t CHALLENGES = 2, LEVELS = 3, LANGUAGES = 2;
-    static constexpr std::size_t CELLS = CHALLENGES * LEVELS * LANGUAGES;
+    static constexpr std::size_t LEVELS = 3, LANGUAGES = 2;
+    static std::size_t cells();
     // `challenge` indexes CHALLENGE_NAME_ALIASES; `level` is 1 to 3, `language` 0 or 1.
     static std::size_t cell_index(std::size_t challenge, int level, int language);
 
@@ -44,10 +44,10 @@ public:
     }
 
 private:
-    std::array<std::optional<Acheivment>, CELLS> cells_{};
+    std::vector<std::optional<Acheivment>> cells_ = std::vector<std::optional<Acheivment>>(cells());
 };
 
-// Twenty lines: each challenge, its levels, and under each level a line per language.
+// Ten lines a challenge: the challenge, its levels, and under each level a line per language.
 std::string format_best_records(const RecordGrid& best_records);
 
 // Every broken record under its challenge, level and language, newest first.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/exercise.h"
+
 namespace zerbavo::database {
 
 namespace {
@@ -23,6 +25,16 @@ const ChallengeAliases* find_challenge(std::string_view challenge_name) {
 }
 
 }  // namespace
+
+const std::vector<ChallengeAliases>& challenge_name_table() {
+    static const std::vector<ChallengeAliases> table = [] {
+        std::vector<ChallengeAliases> challenges;
+        for (const exercise::Kind& kind : exercise::kinds())
+            if (kind.arena) challenges.push_back({kind.arena->title, kind.arena->stored_names});
+        return challenges;
+    }();
+    return table;
+}
 
 std::set<std::string> challenge_name_aliases(std::string_view challenge_name) {
     const ChallengeAliases* challenge = find_challenge(challenge_name);

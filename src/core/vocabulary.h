@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zerbavo::database {
 
@@ -61,10 +62,10 @@ struct ChallengeAliases {
 };
 inline constexpr std::string_view LETTERS_ALIASES[] = {LETTERS_CHALLENGE, LETTERS_RECORD_NAME};
 inline constexpr std::string_view WORDS_ALIASES[] = {WORDS_CHALLENGE};
-inline constexpr std::array<ChallengeAliases, 2> CHALLENGE_NAME_ALIASES{{
-    {LETTERS_CHALLENGE, LETTERS_ALIASES},
-    {WORDS_CHALLENGE, WORDS_ALIASES},
-}};
+// The challenges of the arena in the order of its menu, from their rows in the table of
+// exercise kinds (core/exercise.cpp).
+const std::vector<ChallengeAliases>& challenge_name_table();
+inline const std::vector<ChallengeAliases>& CHALLENGE_NAME_ALIASES = challenge_name_table();
 
 // The alias set that holds `challenge_name` (canonical or stored); a name in no set gives a set
 // of that name alone.

@@ -42,6 +42,31 @@ wxString remaining_text(int seconds) {
 
 wxString correct_text(int count) { return to_wx("الإجابات الصحيحة: " + std::to_string(count)); }
 
+}  // namespace
+
+ChallengeConstants ChallengeConstants::of(const exercise::Kind& kind) {
+    const exercise::Arena& arena = *kind.arena;
+    ChallengeConstants constants{
+        .kind = kind.name,
+        .challenge_title = arena.title,
+        .record_name = arena.record_name,
+        .item_label = arena.item_label,
+        .prompt_title = arena.prompt_title,
+        .challenge_type = arena.intro,
+        .target_font_size = arena.target_font_size,
+        .empty_message = arena.empty_message,
+        .start_delay_ms = arena.start_delay_ms,
+        .hide_input_on_finish = arena.hide_input_on_finish,
+    };
+    if (arena.judged_on_enter) {
+        constants.answer_event = &wxEVT_TEXT_ENTER;
+        constants.text_style = wxTE_PROCESS_ENTER | wxTE_PROCESS_TAB | wxTE_CENTER;
+    }
+    return constants;
+}
+
+namespace {
+
 round::Settings round_settings(const ChallengeConstants& constants, int level, int language,
                                const std::string& student_name, bool student_name_specified) {
     return round::Settings{
@@ -480,6 +505,19 @@ void WordsChallengePage::spell() {
 
 BaseChallengePage* WordsChallengePage::create_replacement() {
     return new WordsChallengePage(host(), type, level, language, round.student_name(),
+                                  round.student_name_specified());
+}
+
+ArenaChallengePage::ArenaChallengePage(PageHost& host, const exercise::Kind& kind,
+                                       std::optional<int> challenge, int level, int language,
+                                       const std::string& student_name,
+                                       bool student_name_specified)
+    : BaseChallengePage(host, ChallengeConstants::of(kind), challenge, level, language,
+                        student_name, student_name_specified),
+      kind_(kind) {}
+
+BaseChallengePage* ArenaChallengePage::create_replacement() {
+    return new ArenaChallengePage(host(), kind_, type, level, language, round.student_name(),
                                   round.student_name_specified());
 }
 

@@ -55,9 +55,9 @@ std::string ask_student_name_for_new_record(
     const std::optional<database::Acheivment>& previous_record,
     const std::string& initial_name = {});
 
-// What tells the two round pages apart; a variant sets what differs from the base's values.
+// What tells the round pages apart; a variant sets what differs from the base's values.
 struct ChallengeConstants {
-    round::Kind kind = round::Kind::letters;
+    std::string_view kind = "letters";  // the exercise kind
     std::string_view challenge_title;
     std::string_view record_name;   // the name the results are stored under
     std::string_view item_label;    // plural noun of the items
@@ -70,13 +70,16 @@ struct ChallengeConstants {
     std::string_view empty_message = "لا توجد عناصر متاحة لهذا التحدي.";
     int start_delay_ms = 0;  // from the start to the first item
     bool hide_input_on_finish = false;
+
+    // A challenge's page as its row in the table of exercise kinds describes it.
+    static ChallengeConstants of(const exercise::Kind& kind);
 };
 
 class BaseChallengePage : public BasePanel {
 public:
     static inline const ChallengeConstants CONSTANTS{};
 
-    const ChallengeConstants& constants;
+    const ChallengeConstants constants;
 
     int language;
     int level;
@@ -158,17 +161,8 @@ private:
 // The letters challenge: judged at every change of the field, the letter clip is heard.
 class ChallengePage : public BaseChallengePage {
 public:
-    static inline const ChallengeConstants CONSTANTS{
-        .kind = round::Kind::letters,
-        .challenge_title = "تحدي الحروف",
-        .record_name = "تحدي الأحرف",
-        .item_label = "الحروف",
-        .prompt_title = "الحرف المطلوب",
-        .challenge_type = 0,
-        .target_font_size = 76,
-        .empty_message = "لا توجد ملفات حروف متاحة لهذا التحدي.",
-        .hide_input_on_finish = true,
-    };
+    static inline const ChallengeConstants CONSTANTS =
+        ChallengeConstants::of(exercise::kind("letters"));
 
     explicit ChallengePage(PageHost& host, std::optional<int> challenge = std::nullopt,
                            int level = 1, int language = 0,
@@ -182,19 +176,8 @@ protected:
 // The words challenge: judged on Enter, the word is spoken; F1 spells it.
 class WordsChallengePage : public BaseChallengePage {
 public:
-    static inline const ChallengeConstants CONSTANTS{
-        .kind = round::Kind::words,
-        .challenge_title = "تحدي الكلمات",
-        .record_name = "تحدي الكلمات",
-        .item_label = "الكلمات",
-        .prompt_title = "الكلمة المطلوبة",
-        .challenge_type = 1,
-        .target_font_size = 58,
-        .answer_event = &wxEVT_TEXT_ENTER,
-        .text_style = wxTE_PROCESS_ENTER | wxTE_PROCESS_TAB | wxTE_CENTER,
-        .empty_message = "لا توجد كلمات متاحة لهذا التحدي.",
-        .start_delay_ms = 1000,
-    };
+    static inline const ChallengeConstants CONSTANTS =
+        ChallengeConstants::of(exercise::kind("words"));
 
     explicit WordsChallengePage(PageHost& host, std::optional<int> challenge = std::nullopt,
                                 int level = 1, int language = 0,
@@ -206,6 +189,20 @@ public:
 
 protected:
     BaseChallengePage* create_replacement() override;
+};
+
+// Any other challenge of the arena: its page is all in its row.
+class ArenaChallengePage : public BaseChallengePage {
+public:
+    ArenaChallengePage(PageHost& host, const exercise::Kind& kind, std::optional<int> challenge,
+                       int level, int language, const std::string& student_name,
+                       bool student_name_specified);
+
+protected:
+    BaseChallengePage* create_replacement() override;
+
+private:
+    const exercise::Kind& kind_;
 };
 
 }  // namespace zerbavo::gui

@@ -2,6 +2,9 @@
 // The challenges menu.
 
 #include <string>
+#include <vector>
+
+#include "core/exercise.h"
 
 #include "gui/components.h"
 
@@ -9,21 +12,18 @@ namespace zerbavo::gui {
 
 class ChallengesPage : public MenuPage {
 public:
-    static constexpr MenuOption options[] = {
-        {"تحدي الحروف", "chars"},
-        {"تحدي الكلمات", "words"},
-        {"تدريب الحروف الصعبة", "drill"},
-        {"رجوع", "back"},
-    };
+    // The arena's challenges and the drills, from their rows in the table of exercise kinds,
+    // then the way back.
+    static const std::vector<MenuOption> options;
 
     explicit ChallengesPage(PageHost& host);
     void selected() override;
 
-    // Asks for the round's settings and opens the round page; `command` is "chars" or
-    // "words", `label` the chosen option's text. The rounds plug in here.
-    void start_challenge(const std::string& command, const wxString& label);
-    // Opens the hard letters drill.
-    void start_drill();
+    // Asks for the round's settings and opens the round page of the challenge `kind`, `label`
+    // the chosen option's text.
+    void start_challenge(const exercise::Kind& kind, const wxString& label);
+    // Opens the drill `kind`.
+    void start_drill(const exercise::Kind& kind);
 };
 
 }  // namespace zerbavo::gui

@@ -9,7 +9,7 @@
 
 namespace zerbavo::gui {
 
-void ChallengesPage::start_challenge(const std::string& command, const wxString& label) {
+void ChallengesPage::start_challenge(const exercise::Kind& kind, const wxString& label) {
     wxWindow* window = GetParent();
     int level = 1;
     int language = 0;
@@ -24,12 +24,16 @@ void ChallengesPage::start_challenge(const std::string& command, const wxString&
         student_name_specified = dialog.student_name_specified;
     }
     BaseChallengePage* page = nullptr;
-    if (command == "words")
+    // The two first challenges have pages of their own (the words page spells with F1).
+    if (kind.name == "words")
         page = &host().open<WordsChallengePage>(1, level, language, student_name,
                                                 student_name_specified);
-    else
+    else if (kind.name == "letters")
         page = &host().open<ChallengePage>(std::nullopt, level, language, student_name,
                                            student_name_specified);
+    else
+        page = &host().open<ArenaChallengePage>(kind, std::nullopt, level, language,
+                                                student_name, student_name_specified);
     page->SetFocus();
 }
 

@@ -16,12 +16,6 @@ namespace zerbavo::gui {
 
 namespace {
 
-constexpr const char* TITLE = "تدريب الحروف الصعبة";
-constexpr const char* HINT =
-    "اختر اللغة بالأسهم ثم Enter. أثناء التدريب: F2 لإعادة الحرف، وEscape للخروج.";
-constexpr const char* INTRO_CLIP = "tutorials\\challenges\\drill.wav";
-constexpr const char* EMPTY_MESSAGE = "لا توجد عناصر متاحة لهذا التحدي.";
-
 wxStaticText* label(wxWindow* parent, const wxString& text, int points, const wxColour& colour) {
     auto* label = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
                                    wxALIGN_CENTER | wxST_NO_AUTORESIZE);
@@ -33,22 +27,30 @@ wxStaticText* label(wxWindow* parent, const wxString& text, int points, const wx
 }  // namespace
 
 HardLettersDrillPage::HardLettersDrillPage(PageHost& host, std::optional<std::uint32_t> seed)
-    : BasePanel(host), generator_(seed ? *seed : host.services().random.seed()), clips_(clips()) {
+    : HardLettersDrillPage(host, exercise::kind("drill"), seed) {}
+
+HardLettersDrillPage::HardLettersDrillPage(PageHost& host, const exercise::Kind& kind,
+                                           std::optional<std::uint32_t> seed)
+    : BasePanel(host),
+      kind_(kind),
+      texts_(*kind.drill),
+      generator_(seed ? *seed : host.services().random.seed()),
+      clips_(clips()) {
     has_back = true;
     SetBackgroundColour(CHALLENGE_BACKGROUND);
     const int width = get_challenge_content_width();
 
     auto* card = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_THEME);
     card->SetBackgroundColour(CHALLENGE_CARD);
-    auto* title = label(card, to_wx(TITLE), 34, CHALLENGE_TEXT);
-    auto* hint = label(card, to_wx(HINT), 18, CHALLENGE_MUTED_TEXT);
+    auto* title = label(card, to_wx(texts_.title), 34, CHALLENGE_TEXT);
+    auto* hint = label(card, to_wx(texts_.hint), 18, CHALLENGE_MUTED_TEXT);
 
     language_list = create_menu_listbox(card);
     for (const auto& choice : database::LANGUAGE_LABELS)
         language_list->Append(to_wx(choice.second));
     language_list->SetSelection(0);
     language_list->SetMinSize(wxSize(width, 130));
-    set_accessible(language_list, to_wx(TITLE), to_wx(HINT));
+    set_accessible(language_list, to_wx(texts_.title), to_wx(texts_.hint));
 
     auto [target_box, target] = make_target_box(card, to_wx("الحرف"), wxString(), 64, width);
     target_display = target;
@@ -57,11 +59,11 @@ HardLettersDrillPage::HardLettersDrillPage(PageHost& host, std::optional<std::ui
     txt->SetFont(look_font(30, wxFONTWEIGHT_BOLD));
     txt->SetBackgroundColour(CHALLENGE_INPUT_BACKGROUND);
     txt->SetMinSize(wxSize(width, 84));
-    set_accessible(txt, to_wx("منطقة الكتابة"), to_wx(TITLE));
-    item_description.emplace(txt, to_wx(TITLE));
+    set_accessible(txt, to_wx("منطقة الكتابة"), to_wx(texts_.title));
+    item_description.emplace(txt, to_wx(texts_.title));
     // The instructions are a clip; their words are the page's text for the reader.
-    const std::string instructions = clip_texts::text_of(INTRO_CLIP);
-    set_accessible(this, wxString(), to_wx(instructions.empty() ? HINT : instructions));
+    const std::string instructions = clip_texts::text_of(texts_.intro_clip);
+    set_accessible(this, wxString(), to_wx(instructions.empty() ? std::string(texts_.hint) : instructions));
     auto [score_box, score] = make_status_box(card, wxString(), CHALLENGE_SUCCESS_BACKGROUND);
     score_label = score;
     score_box->SetMinSize(wxSize(width, 80));
@@ -97,7 +99,7 @@ HardLettersDrillPage::HardLettersDrillPage(PageHost& host, std::optional<std::ui
     language_list->SetFocus();
 
     sound::stop_waiting();
-    sound::play(INTRO_CLIP);
+    sound::play(texts_.intro_clip);
     sound::play_item("languages", 0, true);
 }
 
@@ -128,10 +130,10 @@ void HardLettersDrillPage::start(int language) {
     } catch (const database::StoreError&) {
         // Without the past the drill still runs: every letter counts as never tried.
     }
-    drill_.emplace(exercise::kind("drill"), std::move(setup));
+    drill_.emplace(kind_, std::move(setup));
     if (!drill_->has_item()) {
         drill_.reset();
-        screen_reader::speak(EMPTY_MESSAGE);
+        screen_reader::speak(texts_.empty_message);
         back();
         return;
     }

@@ -22,8 +22,11 @@ namespace zerbavo::gui {
 
 class HardLettersDrillPage : public BasePanel {
 public:
-    // `seed` fixes the draw (tests); otherwise it comes from the run's random source.
+    // `seed` fixes the draw (tests); otherwise it comes from the run's random source. `kind` is
+    // a drill's row in the table of exercise kinds, the hard letters' by default.
     explicit HardLettersDrillPage(PageHost& host, std::optional<std::uint32_t> seed = {});
+    HardLettersDrillPage(PageHost& host, const exercise::Kind& kind,
+                         std::optional<std::uint32_t> seed = {});
 
     void onHook(wxKeyEvent& event) override;
     // Back on the challenges menu.
@@ -52,6 +55,8 @@ private:
     void show_letter(const std::vector<exercise::Cue>& cues);
     void show_score();
 
+    const exercise::Kind& kind_;
+    const exercise::Drill& texts_;
     challenge::Generator generator_;
     std::shared_ptr<const clips::Catalogue> clips_;
     std::optional<exercise::Exercise> drill_;

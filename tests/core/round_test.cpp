@@ -86,7 +86,7 @@ protected:
     }
 
     static round::Settings letters(int level = 3, std::string name = "") {
-        return {.kind = round::Kind::letters,
+        return {.kind = "letters",
                 .challenge_title = "تحدي الحروف",
                 .record_name = LETTERS_RECORD,
                 .item_label = "الحروف",
@@ -182,7 +182,7 @@ TEST_F(RoundTest, LettersAnswersCountAttemptsAndDrawTheOtherLetter) {
 
 TEST_F(RoundTest, WordsAreShownAndTypedWithoutShortVowels) {
     round::Settings settings = letters();
-    settings.kind = round::Kind::words;
+    settings.kind = "words";
     round::Round round(settings, challenge::Generator{1});
     ASSERT_TRUE(round.start());
     EXPECT_EQ(round.item(), WORD);

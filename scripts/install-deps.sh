@@ -37,7 +37,14 @@ packages=(
 )
 
 as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "installing packages needs root: run this as root, or install sudo" >&2
+    exit 1
+  fi
 }
 
 # Source packages for the Windows leg: a deb-src entry for each deb entry of the machine, copied

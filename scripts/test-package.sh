@@ -8,6 +8,8 @@
 # and Xvfb) is made once and cached in /var/cache/zerbavo-cleanroot/root-<key>, keyed on what
 # goes into it; each run works on a throw-away layer over it.
 set -euo pipefail
+# set -e stops without a word: say where.
+trap 'echo "${0##*/}: stopped at line $LINENO" >&2' ERR
 # CMake's archiver reads file names in the caller's locale; the clips have Arabic ones.
 export LC_ALL=C.UTF-8
 unset LANGUAGE
@@ -39,7 +41,8 @@ lintian --fail-on error --display-info "$deb" || status=1
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 mirror=$(
   {
-    for f in /etc/apt/sources.list.d/*.sources; do [ -f "$f" ] && cat "$f" && echo; done
+    # An unmatched glob must not fail the pipe: most machines have only sources.list.
+    for f in /etc/apt/sources.list.d/*.sources; do if [ -f "$f" ]; then cat "$f"; echo; fi; done
   } | awk -v suite="$suite" '
     /^$/ { if (deb && has_suite && uri && !found) { print uri; found = 1 } deb = has_suite = 0; uri = ""; next }
     /^Types:/ { for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1 }
@@ -66,12 +69,15 @@ make_root() {
     { tail -20 "$work/debootstrap.log" >&2; return 1; }
   # Updates and security fixes too, as on the machine itself: its deb entries, copied.
   as_root rm -f "$fresh/etc/apt/sources.list"
+  # A deb-src list (as install-deps.sh adds) has no deb line: grep finding none is no fault.
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] && grep -h '^deb ' "$f" | as_root tee -a "$fresh/etc/apt/sources.list" >/dev/null
-  done
+    if [ -f "$f" ]; then grep -h '^deb ' "$f" || true; fi
+  done | as_root tee "$fresh/etc/apt/sources.list" >/dev/null
   for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && awk 'BEGIN { RS = ""; ORS = "\n\n" } /(^|\n)Types:[^\n]*deb([ \n]|$)/' "$f" |
-      as_root tee "$fresh/etc/apt/sources.list.d/$(basename "$f")" >/dev/null
+    if [ -f "$f" ]; then
+      awk 'BEGIN { RS = ""; ORS = "\n\n" } /(^|\n)Types:[^\n]*deb([ \n]|$)/' "$f" |
+        as_root tee "$fresh/etc/apt/sources.list.d/$(basename "$f")" >/dev/null
+    fi
   done
   # shellcheck disable=SC2086
   as_root chroot "$fresh" sh -c "apt-get update -q && DEBIAN_FRONTEND=noninteractive \

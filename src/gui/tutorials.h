@@ -54,6 +54,9 @@ public:
     void play_return_clip() override;
 
     wxStaticText* title_text = nullptr;
+    // Holds the reader's focus in a lesson, named by the title and described by the clip's
+    // words: a reader follows no focus given to a static text or a bare panel.
+    wxTextCtrl* heading = nullptr;
     wxTextCtrl* txt = nullptr;
     // Holds no picture when images/keyboard.jpeg is missing or unreadable.
     KeyboardPicture* keyboard_image = nullptr;
@@ -61,7 +64,6 @@ public:
 protected:
     TutorialPage(PageHost& host, const wxString& title);
     bool leave() override;
-    // Hands the keys to the page itself where the title cannot hold the focus (GTK).
     void focus_title();
     void set_title(const wxString& title);
 
@@ -95,8 +97,8 @@ private:
     // The assessment now being typed, judged as every exercise is.
     std::optional<exercise::Exercise> assessment_;
     std::shared_ptr<const clips::Catalogue> clips_;
-    // The page's description in a lesson: the words of the part's clip.
-    ItemDescription part_description{this, wxString()};
+    // The heading's description in a lesson: the words of the part's clip.
+    ItemDescription part_description{heading, wxString()};
     // The answer field's description in an assessment: the letter asked.
     std::optional<ItemDescription> item_description;
     // The letter the assessment asks now; empty outside one.

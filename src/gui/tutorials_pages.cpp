@@ -50,6 +50,10 @@ TutorialPage::TutorialPage(PageHost& host, const wxString& title) : BasePanel(ho
     title_text =
         new wxStaticText(this, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTER);
     title_text->SetFont(bold_font(28));
+    // Empty: a reader would read its text on focus, over the clip that starts with the page.
+    heading = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 4),
+                             wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL | wxBORDER_NONE);
+    heading->SetBackgroundColour(TUTORIAL_BACKGROUND);
     txt = new wxTextCtrl(this, wxID_ANY);
     txt->SetFont(bold_font(26));
     txt->SetMinSize(wxSize(-1, 62));
@@ -59,6 +63,7 @@ TutorialPage::TutorialPage(PageHost& host, const wxString& title) : BasePanel(ho
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(title_text, 0, wxEXPAND | wxALL, 18);
+    sizer->Add(heading, 0, wxEXPAND);
     sizer->Add(txt, 0, wxEXPAND);
     sizer->AddStretchSpacer(1);
     sizer->Add(keyboard_image, 0, wxALIGN_CENTER | wxBOTTOM | wxTOP, 20);
@@ -67,17 +72,15 @@ TutorialPage::TutorialPage(PageHost& host, const wxString& title) : BasePanel(ho
 }
 
 void TutorialPage::focus_title() {
-    if (title_text->AcceptsFocus()) {
-        title_text->SetFocus();
-        return;
-    }
-    SetCanFocus(true);
-    SetFocus();
+    heading->Show();
+    Layout();
+    heading->SetFocus();
 }
 
 void TutorialPage::set_title(const wxString& title) {
     title_text->SetLabel(title);
-    set_accessible(this, title);
+    // Not the page's too: a reader would say the title twice on arrival.
+    set_accessible(heading, title);
     Layout();
 }
 
@@ -144,6 +147,7 @@ void Lesson::start_assessment() {
     item_description->show({});
     item_description->voice(assessment_->ask(true), asked(), clips_.get());
     tell_keyboard_state(host().services(), 0);  // the guide teaches the Arabic letters
+    heading->Hide();
     txt->Show();
     Layout();
     txt->SetFocus();
@@ -225,6 +229,7 @@ bool Lesson::leave() {
 KeyboardHelp::KeyboardHelp(PageHost& host)
     : TutorialPage(host, to_wx("استكشف لوحة المفاتيح")),
       letters(tutorials::find_clips("tutorials/characters")) {
+    heading->Hide();
     set_accessible(txt, title_text->GetLabel());
     txt->SetFocus();
     txt->Bind(wxEVT_TEXT, &KeyboardHelp::onText, this);

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,8 +20,11 @@
 #include <wx/app.h>
 #include <wx/textdlg.h>
 
+#include "adapters/sound.h"
 #include "arena_world.h"
+#include "core/clip_texts.h"
 #include "core/database/database.h"
+#include "core/tutorials/lessons.h"
 #include "core/voice_over.h"
 #include "gui/app.h"
 #include "gui/challenge_page.h"
@@ -29,10 +34,13 @@
 #include "gui/hard_letters_drill.h"
 #include "gui/main_gui.h"
 #include "gui/stats_dialog.h"
+#include "gui/text.h"
+#include "gui/tutorials.h"
 #include "orca_session.h"
 #include "platform/at_spi.h"
 #include "support/https_server.h"
 #include "support/wav.h"
+#include "tutorials_world.h"
 
 namespace zerbavo::test {
 namespace {
@@ -267,6 +275,30 @@ TEST_F(OrcaReads, MenusAndTheStartDialogAreHeardFromOrcaAlone) {
     EXPECT_EQ(start->handled, 1);
     expect_no_voice_over_heard();
     EXPECT_TRUE(arena->spoken->empty());
+}
+
+TEST_F(OrcaReads, ALessonPageIsReadByItsTitleAndThenItsClipsWords) {
+    arena.reset();
+    TutorialWorld tutorials;
+    const auto& first = std::get<tutorials::Lesson>(tutorials.services->curriculum.at(0));
+    std::filesystem::create_directories(tutorials.world.root / "texts");
+    std::ofstream(tutorials.world.root / clip_texts::TABLE, std::ios::binary)
+        << slashed(first.material.at(0)) << " | ar | أَهْلًا بِكَ\n"
+        << slashed(first.material.at(1)) << " | ar | اِضْغَطْ {Enter}\n";
+    clip_texts::reload();
+    // Long enough that words described at once would be said over it.
+    tutorials.world.add_clip(slashed(first.material.at(0)), 2000);
+    tutorials.open_tutorials_menu();
+    activate(tutorials.frame);
+    orca->mark();
+    gui::Lesson* lesson = tutorials.open_guide();
+    ASSERT_NE(lesson, nullptr);
+    // The title on arrival, the clip's words once the clip has ended; the same for each part.
+    said_after(gui::to_utf8(lesson->title_text->GetLabel()));
+    said_after("أهلا بك");
+    EXPECT_FALSE(sound::playing());
+    step(tutorials.frame, WXK_RETURN, "اضغط Enter");
+    clip_texts::reload();
 }
 
 TEST_F(OrcaReads, AlwaysModePlaysTheVoiceOversBesideOrca) {

@@ -313,10 +313,10 @@ TEST_F(ScreenReaderTutorials, GuideAndExplorerNameWhatHasTheFocus) {
     press(tutorials.frame, WXK_RETURN);
     auto* lesson = tutorials.shown<gui::Lesson>();
     ASSERT_NE(lesson, nullptr);
-    // A lesson has no field until it asks for a letter: the page holds the focus, named by
-    // the lesson's title, and says in text what its clip says.
+    // A lesson has no field until it asks for a letter: a read-only text holds the focus,
+    // named by the lesson's title, and says in text what its clip says.
     const std::string title = to_utf8(lesson->title_text->GetLabel());
-    expect_focus("panel", title, "أهلا بك");
+    expect_focus("text", title, "أهلا بك");
     press(tutorials.frame, WXK_RETURN);
     json seen;
     pump_until([&] {

@@ -288,16 +288,26 @@ TEST_F(OrcaReads, ALessonPageIsReadByItsTitleAndThenItsClipsWords) {
     clip_texts::reload();
     // Long enough that words described at once would be said over it.
     tutorials.world.add_clip(slashed(first.material.at(0)), 2000);
-    tutorials.open_tutorials_menu();
-    activate(tutorials.frame);
+    // On the menu first, Orca's focus there: a page's focus that Orca ignores leaves it on the
+    // menu's list, and nothing of the lesson is read.
+    gui::TutorialsPage* menu = tutorials.open_tutorials_menu();
+    menu->optionsList->SetFocus();
     orca->mark();
-    gui::Lesson* lesson = tutorials.open_guide();
+    activate(tutorials.frame);
+    said_after("ساحة التعلم");
+    // Chosen as Enter chooses it, with no window raised that would make Orca look again.
+    orca->mark();
+    menu->selected();
+    pump(20);
+    gui::Lesson* lesson = tutorials.shown<gui::Lesson>();
     ASSERT_NE(lesson, nullptr);
     // The title on arrival, the clip's words once the clip has ended; the same for each part.
     said_after(gui::to_utf8(lesson->title_text->GetLabel()));
     said_after("أهلا بك");
     EXPECT_FALSE(sound::playing());
-    step(tutorials.frame, WXK_RETURN, "اضغط Enter");
+    orca->mark();
+    TutorialWorld::key(WXK_RETURN);
+    said_after("اضغط Enter");
     clip_texts::reload();
 }
 

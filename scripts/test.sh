@@ -39,10 +39,11 @@ build asan -DCMAKE_BUILD_TYPE=Debug -DZERBAVO_SANITIZE=address,undefined \
   -DZERBAVO_BUILD_RESOURCES=OFF -DZERBAVO_BUILD_BENCHMARKS=OFF
 headless ctest --test-dir "$here/build/asan" -j "$jobs" --output-on-failure || status=1
 
-echo "== ThreadSanitizer (sound player, update service)"
+echo "== ThreadSanitizer (sound player, update service, results file check)"
 build tsan -DCMAKE_BUILD_TYPE=Debug -DZERBAVO_SANITIZE=thread -DZERBAVO_BUILD_GUI=OFF \
   -DZERBAVO_BUILD_RESOURCES=OFF -DZERBAVO_BUILD_BENCHMARKS=OFF
-ctest --test-dir "$here/build/tsan" -j "$jobs" -R '^(Sound|AppUpdate)' --output-on-failure || status=1
+ctest --test-dir "$here/build/tsan" -j "$jobs" -R '^(Sound|AppUpdate|ResultsFile)' \
+  --output-on-failure || status=1
 
 echo "== Windows: cross-built, tested under Wine, packaged"
 without_locale "$here/scripts/test-windows.sh" || status=1

@@ -1,9 +1,11 @@
 // Start-up against the toolkit's floor: the installed program, a bare wxWidgets frame and the
 // required floor (the bare frame plus the libraries, text and list the program cannot start
 // without), started in turn, timed from process start to the first map of a top-level window
-// on the X display, with the peak resident memory of each run.
+// on the X display, with the peak resident memory of each run. With `results rounds`, the
+// program starts on a generated results file of that many rounds, in its folder (a file there is
+// set aside meanwhile).
 //
-//   xvfb-run -a bench_startup <installed zerbavo> [rounds]
+//   xvfb-run -a bench_startup <installed zerbavo> [runs] [results rounds]
 
 #include <X11/Xlib.h>
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/results_file.h"
 
 namespace {
 
@@ -95,7 +98,7 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <installed zerbavo> [rounds]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <installed zerbavo> [runs] [results rounds]\n", argv[0]);
         return 2;
     }
     const std::string program = fs::absolute(argv[1]).string();
@@ -103,6 +106,20 @@ int main(int argc, char** argv) {
     const std::string bare = (here / "bench_startup_bare_frame").string();
     const std::string required = (here / "bench_startup_required_floor").string();
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+    const long results_rounds = argc > 3 ? std::atol(argv[3]) : 0;
+    // Where a portable copy keeps its results.
+    const fs::path results =
+        fs::path(program).parent_path() / "applicationData" / "data" / "zerbavo.db";
+    const fs::path set_aside = results.string() + ".before-bench";
+    const bool had_results = results_rounds > 0 && fs::exists(results);
+    if (results_rounds > 0) {
+        if (had_results) fs::rename(results, set_aside);
+        fs::create_directories(results.parent_path());
+        std::fprintf(stderr, "filling %ld rounds...\n", results_rounds);
+        zerbavo::test::fill_results_file(results, zerbavo::test::results_size(results_rounds));
+        std::printf("results file: %ld rounds, %.1f MB\n", results_rounds,
+                    static_cast<double>(fs::file_size(results)) / 1e6);
+    }
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "no X display: run it under xvfb-run\n");
@@ -128,6 +145,8 @@ int main(int argc, char** argv) {
         floor_mib.push_back(floor.peak_mib);
     }
     XCloseDisplay(display);
+    if (results_rounds > 0) fs::remove(results);
+    if (had_results) fs::rename(set_aside, results);
     const double t = median(app_ms), tb = median(bare_ms), tf = median(floor_ms);
     const double m = median(app_mib), mb = median(bare_mib), mf = median(floor_mib);
     std::printf(

@@ -4,8 +4,10 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include <wx/clipbrd.h>
+#include <wx/dialog.h>
 #include <wx/log.h>
 
 #include "adapters/screen_reader.h"
@@ -94,7 +96,41 @@ bool App::OnInit() {
         reader_poll.Start(READER_POLL_MS);
     }
     new MainWindow(*services);  // the toolkit owns top-level windows
+    soundness_poll.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        const auto soundness = services->session.soundness();
+        if (soundness == database::Session::Soundness::pending) return;
+        soundness_poll.Stop();
+        if (soundness != database::Session::Soundness::damaged) return;
+        try {
+            services->session.wait_for_soundness();
+        } catch (const database::StoreError& failure) {
+            refuse_damaged_file(to_wx(failure.what()));
+        }
+    });
+    soundness_poll.Start(SOUNDNESS_POLL_MS);
     return true;
+}
+
+void App::refuse_damaged_file(const wxString& message) {
+    // Nothing reached the file: every write waited for this verdict and fails after it.
+    services->session.rollback();
+    sound::stop_waiting();
+    services->presenters.show_error(error_parent(), message);
+    refused = true;
+    const std::vector<wxWindow*> windows(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    // A modal dialog belongs to the code that shows it, which goes on once it ends.
+    for (wxWindow* window : windows) {
+        if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+        else
+            window->Destroy();
+    }
+    ExitMainLoop();
+}
+
+int App::OnRun() {
+    const int status = wxApp::OnRun();
+    return refused ? 1 : status;
 }
 
 int App::OnExit() {

@@ -37,6 +37,7 @@ public:
     // Without services the application only shows the error and ends.
     App(std::unique_ptr<Services> services, std::optional<wxString> startup_error);
     bool OnInit() override;
+    int OnRun() override;
     int OnExit() override;
     bool OnExceptionInMainLoop() override;
     void OnUnhandledException() override;
@@ -49,6 +50,12 @@ private:
     // Where the system does not tell, a reader started or stopped is seen within this.
     static constexpr int READER_POLL_MS = 3000;
     wxTimer reader_poll;
+    // The results file's damage check runs on after the window shows; a damaged file ends the
+    // program as it would have at start-up.
+    static constexpr int SOUNDNESS_POLL_MS = 50;
+    wxTimer soundness_poll;
+    void refuse_damaged_file(const wxString& message);
+    bool refused = false;
 };
 
 // The whole program; the arguments only reach the toolkit.

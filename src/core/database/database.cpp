@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <iterator>
 #include <random>
 #include <utility>
@@ -59,6 +60,20 @@ auto checked(const std::string& message, Action&& action) -> decltype(action()) 
 }
 
 int wait_ms(std::chrono::milliseconds wait) { return static_cast<int>(wait.count()); }
+
+// What SQLite's quick check finds wrong with the file, "" for nothing.
+std::string quick_check(SQLite::Database& db) {
+    SQLite::Statement check(db, "PRAGMA quick_check");
+    std::string verdict;
+    while (check.executeStep()) verdict += check.getColumn(0).getString() + "\n";
+    return verdict == "ok\n" ? std::string() : verdict;
+}
+
+// A check that stopped on a lock, or was interrupted, said nothing about the file; any other
+// failure once the file has shown it is a database is its damage.
+bool stopped_by_damage(const SQLite::Exception& error) {
+    return !is_lock_failure(error) && (error.getErrorCode() & 0xff) != SQLITE_INTERRUPT;
+}
 
 // Tables as a new file holds them: no defaults, checks, foreign keys or indexes.
 constexpr const char* CREATE_ACHEIVEMENTS =
@@ -442,13 +457,74 @@ struct Session::Impl {
                                    &name_function<trimmed_name>, nullptr, nullptr, nullptr);
     }
 
+    ~Impl() {
+        // Ending: the verdict is no longer needed.
+        if (check.valid()) {
+            sqlite3_interrupt(check_db->getHandle());
+            check.wait();
+        }
+    }
+
     bool in_transaction() { return sqlite3_get_autocommit(db.getHandle()) == 0; }
     void begin_if_needed() {
         if (!in_transaction()) db.exec("BEGIN");
     }
 
+    struct Verdict {
+        Soundness soundness = Soundness::sound;
+        std::string detail;
+    };
+
+    // On its own read-only connection, so reads on this one go on meanwhile.
+    void start_check() {
+        check_db =
+            std::make_unique<SQLite::Database>(file, SQLite::OPEN_READONLY, wait_ms(lock_wait));
+        check = std::async(std::launch::async, [connection = check_db.get()]() -> Verdict {
+            try {
+                const std::string found = quick_check(*connection);
+                if (found.empty()) return {};
+                return {Soundness::damaged, found};
+            } catch (const SQLite::Exception& error) {
+                if (stopped_by_damage(error)) return {Soundness::damaged, error.what()};
+                return {Soundness::unknown, error.what()};
+            } catch (const std::exception& error) {
+                return {Soundness::unknown, error.what()};
+            }
+        });
+    }
+
+    Soundness soundness() {
+        using std::chrono::seconds;
+        if (check.valid() && check.wait_for(seconds(0)) == std::future_status::ready)
+            take_verdict();
+        return check.valid() ? Soundness::pending : verdict.soundness;
+    }
+
+    void take_verdict() {
+        verdict = check.get();
+        check_db.reset();
+    }
+
+    // Before anything is written: no write may reach a damaged file.
+    void wait_for_soundness() {
+        if (check.valid()) take_verdict();
+        if (verdict.soundness == Soundness::unknown) {
+            try {
+                const std::string found = quick_check(db);
+                verdict = found.empty() ? Verdict{} : Verdict{Soundness::damaged, found};
+            } catch (const SQLite::Exception& error) {
+                if (!stopped_by_damage(error))
+                    throw StoreError(ACCESS_FAILED, error.what(), is_lock_failure(error));
+                verdict = {Soundness::damaged, error.what()};
+            }
+        }
+        if (verdict.soundness == Soundness::damaged)
+            throw StoreError(DAMAGED_FILE + path_text(file), verdict.detail);
+    }
+
     // Runs one changing statement inside the open transaction.
     void change(const std::string& sql, const std::vector<Value>& values) {
+        wait_for_soundness();
         checked(ACCESS_FAILED, [&] {
             begin_if_needed();
             SQLite::Statement statement(db, sql);
@@ -472,6 +548,9 @@ struct Session::Impl {
     SQLite::Database db;
     Clock clock;
     std::chrono::milliseconds lock_wait;
+    Verdict verdict;  // sound unless a check says otherwise
+    std::unique_ptr<SQLite::Database> check_db;
+    std::future<Verdict> check;  // valid until its verdict is taken
 };
 
 Session::Session(const std::filesystem::path& file, Clock clock,
@@ -930,6 +1009,7 @@ std::vector<Acheivment> Session::select_record_grid() {
 }
 
 void Session::begin() {
+    impl_->wait_for_soundness();
     checked(ACCESS_FAILED, [&] {
         if (!impl_->in_transaction()) impl_->db.exec("BEGIN IMMEDIATE");
     });
@@ -947,6 +1027,10 @@ void Session::rollback() noexcept {
 }
 
 bool Session::in_transaction() const { return impl_->in_transaction(); }
+
+Session::Soundness Session::soundness() { return impl_->soundness(); }
+
+void Session::wait_for_soundness() { impl_->wait_for_soundness(); }
 
 std::chrono::system_clock::time_point Session::now() const { return impl_->clock(); }
 
@@ -1017,10 +1101,30 @@ bool folder_is_writable(const std::filesystem::path& folder) {
     return true;
 }
 
+bool has_column(SQLite::Database& db, const char* table, const char* column) {
+    SQLite::Statement info(db, std::string("PRAGMA table_info(") + table + ")");
+    while (info.executeStep())
+        if (info.getColumn(1).getString() == column) return true;
+    return false;
+}
+
+// The name in "CREATE INDEX IF NOT EXISTS <name> ON ...".
+std::string index_name(const std::string& create) {
+    const std::size_t start = create.find("EXISTS ") + 7;
+    return create.substr(start, create.find(' ', start) - start);
+}
+
+struct FileAtOpen {
+    std::set<std::string> tables;
+    // Every table, column and index there: the open changes nothing.
+    bool current = false;
+};
+
 // Run at open, before anything is written: the file must be empty or hold our tables (today's
 // or an older shape we migrate), be sound, and be writable, file and folder. A file that is not
-// is left exactly as it is and refused with a sentence that says why. Returns the tables there.
-std::set<std::string> check_file_at_open(SQLite::Database& db, const std::filesystem::path& file) {
+// is left exactly as it is and refused with a sentence that says why. A current file's check
+// for damage is left to the session, which runs it meanwhile and before the first write.
+FileAtOpen check_file_at_open(SQLite::Database& db, const std::filesystem::path& file) {
     const std::string shown = path_text(file);
     // `damaged`: the message for any failure but a lock, once the file has shown it is a database.
     const auto read = [&](bool damaged, auto&& action) {
@@ -1033,15 +1137,17 @@ std::set<std::string> check_file_at_open(SQLite::Database& db, const std::filesy
             throw StoreError(OPEN_FAILED + shown, error.what(), is_lock_failure(error));
         }
     };
-    std::set<std::string> present;
+    std::set<std::string> present, indexes;
     bool foreign = false;
+    bool current = false;
     read(false, [&] {
         SQLite::Statement objects(db, "SELECT type, name FROM sqlite_master");
         bool any = false;
         while (objects.executeStep()) {
             any = true;
-            if (objects.getColumn(0).getString() == "table")
-                present.insert(objects.getColumn(1).getString());
+            const std::string type = objects.getColumn(0).getString();
+            if (type == "table") present.insert(objects.getColumn(1).getString());
+            if (type == "index") indexes.insert(objects.getColumn(1).getString());
         }
         // Something, but none of ours: another program's file.
         foreign = any && std::none_of(std::begin(TABLES), std::end(TABLES), [&](const auto& table) {
@@ -1049,18 +1155,26 @@ std::set<std::string> check_file_at_open(SQLite::Database& db, const std::filesy
                   });
         for (const auto& table : TABLES)
             foreign = foreign || (present.contains(table.name) && is_foreign(db, table));
+        if (foreign) return;
+        const auto has_table = [&](const auto& table) { return present.contains(table.name); };
+        const auto migrated = [&](const auto& m) { return has_column(db, m.table, m.column); };
+        const auto indexed = [&](const auto& index) { return indexes.contains(index_name(index)); };
+        current = std::all_of(std::begin(TABLES), std::end(TABLES), has_table) &&
+                  std::all_of(std::begin(MIGRATIONS), std::end(MIGRATIONS), migrated) &&
+                  std::all_of(std::begin(INDEXES), std::end(INDEXES), indexed);
     });
     if (foreign) throw StoreError(FOREIGN_FILE + shown, "unknown tables");
-    // A damaged page past the first shows nowhere else until a save writes into it.
-    read(true, [&] {
-        SQLite::Statement check(db, "PRAGMA quick_check");
-        std::string verdict;
-        while (check.executeStep()) verdict += check.getColumn(0).getString() + "\n";
-        if (verdict != "ok\n") throw StoreError(DAMAGED_FILE + shown, verdict);
-    });
+    // A damaged page past the first shows nowhere else until a save writes into it: checked
+    // before anything is changed.
+    if (!current) {
+        read(true, [&] {
+            const std::string found = quick_check(db);
+            if (!found.empty()) throw StoreError(DAMAGED_FILE + shown, found);
+        });
+    }
     if (sqlite3_db_readonly(db.getHandle(), "main") == 1)
         throw StoreError(READ_ONLY_FILE + shown, "read-only file");
-    return present;
+    return {present, current};
 }
 
 }  // namespace
@@ -1082,7 +1196,12 @@ Session open_database(const std::filesystem::path& file, Session::Clock clock,
     try {
         Session session(file, std::move(clock), lock_wait);
         auto& db = session.impl_->db;
-        const std::set<std::string> present = check_file_at_open(db, file);
+        const FileAtOpen found = check_file_at_open(db, file);
+        if (found.current) {
+            checked(OPEN_FAILED + path_text(file), [&] { session.impl_->start_check(); });
+            return session;
+        }
+        const std::set<std::string>& present = found.tables;
         checked(MIGRATION_FAILED + path_text(file), [&] {
             SQLite::Transaction transaction(db);
             for (const auto& table : TABLES) {

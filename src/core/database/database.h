@@ -232,6 +232,16 @@ public:
     void rollback() noexcept;
     bool in_transaction() const;
 
+    // A file of ours that needs no change at open is checked for damage after the open, on a
+    // thread of its own; every write first waits for that verdict, and after a damaged one
+    // fails as open_database refuses such a file. Reads go on meanwhile.
+    enum class Soundness { pending, sound, damaged, unknown };
+    // Never waits. `unknown`: the check could not read the file (another program held it); the
+    // next write checks it itself first.
+    Soundness soundness();
+    // Waits for the verdict: StoreError, as a write would give, for a damaged file.
+    void wait_for_soundness();
+
     std::chrono::system_clock::time_point now() const;
 
 private:
@@ -256,10 +266,11 @@ void add_column_if_missing(const std::filesystem::path& file, std::string_view t
 // Opens the results file (creating it when missing), creates the missing tables and runs the
 // migrations. A file that cannot be opened, is no database, belongs to another program (it holds
 // tables but not our rounds table, or one of our tables has a column no version of ours had, or
-// no id), is damaged (SQLite's quick check), is read-only or lies in a read-only folder, or
-// cannot be brought up to date gives StoreError naming the file (the folder, for a read-only
-// one), and is never written, deleted, recreated or emptied. Tables other than ours are left
-// alone.
+// no id), is damaged (SQLite's quick check; for a file that needs no change, after the open
+// and before the first write: see Session::soundness), is read-only or lies in a read-only
+// folder, or cannot be brought up to date gives StoreError naming the file (the folder, for a
+// read-only one), and is never written, deleted, recreated or emptied. Tables other than ours
+// are left alone.
 Session open_database(const std::filesystem::path& file, Session::Clock clock = {},
                       std::chrono::milliseconds lock_wait = LOCK_WAIT);
 

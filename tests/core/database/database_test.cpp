@@ -450,7 +450,8 @@ TEST_F(ResultsFile, ADamagedFileIsRefusedAndNeverWritten) {
         SCOPED_TRACE(c.what);
         write_bytes(file, c.bytes);
         try {
-            open_database(file);
+            // A current file is checked after the open, before the first write.
+            open_database(file).wait_for_soundness();
             ADD_FAILURE() << "opened";
         } catch (const StoreError& error) {
             const std::string message = error.what();
@@ -462,6 +463,47 @@ TEST_F(ResultsFile, ADamagedFileIsRefusedAndNeverWritten) {
     }
     write_bytes(file, sound);
     EXPECT_EQ(open_database(file).select().size(), 2000u);
+}
+
+TEST_F(ResultsFile, DamageOnlyTheCheckFindsStopsEveryWriteAndTheFileStaysWhole) {
+    make_results(file, 20000);
+    // An index's root page: the open reads only the schema, but a saved round writes into it.
+    const int root = std::stoi(
+        scalar(file, "SELECT rootpage FROM sqlite_master WHERE name = 'acheivements_letters'"));
+    std::string damaged = read_bytes(file);
+    for (std::size_t i = (root - 1) * 4096u; i < (root - 1) * 4096u + 12; ++i) damaged[i] = '\xff';
+    write_bytes(file, damaged);
+
+    Session session = open_database(file);
+    EXPECT_EQ(session.acheivment_ids().second, 20000);  // reads need no verdict
+    // Most likely still checking: the save waits for the verdict.
+    try {
+        session.add(Acheivment{.name = "تحدي الأحرف", .student_name = "علي", .level = 1});
+        ADD_FAILURE() << "written";
+    } catch (const StoreError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("ملف النتائج تالف"), std::string::npos) << message;
+        EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+    }
+    EXPECT_EQ(session.soundness(), Session::Soundness::damaged);
+    EXPECT_THROW(session.begin(), StoreError);
+    EXPECT_THROW(session.delete_all(Table::acheivements), StoreError);
+    EXPECT_FALSE(session.in_transaction());
+    session = Session(folder / "other.db");
+    EXPECT_TRUE(read_bytes(file) == damaged) << "the file was changed";
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+}
+
+TEST_F(ResultsFile, ASoundCurrentFileIsCheckedAfterTheOpenAndWritesGoOn) {
+    make_results(file, 2000);
+    Session session = open_database(file);
+    session.add(Acheivment{.name = "تحدي الأحرف", .student_name = "علي", .level = 1});
+    session.commit();
+    EXPECT_EQ(session.soundness(), Session::Soundness::sound);
+    EXPECT_EQ(scalar(file, "SELECT count(*) FROM acheivements"), "2001");
+    // Ended while checking: the check is stopped, not waited out.
+    make_results(folder / "second.db", 2000);
+    Session checking = open_database(folder / "second.db");
 }
 
 #ifndef _WIN32

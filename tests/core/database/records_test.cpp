@@ -231,6 +231,7 @@ TEST_F(Records, ALockHeldByAnotherProgramIsWaitedForAndTheSaveCanBeTriedAgain) {
                               GOLD_POINT_AWARD);
     };
     Session patient = open_database(file);  // the program's own wait
+    patient.wait_for_soundness();  // its check reads the file meanwhile, which a lock would stop
     SQLite::Database other(file, SQLite::OPEN_READWRITE);
     other.exec("BEGIN EXCLUSIVE");
     // Held past the wait: reported as in use.

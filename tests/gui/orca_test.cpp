@@ -288,12 +288,15 @@ TEST_F(OrcaReads, ALessonPageIsReadByItsTitleAndThenItsClipsWords) {
     clip_texts::reload();
     // Long enough that words described at once would be said over it.
     tutorials.world.add_clip(slashed(first.material.at(0)), 2000);
-    // On the menu first, Orca's focus there: a page's focus that Orca ignores leaves it on the
-    // menu's list, and nothing of the lesson is read.
-    gui::TutorialsPage* menu = tutorials.open_tutorials_menu();
-    menu->optionsList->SetFocus();
+    // The window active first: a focus given before Orca has seen it may be dropped.
     orca->mark();
     activate(tutorials.frame);
+    said_after("zerbavo frame.");
+    // On the menu first, Orca's focus there: a page's focus that Orca ignores leaves it on the
+    // menu's list, and nothing of the lesson is read.
+    orca->mark();
+    gui::TutorialsPage* menu = tutorials.open_tutorials_menu();
+    menu->optionsList->SetFocus();
     said_after("ساحة التعلم");
     // Chosen as Enter chooses it, with no window raised that would make Orca look again.
     orca->mark();

@@ -430,7 +430,9 @@ struct Session::Impl {
     Impl(const std::filesystem::path& f, Clock c, std::chrono::milliseconds wait,
          int open_flags = SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
         : file(f),
-          db(f, open_flags, wait_ms(wait)),
+          // One thread at a time uses a connection, so SQLite need not lock it on every call:
+          // reading a few thousand rows makes tens of thousands of them.
+          db(f, open_flags | SQLite::OPEN_NOMUTEX, wait_ms(wait)),
           clock(std::move(c)),
           lock_wait(wait) {
         // Room for the indexes and the history; the one scan left, the report's sums, reads
@@ -518,11 +520,13 @@ struct Session::Impl {
     }
 
     template <typename Row, typename Read>
-    std::vector<Row> query(const std::string& sql, const std::vector<Value>& values, Read read) {
+    std::vector<Row> query(const std::string& sql, const std::vector<Value>& values, Read read,
+                           std::size_t expected = 0) {
         return checked(ACCESS_FAILED, [&] {
             SQLite::Statement statement(db, sql);
             bind_all(statement, values);
             std::vector<Row> rows;
+            rows.reserve(expected);
             while (statement.executeStep()) rows.push_back(read(statement));
             return rows;
         });
@@ -993,24 +997,38 @@ void best_first(std::vector<SortKey>& keys, std::optional<std::int64_t> limit) {
 std::vector<Acheivment> Session::select_best_first(const AcheivmentQuery& query, BestPer per,
                                                    std::optional<std::int64_t> limit) {
     const Conditions where = acheivment_conditions(query);
+    const Impl::ReadTogether together(*impl_);
     if (per == BestPer::row) {
-        // Every row it finds is shown: read whole at once, put in order here.
-        auto rows = impl_->query<Acheivment>(std::string("SELECT ") + ACHEIVMENT_COLUMNS +
-                                                 " FROM acheivements" + where.sql(),
-                                             where.values(), read_acheivment);
+        // Every row it finds is shown: read whole at once, put in order here. Counted first,
+        // so that thousands of rows are not copied over and over as the list grows.
+        const auto count = impl_->query<std::int64_t>(
+            "SELECT count(*) FROM acheivements" + where.sql(), where.values(),
+            [](SQLite::Statement& row) { return row.getColumn(0).getInt64(); });
+        auto rows = impl_->query<Acheivment>(
+            std::string("SELECT ") + ACHEIVMENT_COLUMNS + " FROM acheivements" + where.sql(),
+            where.values(), read_acheivment, static_cast<std::size_t>(count.front()));
         std::vector<std::pair<SortKey, std::size_t>> order;
         order.reserve(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i)
             order.emplace_back(best_record_sort_key(rows[i]), i);
         std::sort(order.begin(), order.end(), std::greater<>());
-        if (limit && *limit >= 0 && order.size() > static_cast<std::size_t>(*limit))
-            order.resize(static_cast<std::size_t>(*limit));
-        std::vector<Acheivment> sorted;
-        sorted.reserve(order.size());
-        for (const auto& [key, i] : order) sorted.push_back(std::move(rows[i]));
-        return sorted;
+        // Each row moved once into its place, cycle by cycle.
+        std::vector<bool> placed(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (placed[i]) continue;
+            Acheivment held = std::move(rows[i]);
+            std::size_t place = i;
+            for (; order[place].second != i; place = order[place].second) {
+                rows[place] = std::move(rows[order[place].second]);
+                placed[place] = true;
+            }
+            rows[place] = std::move(held);
+            placed[place] = true;
+        }
+        if (limit && *limit >= 0 && rows.size() > static_cast<std::size_t>(*limit))
+            rows.resize(static_cast<std::size_t>(*limit));
+        return rows;
     }
-    const Impl::ReadTogether together(*impl_);
     const auto candidates = impl_->query<Ranked>(
         std::string("SELECT ") + KEY_COLUMNS + ", student_name FROM acheivements" + where.sql(),
         where.values(), [](SQLite::Statement& row) {

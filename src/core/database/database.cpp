@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <future>
 #include <iterator>
+#include <map>
 #include <random>
 #include <tuple>
 #include <unordered_map>
@@ -519,17 +519,23 @@ struct Session::Impl {
         });
     }
 
+    // Calls `visit` with each row of the result.
+    template <typename Visit>
+    void each(const std::string& sql, const std::vector<Value>& values, Visit visit) {
+        checked(ACCESS_FAILED, [&] {
+            SQLite::Statement statement(db, sql);
+            bind_all(statement, values);
+            while (statement.executeStep()) visit(statement);
+        });
+    }
+
     template <typename Row, typename Read>
     std::vector<Row> query(const std::string& sql, const std::vector<Value>& values, Read read,
                            std::size_t expected = 0) {
-        return checked(ACCESS_FAILED, [&] {
-            SQLite::Statement statement(db, sql);
-            bind_all(statement, values);
-            std::vector<Row> rows;
-            rows.reserve(expected);
-            while (statement.executeStep()) rows.push_back(read(statement));
-            return rows;
-        });
+        std::vector<Row> rows;
+        rows.reserve(expected);
+        each(sql, values, [&](SQLite::Statement& row) { rows.push_back(read(row)); });
+        return rows;
     }
 
     // Reads made while one lives see one state of the file, even while another program writes.
@@ -558,13 +564,12 @@ struct Session::Impl {
             const std::size_t n = std::min(SLICE, keys.size() - first);
             std::vector<Value> ids;
             for (std::size_t i = first; i < first + n; ++i) ids.emplace_back(std::get<3>(keys[i]));
-            query<int>(std::string("SELECT ") + ACHEIVMENT_COLUMNS +
-                           " FROM acheivements WHERE id IN (" + placeholders(n) + ")",
-                       ids, [&](SQLite::Statement& row) {
-                           auto a = read_acheivment(row);
-                           found[position.at(a.id)] = std::move(a);
-                           return 0;
-                       });
+            each(std::string("SELECT ") + ACHEIVMENT_COLUMNS + " FROM acheivements WHERE id IN (" +
+                     placeholders(n) + ")",
+                 ids, [&](SQLite::Statement& row) {
+                     auto a = read_acheivment(row);
+                     found[position.at(a.id)] = std::move(a);
+                 });
         }
         std::vector<Acheivment> rows;
         rows.reserve(found.size());
@@ -978,13 +983,21 @@ struct Ranked {
     std::optional<std::string> student_name;
 };
 
-SortKey key_of(SQLite::Statement& row, int first) {
-    return {optional_int(row.getColumn(first)).value_or(0),
-            optional_int(row.getColumn(first + 1)).value_or(0),
-            optional_int(row.getColumn(first + 2)).value_or(0), row.getColumn(first + 3).getInt64()};
+// Read first in every ranking's rows, as best_record_sort_key reads them.
+constexpr const char* KEY_COLUMNS = "correct, scores, questions, id";
+SortKey key_of(SQLite::Statement& row) {
+    return {optional_int(row.getColumn(0)).value_or(0), optional_int(row.getColumn(1)).value_or(0),
+            optional_int(row.getColumn(2)).value_or(0), row.getColumn(3).getInt64()};
 }
 
-constexpr const char* KEY_COLUMNS = "correct, scores, questions, id";
+// The place in CHALLENGE_NAME_ALIASES of a name of one of its sets.
+std::optional<std::size_t> challenge_of(std::string_view name) {
+    for (std::size_t i = 0; i < CHALLENGE_NAME_ALIASES.size(); ++i) {
+        const auto& aliases = CHALLENGE_NAME_ALIASES[i].aliases;
+        if (std::find(aliases.begin(), aliases.end(), name) != aliases.end()) return i;
+    }
+    return std::nullopt;
+}
 
 void best_first(std::vector<SortKey>& keys, std::optional<std::int64_t> limit) {
     std::sort(keys.begin(), keys.end(), std::greater<>());
@@ -994,6 +1007,9 @@ void best_first(std::vector<SortKey>& keys, std::optional<std::int64_t> limit) {
 
 }  // namespace
 
+// The rankings sort and group here rather than in SQL: SQLite's sorter costs about a
+// microsecond a row, and years of rounds still hold only a few thousand current bests, all in
+// one small index. Only the winners' rows are read whole.
 std::vector<Acheivment> Session::select_best_first(const AcheivmentQuery& query, BestPer per,
                                                    std::optional<std::int64_t> limit) {
     const Conditions where = acheivment_conditions(query);
@@ -1032,7 +1048,7 @@ std::vector<Acheivment> Session::select_best_first(const AcheivmentQuery& query,
     const auto candidates = impl_->query<Ranked>(
         std::string("SELECT ") + KEY_COLUMNS + ", student_name FROM acheivements" + where.sql(),
         where.values(), [](SQLite::Statement& row) {
-            return Ranked{key_of(row, 0), optional_text(row.getColumn(4))};
+            return Ranked{key_of(row), optional_text(row.getColumn(4))};
         });
     const bool folded = per == BestPer::student_key;
     // Many rounds, few names: each stored name is trimmed or folded once.
@@ -1061,25 +1077,20 @@ std::vector<Acheivment> Session::select_champions() {
     const Impl::ReadTogether together(*impl_);
     // (challenge in table order, level, language) -> the best key there.
     std::map<std::tuple<std::size_t, std::int64_t, std::int64_t>, SortKey> best;
-    impl_->query<int>(
+    impl_->each(
         std::string("SELECT ") + KEY_COLUMNS +
             ", name, level, language FROM acheivements WHERE is_achievement <> 0 AND "
             "is_achievement = 1 AND level IN (" +
             number_list(LEVELS) + ") AND language IN (" + number_list(LANGUAGES) + ") AND " +
             names,
         values, [&](SQLite::Statement& row) {
-            const std::string name = row.getColumn(4).getString();
-            std::size_t challenge = 0;
-            while (std::find(CHALLENGE_NAME_ALIASES[challenge].aliases.begin(),
-                             CHALLENGE_NAME_ALIASES[challenge].aliases.end(),
-                             name) == CHALLENGE_NAME_ALIASES[challenge].aliases.end())
-                ++challenge;
-            const auto cell = std::tuple{challenge, row.getColumn(5).getInt64(),
+            const auto challenge = challenge_of(row.getColumn(4).getString());
+            if (!challenge) return;
+            const auto cell = std::tuple{*challenge, row.getColumn(5).getInt64(),
                                          row.getColumn(6).getInt64()};
-            const SortKey key = key_of(row, 0);
+            const SortKey key = key_of(row);
             auto [held, first] = best.try_emplace(cell, key);
             if (!first && key > held->second) held->second = key;
-            return 0;
         });
     std::vector<SortKey> winners;
     for (const auto& [cell, key] : best) winners.push_back(key);

@@ -977,12 +977,6 @@ std::optional<Acheivment> Session::select_highest_correct(const AcheivmentQuery&
 
 namespace {
 
-// A current best as the rankings compare it: its sort key and what it is grouped by.
-struct Ranked {
-    SortKey key;
-    std::optional<std::string> student_name;
-};
-
 // Read first in every ranking's rows, as best_record_sort_key reads them.
 constexpr const char* KEY_COLUMNS = "correct, scores, questions, id";
 SortKey key_of(SQLite::Statement& row) {
@@ -1045,27 +1039,25 @@ std::vector<Acheivment> Session::select_best_first(const AcheivmentQuery& query,
             rows.resize(static_cast<std::size_t>(*limit));
         return rows;
     }
-    const auto candidates = impl_->query<Ranked>(
-        std::string("SELECT ") + KEY_COLUMNS + ", student_name FROM acheivements" + where.sql(),
-        where.values(), [](SQLite::Statement& row) {
-            return Ranked{key_of(row), optional_text(row.getColumn(4))};
-        });
     const bool folded = per == BestPer::student_key;
     // Many rounds, few names: each stored name is trimmed or folded once.
     std::unordered_map<std::string, std::string> key_of_name;
     std::unordered_map<std::string, SortKey> best;
     std::vector<SortKey> kept;
-    for (const auto& candidate : candidates) {
-        const std::string name = candidate.student_name.value_or("");
-        auto [known, fresh] = key_of_name.try_emplace(name);
-        if (fresh) known->second = folded ? student_key(name) : trimmed_name(name);
-        if (known->second.empty()) {
-            if (!folded) kept.push_back(candidate.key);
-            continue;
-        }
-        auto [held, first] = best.try_emplace(known->second, candidate.key);
-        if (!first && candidate.key > held->second) held->second = candidate.key;
-    }
+    impl_->each(
+        std::string("SELECT ") + KEY_COLUMNS + ", student_name FROM acheivements" + where.sql(),
+        where.values(), [&](SQLite::Statement& row) {
+            const SortKey key = key_of(row);
+            const std::string name = optional_text(row.getColumn(4)).value_or("");
+            auto [known, fresh] = key_of_name.try_emplace(name);
+            if (fresh) known->second = folded ? student_key(name) : trimmed_name(name);
+            if (known->second.empty()) {
+                if (!folded) kept.push_back(key);
+                return;
+            }
+            auto [held, first] = best.try_emplace(known->second, key);
+            if (!first && key > held->second) held->second = key;
+        });
     for (const auto& [name, key] : best) kept.push_back(key);
     best_first(kept, limit);
     return impl_->rows_in_order(kept);
@@ -1081,13 +1073,12 @@ std::vector<Acheivment> Session::select_champions() {
         std::string("SELECT ") + KEY_COLUMNS +
             ", name, level, language FROM acheivements WHERE is_achievement <> 0 AND "
             "is_achievement = 1 AND level IN (" +
-            number_list(LEVELS) + ") AND language IN (" + number_list(LANGUAGES) + ") AND " +
-            names,
+            number_list(LEVELS) + ") AND language IN (" + number_list(LANGUAGES) + ") AND " + names,
         values, [&](SQLite::Statement& row) {
             const auto challenge = challenge_of(row.getColumn(4).getString());
             if (!challenge) return;
-            const auto cell = std::tuple{*challenge, row.getColumn(5).getInt64(),
-                                         row.getColumn(6).getInt64()};
+            const auto cell =
+                std::tuple{*challenge, row.getColumn(5).getInt64(), row.getColumn(6).getInt64()};
             const SortKey key = key_of(row);
             auto [held, first] = best.try_emplace(cell, key);
             if (!first && key > held->second) held->second = key;

@@ -984,15 +984,6 @@ SortKey key_of(SQLite::Statement& row) {
             optional_int(row.getColumn(2)).value_or(0), row.getColumn(3).getInt64()};
 }
 
-// The place in CHALLENGE_NAME_ALIASES of a name of one of its sets.
-std::optional<std::size_t> challenge_of(std::string_view name) {
-    for (std::size_t i = 0; i < CHALLENGE_NAME_ALIASES.size(); ++i) {
-        const auto& aliases = CHALLENGE_NAME_ALIASES[i].aliases;
-        if (std::find(aliases.begin(), aliases.end(), name) != aliases.end()) return i;
-    }
-    return std::nullopt;
-}
-
 void best_first(std::vector<SortKey>& keys, std::optional<std::int64_t> limit) {
     std::sort(keys.begin(), keys.end(), std::greater<>());
     if (limit && *limit >= 0 && keys.size() > static_cast<std::size_t>(*limit))
@@ -1065,20 +1056,21 @@ std::vector<Acheivment> Session::select_best_first(const AcheivmentQuery& query,
 
 std::vector<Acheivment> Session::select_champions() {
     std::vector<Value> values;
+    // Told apart by SQL, so that no name travels out of it.
+    const std::string challenge = by_challenge(
+        values, [](std::size_t i, const auto&) { return Value(static_cast<std::int64_t>(i)); });
     const std::string names = known_name(values);
     const Impl::ReadTogether together(*impl_);
     // (challenge in table order, level, language) -> the best key there.
-    std::map<std::tuple<std::size_t, std::int64_t, std::int64_t>, SortKey> best;
+    std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, SortKey> best;
     impl_->each(
-        std::string("SELECT ") + KEY_COLUMNS +
-            ", name, level, language FROM acheivements WHERE is_achievement <> 0 AND "
+        std::string("SELECT ") + KEY_COLUMNS + ", " + challenge +
+            ", level, language FROM acheivements WHERE is_achievement <> 0 AND "
             "is_achievement = 1 AND level IN (" +
             number_list(LEVELS) + ") AND language IN (" + number_list(LANGUAGES) + ") AND " + names,
         values, [&](SQLite::Statement& row) {
-            const auto challenge = challenge_of(row.getColumn(4).getString());
-            if (!challenge) return;
-            const auto cell =
-                std::tuple{*challenge, row.getColumn(5).getInt64(), row.getColumn(6).getInt64()};
+            const auto cell = std::tuple{row.getColumn(4).getInt64(), row.getColumn(5).getInt64(),
+                                         row.getColumn(6).getInt64()};
             const SortKey key = key_of(row);
             auto [held, first] = best.try_emplace(cell, key);
             if (!first && key > held->second) held->second = key;

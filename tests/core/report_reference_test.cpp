@@ -355,6 +355,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"a class, odd rows",
                  {.rounds = 5'000, .history = 400, .answers = 0, .students = 60},
                  true},
+        // More winners than one statement's worth of ids.
+        FileCase{"many students, odd rows",
+                 {.rounds = 4'000, .history = 10, .answers = 0, .students = 1'500},
+                 true},
         FileCase{"a school", test::results_size(30'000), false}),
     [](const auto& info) {
         std::string name = info.param.what;

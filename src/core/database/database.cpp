@@ -12,9 +12,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <iterator>
+#include <map>
 #include <random>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -300,10 +304,6 @@ std::string whole(const char* column) {
            " ELSE 0 END)";
 }
 
-// best_record_sort_key, greatest first.
-const std::string BEST_FIRST = whole("correct") + " DESC, " + whole("scores") + " DESC, " +
-                               whole("questions") + " DESC, id DESC";
-
 std::string placeholders(std::size_t n) {
     std::string text;
     for (std::size_t i = 0; i < n; ++i) text += i == 0 ? "?" : ", ?";
@@ -338,17 +338,6 @@ std::string by_challenge(std::vector<Value>& values, Give give) {
         values.push_back(give(i, challenge));
     }
     return text + " END";
-}
-
-// Names made comparable the way the champions list compares them, for SQL to group by.
-template <std::string (*Transform)(std::string_view)>
-void name_function(sqlite3_context* context, int, sqlite3_value** arguments) {
-    const auto* text = sqlite3_value_text(arguments[0]);
-    const std::string result = text == nullptr
-                                   ? std::string()
-                                   : Transform(std::string_view(reinterpret_cast<const char*>(text),
-                                                                sqlite3_value_bytes(arguments[0])));
-    sqlite3_result_text(context, result.data(), static_cast<int>(result.size()), SQLITE_TRANSIENT);
 }
 
 Acheivment read_acheivment(SQLite::Statement& row) {
@@ -441,7 +430,9 @@ struct Session::Impl {
     Impl(const std::filesystem::path& f, Clock c, std::chrono::milliseconds wait,
          int open_flags = SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
         : file(f),
-          db(f, open_flags, wait_ms(wait)),
+          // One thread at a time uses a connection, so SQLite need not lock it on every call:
+          // reading a few thousand rows makes tens of thousands of them.
+          db(f, open_flags | SQLite::OPEN_NOMUTEX, wait_ms(wait)),
           clock(std::move(c)),
           lock_wait(wait) {
         // Room for the indexes and the history; the one scan left, the report's sums, reads
@@ -450,11 +441,6 @@ struct Session::Impl {
         // nothing is written to the file.
         db.exec((open_flags & SQLite::OPEN_READONLY) != 0 ? "PRAGMA cache_size = -256"
                                                           : "PRAGMA cache_size = -4096");
-        constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-        sqlite3_create_function_v2(db.getHandle(), "zerbavo_student_key", 1, flags, nullptr,
-                                   &name_function<student_key>, nullptr, nullptr, nullptr);
-        sqlite3_create_function_v2(db.getHandle(), "zerbavo_trimmed_name", 1, flags, nullptr,
-                                   &name_function<trimmed_name>, nullptr, nullptr, nullptr);
     }
 
     ~Impl() {
@@ -533,15 +519,63 @@ struct Session::Impl {
         });
     }
 
-    template <typename Row, typename Read>
-    std::vector<Row> query(const std::string& sql, const std::vector<Value>& values, Read read) {
-        return checked(ACCESS_FAILED, [&] {
+    // Calls `visit` with each row of the result.
+    template <typename Visit>
+    void each(const std::string& sql, const std::vector<Value>& values, Visit visit) {
+        checked(ACCESS_FAILED, [&] {
             SQLite::Statement statement(db, sql);
             bind_all(statement, values);
-            std::vector<Row> rows;
-            while (statement.executeStep()) rows.push_back(read(statement));
-            return rows;
+            while (statement.executeStep()) visit(statement);
         });
+    }
+
+    template <typename Row, typename Read>
+    std::vector<Row> query(const std::string& sql, const std::vector<Value>& values, Read read,
+                           std::size_t expected = 0) {
+        std::vector<Row> rows;
+        rows.reserve(expected);
+        each(sql, values, [&](SQLite::Statement& row) { rows.push_back(read(row)); });
+        return rows;
+    }
+
+    // Reads made while one lives see one state of the file, even while another program writes.
+    class ReadTogether {
+    public:
+        explicit ReadTogether(Impl& impl) : impl_(impl) {
+            checked(ACCESS_FAILED, [&] { impl_.db.exec("SAVEPOINT zerbavo_read"); });
+        }
+        // Nothing was written: this ends a read that began here and keeps an open transaction.
+        ~ReadTogether() { impl_.db.tryExec("RELEASE zerbavo_read"); }
+        ReadTogether(const ReadTogether&) = delete;
+        ReadTogether& operator=(const ReadTogether&) = delete;
+
+    private:
+        Impl& impl_;
+    };
+
+    // The rows of the keys' ids, in the keys' order.
+    std::vector<Acheivment> rows_in_order(const std::vector<SortKey>& keys) {
+        std::unordered_map<std::int64_t, std::size_t> position;
+        for (std::size_t i = 0; i < keys.size(); ++i) position.emplace(std::get<3>(keys[i]), i);
+        std::vector<std::optional<Acheivment>> found(keys.size());
+        // In slices: a statement takes a bounded number of values.
+        constexpr std::size_t SLICE = 500;
+        for (std::size_t first = 0; first < keys.size(); first += SLICE) {
+            const std::size_t n = std::min(SLICE, keys.size() - first);
+            std::vector<Value> ids;
+            for (std::size_t i = first; i < first + n; ++i) ids.emplace_back(std::get<3>(keys[i]));
+            each(std::string("SELECT ") + ACHEIVMENT_COLUMNS + " FROM acheivements WHERE id IN (" +
+                     placeholders(n) + ")",
+                 ids, [&](SQLite::Statement& row) {
+                     auto a = read_acheivment(row);
+                     found[position.at(a.id)] = std::move(a);
+                 });
+        }
+        std::vector<Acheivment> rows;
+        rows.reserve(found.size());
+        for (auto& row : found)
+            if (row) rows.push_back(std::move(*row));
+        return rows;
     }
 
     std::filesystem::path file;
@@ -943,51 +977,107 @@ std::optional<Acheivment> Session::select_highest_correct(const AcheivmentQuery&
 
 namespace {
 
-// What the rankings compare: only these travel through their sorts, read from the index of
-// current bests alone, and only the winners' rows are read whole.
-constexpr const char* KEY_COLUMNS = "id, correct, scores, questions";
+// Read first in every ranking's rows, as best_record_sort_key reads them.
+constexpr const char* KEY_COLUMNS = "correct, scores, questions, id";
+SortKey key_of(SQLite::Statement& row) {
+    return {optional_int(row.getColumn(0)).value_or(0), optional_int(row.getColumn(1)).value_or(0),
+            optional_int(row.getColumn(2)).value_or(0), row.getColumn(3).getInt64()};
+}
+
+void best_first(std::vector<SortKey>& keys, std::optional<std::int64_t> limit) {
+    std::sort(keys.begin(), keys.end(), std::greater<>());
+    if (limit && *limit >= 0 && keys.size() > static_cast<std::size_t>(*limit))
+        keys.resize(static_cast<std::size_t>(*limit));
+}
 
 }  // namespace
 
+// The rankings sort and group here rather than in SQL: SQLite's sorter costs about a
+// microsecond a row, and years of rounds still hold only a few thousand current bests, all in
+// one small index. Only the winners' rows are read whole.
 std::vector<Acheivment> Session::select_best_first(const AcheivmentQuery& query, BestPer per,
                                                    std::optional<std::int64_t> limit) {
     const Conditions where = acheivment_conditions(query);
-    std::vector<Value> values = where.values();
-    values.emplace_back(limit.value_or(-1));
-    const std::string columns = ACHEIVMENT_COLUMNS;
+    const Impl::ReadTogether together(*impl_);
     if (per == BestPer::row) {
-        // Every row it finds is shown.
-        return impl_->query<Acheivment>("SELECT " + columns + " FROM acheivements" + where.sql() +
-                                            " ORDER BY " + BEST_FIRST + " LIMIT ?",
-                                        values, read_acheivment);
+        // Every row it finds is shown: read whole at once, put in order here. Counted first,
+        // so that thousands of rows are not copied over and over as the list grows.
+        const auto count = impl_->query<std::int64_t>(
+            "SELECT count(*) FROM acheivements" + where.sql(), where.values(),
+            [](SQLite::Statement& row) { return row.getColumn(0).getInt64(); });
+        auto rows = impl_->query<Acheivment>(
+            std::string("SELECT ") + ACHEIVMENT_COLUMNS + " FROM acheivements" + where.sql(),
+            where.values(), read_acheivment, static_cast<std::size_t>(count.front()));
+        std::vector<std::pair<SortKey, std::size_t>> order;
+        order.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            order.emplace_back(best_record_sort_key(rows[i]), i);
+        std::sort(order.begin(), order.end(), std::greater<>());
+        // Each row moved once into its place, cycle by cycle.
+        std::vector<bool> placed(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (placed[i]) continue;
+            Acheivment held = std::move(rows[i]);
+            std::size_t place = i;
+            for (; order[place].second != i; place = order[place].second) {
+                rows[place] = std::move(rows[order[place].second]);
+                placed[place] = true;
+            }
+            rows[place] = std::move(held);
+            placed[place] = true;
+        }
+        if (limit && *limit >= 0 && rows.size() > static_cast<std::size_t>(*limit))
+            rows.resize(static_cast<std::size_t>(*limit));
+        return rows;
     }
     const bool folded = per == BestPer::student_key;
-    const std::string key =
-        folded ? "zerbavo_student_key(student_name)" : "zerbavo_trimmed_name(student_name)";
-    const std::string kept = folded ? "n = 1 AND k <> ''" : "(n = 1 OR k = '')";
-    const std::string winners =
-        "SELECT id FROM (SELECT *, row_number() OVER (PARTITION BY k ORDER BY " + BEST_FIRST +
-        ") AS n FROM (SELECT " + KEY_COLUMNS + ", " + key + " AS k FROM acheivements" +
-        where.sql() + ")) WHERE " + kept + " ORDER BY " + BEST_FIRST + " LIMIT ?";
-    return impl_->query<Acheivment>("SELECT " + columns + " FROM acheivements WHERE id IN (" +
-                                        winners + ") ORDER BY " + BEST_FIRST,
-                                    values, read_acheivment);
+    // Many rounds, few names: each stored name is trimmed or folded once.
+    std::unordered_map<std::string, std::string> key_of_name;
+    std::unordered_map<std::string, SortKey> best;
+    std::vector<SortKey> kept;
+    impl_->each(
+        std::string("SELECT ") + KEY_COLUMNS + ", student_name FROM acheivements" + where.sql(),
+        where.values(), [&](SQLite::Statement& row) {
+            const SortKey key = key_of(row);
+            const std::string name = optional_text(row.getColumn(4)).value_or("");
+            auto [known, fresh] = key_of_name.try_emplace(name);
+            if (fresh) known->second = folded ? student_key(name) : trimmed_name(name);
+            if (known->second.empty()) {
+                if (!folded) kept.push_back(key);
+                return;
+            }
+            auto [held, first] = best.try_emplace(known->second, key);
+            if (!first && key > held->second) held->second = key;
+        });
+    for (const auto& [name, key] : best) kept.push_back(key);
+    best_first(kept, limit);
+    return impl_->rows_in_order(kept);
 }
 
 std::vector<Acheivment> Session::select_champions() {
     std::vector<Value> values;
+    // Told apart by SQL, so that no name travels out of it.
     const std::string challenge = by_challenge(
-        values, [](std::size_t, const auto& c) { return Value(std::string(c.canonical)); });
+        values, [](std::size_t i, const auto&) { return Value(static_cast<std::int64_t>(i)); });
     const std::string names = known_name(values);
-    const std::string winners =
-        "SELECT id FROM (SELECT id, row_number() OVER (PARTITION BY c, level, language ORDER BY " +
-        BEST_FIRST + ") AS n FROM (SELECT " + KEY_COLUMNS + ", level, language, " + challenge +
-        " AS c FROM acheivements WHERE is_achievement <> 0 AND is_achievement = 1 AND level IN (" +
-        number_list(LEVELS) + ") AND language IN (" + number_list(LANGUAGES) + ") AND " + names +
-        ")) WHERE n = 1";
-    return impl_->query<Acheivment>(std::string("SELECT ") + ACHEIVMENT_COLUMNS +
-                                        " FROM acheivements WHERE id IN (" + winners + ")",
-                                    values, read_acheivment);
+    const Impl::ReadTogether together(*impl_);
+    // (challenge in table order, level, language) -> the best key there.
+    std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, SortKey> best;
+    impl_->each(
+        std::string("SELECT ") + KEY_COLUMNS + ", " + challenge +
+            ", level, language FROM acheivements WHERE is_achievement <> 0 AND "
+            "is_achievement = 1 AND level IN (" +
+            number_list(LEVELS) + ") AND language IN (" + number_list(LANGUAGES) + ") AND " + names,
+        values, [&](SQLite::Statement& row) {
+            const auto cell = std::tuple{row.getColumn(4).getInt64(), row.getColumn(5).getInt64(),
+                                         row.getColumn(6).getInt64()};
+            const SortKey key = key_of(row);
+            auto [held, first] = best.try_emplace(cell, key);
+            if (!first && key > held->second) held->second = key;
+        });
+    std::vector<SortKey> winners;
+    for (const auto& [cell, key] : best) winners.push_back(key);
+    return impl_->rows_in_order(winners);
 }
 
 std::vector<Acheivment> Session::select_record_grid() {

@@ -53,6 +53,22 @@ TEST_F(Leaderboards, AnEmptyFileListsNothing) {
     EXPECT_TRUE(get_filtered_competitors(session).empty());
 }
 
+// The lists read in one go: an open transaction stays open with what it holds, and a read
+// outside one leaves no lock behind that would keep other programs from writing.
+TEST_F(Leaderboards, ReadingLeavesTheTransactionAsItWas) {
+    add("علي", 5);
+    const auto every_list = [&] {
+        return get_best_students(session).size() + get_keyboard_champions(session).size() +
+               get_filtered_competitors(session).size() +
+               get_filtered_competitors(session, LETTERS).size();
+    };
+    EXPECT_EQ(every_list(), 4u);
+    EXPECT_TRUE(session.in_transaction());
+    session.rollback();
+    EXPECT_EQ(every_list(), 0u);
+    EXPECT_FALSE(session.in_transaction());
+}
+
 TEST_F(Leaderboards, SortKeyRanksCorrectThenScoresThenQuestionsThenLaterRow) {
     const auto low_scores_first = add("أ", 15, WORDS, 1, 0, 80, 20);
     const auto high_scores = add("ب", 15, WORDS, 1, 0, 90, 10);

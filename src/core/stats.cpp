@@ -69,12 +69,16 @@ std::string history_date(const std::optional<std::string>& broken_at) {
     return text.substr(0, shape.size());
 }
 
-std::string history_line(const RecordHistory& row) {
-    const std::string previous_record =
-        row.previous_record ? std::to_string(*row.previous_record) : std::string(NONE_LABEL);
-    return history_date(row.broken_at) + ": كسر " + row.new_holder + " الرقم السابق " +
-           previous_record + " لصاحبه " + holder_name(row.previous_holder) + " وسجل " +
-           std::to_string(row.new_record) + ".";
+// Appended to `text`, as the history is megabytes at years of rounds.
+void append_history_line(std::string& text, const RecordHistory& row) {
+    text.append(history_date(row.broken_at)).append(": كسر ").append(row.new_holder);
+    text.append(" الرقم السابق ");
+    if (row.previous_record)
+        text.append(std::to_string(*row.previous_record));
+    else
+        text.append(NONE_LABEL);
+    text.append(" لصاحبه ").append(holder_name(row.previous_holder)).append(" وسجل ");
+    text.append(std::to_string(row.new_record)).append(".");
 }
 
 }  // namespace
@@ -115,13 +119,28 @@ std::string format_record_history(Session& session) {
                          normalized_language(row.language.value_or(0)))]
             .push_back(&row);
     }
-    return outline(
-        [&](std::vector<std::string>& lines, std::size_t challenge, int level, int language) {
-            lines.push_back(language_label(language) + ":");
-            const auto& cell = cells[cell_index(challenge, level, language)];
-            if (cell.empty()) lines.emplace_back(NO_CELL_HISTORY);
-            for (const RecordHistory* row : cell) lines.push_back(history_line(*row));
-        });
+    // The outline's lines, written straight into one text.
+    std::string text;
+    auto line = [&](std::string_view piece) {
+        if (!text.empty()) text += '\n';
+        text.append(piece);
+    };
+    for (std::size_t c = 0; c < CHALLENGE_NAME_ALIASES.size(); ++c) {
+        line(std::string(CHALLENGE_NAME_ALIASES[c].canonical) + ":");
+        for (int level : LEVELS) {
+            line(level_label(level) + ":");
+            for (int language : LANGUAGES) {
+                line(language_label(language) + ":");
+                const auto& cell = cells[cell_index(c, level, language)];
+                if (cell.empty()) line(NO_CELL_HISTORY);
+                for (const RecordHistory* row : cell) {
+                    text += '\n';
+                    append_history_line(text, *row);
+                }
+            }
+        }
+    }
+    return text;
 }
 
 std::int64_t Total::capped() const {

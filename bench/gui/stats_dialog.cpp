@@ -131,6 +131,9 @@ int measure(int argc, char** argv, const std::filesystem::path& root) {
     paths::fix(root);
     config::initialize();
     database::Session session = database::open_database(paths::data_path() / "zerbavo.db");
+    // The file's damage check after the open, seconds at a million rounds, is over long before
+    // a user asks for the statistics; here it would take its share of the machine meanwhile.
+    session.wait_for_soundness();
     wxApp::SetInstance(new BenchApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
     Figures f;

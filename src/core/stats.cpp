@@ -185,13 +185,17 @@ struct Records {
     std::string history;
 };
 
-Records read_records(Session& session) {
+std::string read_best_records(Session& session) {
     RecordGrid grid;
     for (auto& row : session.select_record_grid()) {
         grid.at(*challenge_index(row.name), static_cast<int>(*row.level),
                 normalized_language(row.language.value_or(0))) = std::move(row);
     }
-    return {format_best_records(grid), format_record_history(session)};
+    return format_best_records(grid);
+}
+
+Records read_records(Session& session) {
+    return {read_best_records(session), format_record_history(session)};
 }
 
 std::string report_date(Session& session) { return local_timestamp(session.now()).substr(0, 10); }
@@ -242,15 +246,19 @@ std::future<std::string> start_stats_summary(Session& session) {
                                            sums_reader = session.reader(),
                                            half_reader = session.reader(),
                                            records_reader = session.reader()]() mutable {
-        // The rounds are scanned in two halves and the history read, side by side.
-        auto records = std::async(std::launch::async, [&] { return read_records(records_reader); });
+        // The rounds are scanned in two halves and the history read, side by side; the
+        // history takes longest, the records go with a half.
+        auto history =
+            std::async(std::launch::async, [&] { return format_record_history(records_reader); });
         const auto names = challenge_name_aliases(WORDS_CHALLENGE);
         auto upper = std::async(std::launch::async,
                                 [&] { return half_reader.round_totals(names, middle + 1); });
         Sums sums{Total(sums_reader.gold_point_total()),
                   sums_reader.round_totals(names, INT64_MIN, middle)};
+        Records records{read_best_records(sums_reader), {}};
         sums.rounds = sums.rounds + upper.get();
-        return report(date, sums, records.get());
+        records.history = history.get();
+        return report(date, sums, records);
     });
 }
 

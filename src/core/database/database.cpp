@@ -738,14 +738,18 @@ std::vector<RecordHistory> Session::select_history(const RecordHistoryQuery& que
         auto rows = impl_->query<RecordHistory>(rows_sql + " ORDER BY id", where.values(),
                                                 read_record_history);
         if (own) checked(ACCESS_FAILED, [&] { impl_->db.exec("COMMIT"); });
-        // Ids ascend in `rows`: each found by halving.
-        std::vector<RecordHistory> ordered;
-        ordered.reserve(rows.size());
-        for (const std::int64_t id : order) {
-            const auto row = std::lower_bound(
-                rows.begin(), rows.end(), id,
-                [](const RecordHistory& r, std::int64_t key) { return r.id < key; });
-            if (row != rows.end() && row->id == id) ordered.push_back(std::move(*row));
+        // Both lists in id order, walked side by side: each row goes to its place.
+        std::vector<std::pair<std::int64_t, std::size_t>> places;
+        places.reserve(order.size());
+        for (std::size_t place = 0; place < order.size(); ++place)
+            places.emplace_back(order[place], place);
+        std::sort(places.begin(), places.end());
+        std::vector<RecordHistory> ordered(std::min(places.size(), rows.size()));
+        auto row = rows.begin();
+        for (const auto& [id, place] : places) {
+            while (row != rows.end() && row->id < id) ++row;
+            if (row != rows.end() && row->id == id && place < ordered.size())
+                ordered[place] = std::move(*row);
         }
         return ordered;
     } catch (...) {

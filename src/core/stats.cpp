@@ -69,12 +69,16 @@ std::string history_date(const std::optional<std::string>& broken_at) {
     return text.substr(0, shape.size());
 }
 
-std::string history_line(const RecordHistory& row) {
-    const std::string previous_record =
-        row.previous_record ? std::to_string(*row.previous_record) : std::string(NONE_LABEL);
-    return history_date(row.broken_at) + ": كسر " + row.new_holder + " الرقم السابق " +
-           previous_record + " لصاحبه " + holder_name(row.previous_holder) + " وسجل " +
-           std::to_string(row.new_record) + ".";
+// Appended to `text`, as the history is megabytes at years of rounds.
+void append_history_line(std::string& text, const RecordHistory& row) {
+    text.append(history_date(row.broken_at)).append(": كسر ").append(row.new_holder);
+    text.append(" الرقم السابق ");
+    if (row.previous_record)
+        text.append(std::to_string(*row.previous_record));
+    else
+        text.append(NONE_LABEL);
+    text.append(" لصاحبه ").append(holder_name(row.previous_holder)).append(" وسجل ");
+    text.append(std::to_string(row.new_record)).append(".");
 }
 
 }  // namespace
@@ -115,13 +119,28 @@ std::string format_record_history(Session& session) {
                          normalized_language(row.language.value_or(0)))]
             .push_back(&row);
     }
-    return outline(
-        [&](std::vector<std::string>& lines, std::size_t challenge, int level, int language) {
-            lines.push_back(language_label(language) + ":");
-            const auto& cell = cells[cell_index(challenge, level, language)];
-            if (cell.empty()) lines.emplace_back(NO_CELL_HISTORY);
-            for (const RecordHistory* row : cell) lines.push_back(history_line(*row));
-        });
+    // The outline's lines, written straight into one text.
+    std::string text;
+    auto line = [&](std::string_view piece) {
+        if (!text.empty()) text += '\n';
+        text.append(piece);
+    };
+    for (std::size_t c = 0; c < CHALLENGE_NAME_ALIASES.size(); ++c) {
+        line(std::string(CHALLENGE_NAME_ALIASES[c].canonical) + ":");
+        for (int level : LEVELS) {
+            line(level_label(level) + ":");
+            for (int language : LANGUAGES) {
+                line(language_label(language) + ":");
+                const auto& cell = cells[cell_index(c, level, language)];
+                if (cell.empty()) line(NO_CELL_HISTORY);
+                for (const RecordHistory* row : cell) {
+                    text += '\n';
+                    append_history_line(text, *row);
+                }
+            }
+        }
+    }
+    return text;
 }
 
 std::int64_t Total::capped() const {
@@ -166,13 +185,17 @@ struct Records {
     std::string history;
 };
 
-Records read_records(Session& session) {
+std::string read_best_records(Session& session) {
     RecordGrid grid;
     for (auto& row : session.select_record_grid()) {
         grid.at(*challenge_index(row.name), static_cast<int>(*row.level),
                 normalized_language(row.language.value_or(0))) = std::move(row);
     }
-    return {format_best_records(grid), format_record_history(session)};
+    return format_best_records(grid);
+}
+
+Records read_records(Session& session) {
+    return {read_best_records(session), format_record_history(session)};
 }
 
 std::string report_date(Session& session) { return local_timestamp(session.now()).substr(0, 10); }
@@ -223,15 +246,19 @@ std::future<std::string> start_stats_summary(Session& session) {
                                            sums_reader = session.reader(),
                                            half_reader = session.reader(),
                                            records_reader = session.reader()]() mutable {
-        // The rounds are scanned in two halves and the history read, side by side.
-        auto records = std::async(std::launch::async, [&] { return read_records(records_reader); });
+        // The rounds are scanned in two halves and the history read, side by side; the
+        // history takes longest, the records go with a half.
+        auto history =
+            std::async(std::launch::async, [&] { return format_record_history(records_reader); });
         const auto names = challenge_name_aliases(WORDS_CHALLENGE);
         auto upper = std::async(std::launch::async,
                                 [&] { return half_reader.round_totals(names, middle + 1); });
         Sums sums{Total(sums_reader.gold_point_total()),
                   sums_reader.round_totals(names, INT64_MIN, middle)};
+        Records records{read_best_records(sums_reader), {}};
         sums.rounds = sums.rounds + upper.get();
-        return report(date, sums, records.get());
+        records.history = history.get();
+        return report(date, sums, records);
     });
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace zerbavo::stats {
@@ -79,6 +80,30 @@ std::string build_stats_summary(Session& session);
 // open transaction, whose changes no reader sees, it is built at once by the session itself.
 // A failure to read reaches the caller from get().
 std::future<std::string> start_stats_summary(Session& session);
+
+// `build(session)` run on a thread of its own over a reader of the session's file; at once over
+// the session itself inside an open transaction (as start_stats_summary), or when no reader or
+// thread can be had. A failure to read reaches the caller from get().
+template <typename Build>
+auto start_reading(Session& session, Build build) -> std::future<decltype(build(session))> {
+    using Result = decltype(build(session));
+    if (!session.in_transaction()) {
+        try {
+            return std::async(std::launch::async, [reader = session.reader(), build]() mutable {
+                return build(reader);
+            });
+        } catch (const database::StoreError&) {
+        } catch (const std::system_error&) {
+        }
+    }
+    std::promise<Result> built;
+    try {
+        built.set_value(build(session));
+    } catch (...) {
+        built.set_exception(std::current_exception());
+    }
+    return built.get_future();
+}
 
 // Deletes every round, gold point and history row.
 void reset_all(Session& session);

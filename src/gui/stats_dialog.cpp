@@ -83,6 +83,7 @@ StatsDialog::StatsDialog(wxWindow* parent, database::Session& results, Presenter
     // Built while the dialog is: at years of rounds the sums and the history take longer than
     // every window here.
     first_report_ = stats_builder();
+    first_pages_ = start_pages();
     if (documents_.empty())
         documents_ = paths::from_utf8(to_utf8(wxStandardPaths::Get().GetDocumentsDir()));
     Create(parent, wxID_ANY, wxString::FromUTF8("مؤشر جولات زيربافو"), wxDefaultPosition,
@@ -257,33 +258,38 @@ wxPanel* StatsDialog::build_champions_page() {
     return page;
 }
 
+std::future<StatsDialog::Pages> StatsDialog::start_pages() {
+    return stats::start_reading(session, [](database::Session& reader) {
+        // A page that cannot be read says so in its place.
+        Pages pages;
+        try {
+            pages.hard_letters = letter_practice::hard_letters_report(
+                reader.select_letter_answers(letter_practice::RECENT_ROUNDS));
+        } catch (const database::StoreError& error) {
+            pages.hard_letters = error.what();
+        }
+        try {
+            pages.progress = progress::progress_report(reader);
+        } catch (const database::StoreError& error) {
+            pages.progress = error.what();
+        }
+        return pages;
+    });
+}
+
 void StatsDialog::refresh_stats() {
     auto report = first_report_.valid() ? std::move(first_report_) : stats_builder();
-    refresh_hard_letters();
-    refresh_progress();
+    auto pages = first_pages_.valid() ? std::move(first_pages_) : start_pages();
+    Pages shown;
+    try {
+        shown = pages.get();
+    } catch (const database::StoreError& error) {
+        shown = {error.what(), error.what()};
+    }
+    show_from_start(hard_letters_text, shown.hard_letters);
+    show_from_start(progress_text, shown.progress);
     // Megabytes at years of rounds.
     platform::set_long_text(summary_text, report.get());
-}
-
-void StatsDialog::refresh_hard_letters() {
-    std::string text;
-    try {
-        text = letter_practice::hard_letters_report(
-            session.select_letter_answers(letter_practice::RECENT_ROUNDS));
-    } catch (const database::StoreError& error) {
-        text = error.what();
-    }
-    show_from_start(hard_letters_text, text);
-}
-
-void StatsDialog::refresh_progress() {
-    std::string text;
-    try {
-        text = progress::progress_report(session);
-    } catch (const database::StoreError& error) {
-        text = error.what();
-    }
-    show_from_start(progress_text, text);
 }
 
 void StatsDialog::refresh_champions() {

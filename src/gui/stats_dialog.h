@@ -44,11 +44,9 @@ public:
     database::Session& session;
     const Presenters presenters;
 
+    // The report, the hard letters page (which letters the learner confuses) and the progress
+    // page (each student's newest letters rounds against the ones before).
     void refresh_stats();
-    // The hard letters page: which letters the learner confuses (refreshed with the report).
-    void refresh_hard_letters();
-    // The progress page: each student's newest letters rounds against the ones before.
-    void refresh_progress();
     void refresh_champions();
     // The rows of the current view and filters; sets the label that says what is shown.
     std::vector<database::ChampionRow> champion_rows();
@@ -115,8 +113,13 @@ private:
 
     void apply_filter();
     std::filesystem::path documents_;
-    // The report started when the dialog began to be made.
+    // The report and the two pages beside it, started when the dialog began to be made.
     std::future<std::string> first_report_;
+    struct Pages {
+        std::string hard_letters, progress;
+    };
+    std::future<Pages> first_pages_;
+    std::future<Pages> start_pages();
     // Runs one change of the store: on failure the error box, on success the report and the list
     // again; the focus goes back to the list either way.
     void apply_change(const std::function<void()>& change);

@@ -271,6 +271,19 @@ TEST_F(Stats, HistoryOutsideTheGridStillCountsAsAHistory) {
     EXPECT_NE(text.find("العربية:\nلا يوجد سجل موثق."), std::string::npos);
 }
 
+// What a page built beside the dialog reads: committed rows over a reader on another thread,
+// the session's own unsaved ones inside its open transaction; its failure comes from get().
+TEST_F(Stats, ReadingOnAThreadOfItsOwn) {
+    round(WORDS, "علي", 1, 0, 5);
+    const auto rounds = [](Session& reader) { return reader.select().size(); };
+    EXPECT_EQ(start_reading(session, rounds).get(), 1U);
+    session.add(Acheivment{.name = WORDS, .level = 1});
+    EXPECT_EQ(start_reading(session, rounds).get(), 2U) << "inside the open transaction";
+    session.rollback();
+    auto failed = start_reading(session, [](Session&) -> int { throw StoreError("تعذر", ""); });
+    EXPECT_THROW(failed.get(), StoreError);
+}
+
 TEST_F(Stats, FilterDescriptions) {
     const struct {
         std::optional<std::string> challenge;

@@ -755,11 +755,41 @@ std::vector<RecordHistory> Session::select_history(const RecordHistoryQuery& que
     where.equal("language", query.language);
     where.equal("new_record", query.new_record);
     where.equal("new_holder", query.new_holder);
-    // SQLite sorts nulls lowest, so a descending order puts rows without a time last.
-    const char* order = query.newest_first ? " ORDER BY broken_at DESC, id DESC" : " ORDER BY id";
-    return impl_->query<RecordHistory>(std::string("SELECT ") + RECORD_HISTORY_COLUMNS +
-                                           " FROM record_history" + where.sql() + order,
-                                       where.values(), read_record_history);
+    const std::string rows_sql =
+        std::string("SELECT ") + RECORD_HISTORY_COLUMNS + " FROM record_history" + where.sql();
+    if (!query.newest_first)
+        return impl_->query<RecordHistory>(rows_sql + " ORDER BY id", where.values(),
+                                           read_record_history);
+    // The order from the index of times alone, and the rows in the table's own order: rows
+    // read in the index's order are one seek apiece, seconds at years of history. Both in one
+    // snapshot. SQLite sorts nulls lowest, so a descending order puts rows without a time last.
+    const bool own = !impl_->in_transaction();
+    if (own) checked(ACCESS_FAILED, [&] { impl_->db.exec("BEGIN"); });
+    try {
+        const auto order = impl_->query<std::int64_t>(
+            "SELECT id FROM record_history" + where.sql() + " ORDER BY broken_at DESC, id DESC",
+            where.values(), [](SQLite::Statement& row) { return row.getColumn(0).getInt64(); });
+        auto rows = impl_->query<RecordHistory>(rows_sql + " ORDER BY id", where.values(),
+                                                read_record_history);
+        if (own) checked(ACCESS_FAILED, [&] { impl_->db.exec("COMMIT"); });
+        // Both lists in id order, walked side by side: each row goes to its place.
+        std::vector<std::pair<std::int64_t, std::size_t>> places;
+        places.reserve(order.size());
+        for (std::size_t place = 0; place < order.size(); ++place)
+            places.emplace_back(order[place], place);
+        std::sort(places.begin(), places.end());
+        std::vector<RecordHistory> ordered(std::min(places.size(), rows.size()));
+        auto row = rows.begin();
+        for (const auto& [id, place] : places) {
+            while (row != rows.end() && row->id < id) ++row;
+            if (row != rows.end() && row->id == id && place < ordered.size())
+                ordered[place] = std::move(*row);
+        }
+        return ordered;
+    } catch (...) {
+        if (own) impl_->db.tryExec("ROLLBACK");
+        throw;
+    }
 }
 
 std::vector<GoldPoint> Session::select_goldpoints() {

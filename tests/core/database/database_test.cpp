@@ -329,9 +329,19 @@ TEST_F(ResultsFile, HistoryNewestFirstPutsRowsWithoutATimeLast) {
     // Rows the program itself writes always get a time; blank one out as an old file would have it.
     SQLite::Database(file, SQLite::OPEN_READWRITE)
         .exec("UPDATE record_history SET broken_at = NULL WHERE id = " + std::to_string(untimed));
-    std::vector<std::int64_t> order;
-    for (const auto& row : session.select_history({.newest_first = true})) order.push_back(row.id);
-    EXPECT_EQ(order, (std::vector{new_row, old_row, untimed}));
+    auto newest_first = [&] {
+        std::vector<std::int64_t> order;
+        for (const auto& row : session.select_history({.newest_first = true}))
+            order.push_back(row.id);
+        return order;
+    };
+    EXPECT_EQ(newest_first(), (std::vector{new_row, old_row, untimed}));
+    EXPECT_FALSE(session.in_transaction()) << "a read leaves no transaction behind";
+    // Inside an open transaction its own rows are read too; of two at one time the later first.
+    const auto same_time = add("2025-06-01 09:00:00.000000");
+    EXPECT_EQ(newest_first(), (std::vector{same_time, new_row, old_row, untimed}));
+    EXPECT_TRUE(session.in_transaction());
+    session.rollback();
 }
 
 void expect_store_error_naming(const std::filesystem::path& file) {

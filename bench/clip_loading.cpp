@@ -12,6 +12,7 @@
 
 #include "adapters/sound.h"
 #include "core/paths.h"
+#include "core/voice_over.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 #include "support/wav.h"
@@ -29,26 +30,26 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double timed_play(const std::string& clip) {
+double timed_play(sound::Player& player, const std::string& clip) {
     const auto start = Clock::now();
-    sound::play(clip);
+    player.play(clip);
     return ms_since(start);
 }
 
 // The GUI thread keeps calling the player (as the round's timer does) while a short clip plays
 // and the long one waits behind it; returns the longest single call.
-double longest_call_while_queued(const std::string& clip) {
-    sound::play("sounds\\short.wav");
-    sound::play_wait(clip);
+double longest_call_while_queued(sound::Player& player, const std::string& clip) {
+    player.play("sounds\\short.wav");
+    player.play_wait(clip);
     double longest = 0;
     const auto until = Clock::now() + 3s;
     while (Clock::now() < until) {
         const auto start = Clock::now();
-        sound::music_busy();
+        player.music_busy();
         longest = std::max(longest, ms_since(start));
         std::this_thread::sleep_for(5ms);
     }
-    sound::stop_all();
+    player.stop_all();
     return longest;
 }
 
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
     test::write_wav(root / "sounds/long.wav", LONG_RATE * long_seconds, 2000, LONG_RATE);
     test::write_wav(root / "sounds/medium.wav", LONG_RATE * cached_seconds, 3000, LONG_RATE);
     platform::set_environment("SDL_AUDIODRIVER", "dummy");
-    if (!sound::setup()) {
+    sound::Player player(std::make_shared<voice_over::State>());
+    if (!player.setup()) {
         std::fprintf(stderr, "the mixer did not open\n");
         return 1;
     }
@@ -71,12 +73,12 @@ int main(int argc, char** argv) {
          {std::pair{"long", long_seconds}, {"medium", cached_seconds}}) {
         const std::string clip = std::string("sounds\\") + name + ".wav";
         std::printf("%d s clip (mono %d Hz)\n", seconds, LONG_RATE);
-        std::printf("  play, first time:                  %8.1f ms\n", timed_play(clip));
-        std::printf("  play, again:                       %8.1f ms\n", timed_play(clip));
-        sound::stop_all();
+        std::printf("  play, first time:                  %8.1f ms\n", timed_play(player, clip));
+        std::printf("  play, again:                       %8.1f ms\n", timed_play(player, clip));
+        player.stop_all();
         std::printf("  longest player call while queued:  %8.1f ms\n",
-                    longest_call_while_queued(clip));
+                    longest_call_while_queued(player, clip));
     }
-    sound::shutdown();
+    player.shutdown();
     return 0;
 }

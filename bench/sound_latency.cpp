@@ -11,6 +11,7 @@
 
 #include "adapters/sound.h"
 #include "core/paths.h"
+#include "core/voice_over.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 #include "support/wav.h"
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
     const auto output = root / "out.raw";
     platform::set_environment("SDL_AUDIODRIVER", "disk");
     platform::set_environment("SDL_DISKAUDIOFILE", output.string());
-    if (!sound::setup()) {
+    sound::Player player(std::make_shared<voice_over::State>());
+    if (!player.setup()) {
         std::fprintf(stderr, "the mixer did not open\n");
         return 1;
     }
@@ -64,12 +66,12 @@ int main(int argc, char** argv) {
         const auto call_time = Clock::now();
         const double elapsed = std::chrono::duration<double>(call_time - step_time).count();
         called_at.push_back(stepped + static_cast<long long>(elapsed * test::SAMPLE_RATE));
-        sound::play("sounds\\a" + std::to_string(i % LENGTHS) + ".wav");
-        sound::play_wait("sounds\\b.wav");
+        player.play("sounds\\a" + std::to_string(i % LENGTHS) + ".wav");
+        player.play_wait("sounds\\b.wav");
         std::this_thread::sleep_for(80ms);
     }
     std::this_thread::sleep_for(100ms);
-    sound::shutdown();
+    player.shutdown();
 
     const auto heard = test::sounding(test::read_segments(output));
     if (heard.size() != 2 * called_at.size()) {

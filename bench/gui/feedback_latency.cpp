@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     paths::fix(root.path());
     config::initialize();
     gui::Services services(paths::locations());
-    sound::setup();
+    services.sound->setup();
 
     wxApp::SetInstance(new BenchApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     }
     wxTheApp->OnExit();
     wxEntryCleanup();
-    sound::shutdown();
+    services.sound->shutdown();
 
     const double chunk_ms = 1000.0 * CHUNK_FRAMES / test::SAMPLE_RATE;
     std::printf("letters round, right answer -> praise clip in the mixer output (%d trials)\n",

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     paths::fix(root.path());
     config::initialize();
     gui::Services services(paths::locations());
-    sound::setup();
+    services.sound->setup();
 
     wxApp::SetInstance(new BenchApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     }
     wxTheApp->OnExit();
     wxEntryCleanup();
-    sound::shutdown();
+    services.sound->shutdown();
 
     std::printf("round pages visited %d times (after %d to warm up)\n", visits, warm_up);
     std::printf("resident: %.1f MiB before, %.1f MiB after: %+.2f MiB in all, %+.1f kB a visit\n",

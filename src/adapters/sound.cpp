@@ -63,7 +63,9 @@ struct CacheEntry {
     std::size_t cost = 0;
 };
 
-struct State {
+}  // namespace
+
+struct Player::State : std::enable_shared_from_this<Player::State> {
     // Orders a waiter's last check against the GUI thread's calls; guards everything below it
     // up to the decoding members.
     std::mutex mutex;
@@ -108,16 +110,22 @@ struct State {
     // Set once that set-up has tried to open the output, whatever came of it (signal_mutex).
     bool output_tried = false;
     std::condition_variable output_tried_signal;
+    // Set while the mixer is open: its audio thread may call back into this state until the
+    // program's very end, so an open state outlives its player.
+    std::shared_ptr<State> kept_while_open;
 };
 
-// Never destroyed: detached waiters may outlive every static at exit.
-State& state() {
-    static State* const instance = new State;
-    return *instance;
-}
+namespace {
+
+using State = Player::State;
+
+// SDL_mixer's finish callback carries no user pointer: the state of the open mixer.
+std::atomic<State*> finish_target{nullptr};
 
 void SDLCALL on_channel_finished(int) {
-    State& s = state();
+    State* target = finish_target.load();
+    if (!target) return;
+    State& s = *target;
     {
         std::lock_guard lock(s.signal_mutex);
         ++s.finished;
@@ -125,16 +133,15 @@ void SDLCALL on_channel_finished(int) {
     s.signal.notify_all();
 }
 
-std::uint64_t finished_count(std::uint64_t* session = nullptr) {
-    State& s = state();
+std::uint64_t finished_count(State& s, std::uint64_t* session = nullptr) {
     std::lock_guard lock(s.signal_mutex);
     if (session) *session = s.session;
     return s.finished;
 }
 
 // Sleeps until the channel finishes something after `seen`, the session ends, or the bound.
-void wait_for_finish(std::uint64_t seen, std::uint64_t session, std::chrono::milliseconds bound) {
-    State& s = state();
+void wait_for_finish(State& s, std::uint64_t seen, std::uint64_t session,
+                     std::chrono::milliseconds bound) {
     std::unique_lock lock(s.signal_mutex);
     s.signal.wait_for(lock, bound, [&] { return s.finished != seen || s.session != session; });
 }
@@ -155,14 +162,8 @@ std::optional<Stamp> stamp_of(const fs::path& file) {
     return stamp;
 }
 
-void free_chunk(Mix_Chunk* chunk) {
-    std::shared_lock lock(state().format_mutex);
-    sdl().Mix_FreeChunk(chunk);
-}
-
 // Decodes a whole file into the mixer's format; returns the opening it was decoded for.
-std::pair<Clip, std::uint64_t> decode(const fs::path& file) {
-    State& s = state();
+std::pair<Clip, std::uint64_t> decode(State& s, const fs::path& file) {
     std::shared_lock lock(s.format_mutex);
     if (s.format == 0) return {};
     // The file is closed here: SDL_mixer leaves it open when no decoder of its knows the kind,
@@ -177,20 +178,23 @@ std::pair<Clip, std::uint64_t> decode(const fs::path& file) {
     if (chunk->allocated && chunk->alen > 0)
         if (void* fitted = sdl().SDL_realloc(chunk->abuf, chunk->alen))
             chunk->abuf = static_cast<Uint8*>(fitted);
-    return {Clip(chunk, free_chunk), s.format};
+    return {Clip(chunk,
+                 [&s](Mix_Chunk* freed) {
+                     std::shared_lock freeing(s.format_mutex);
+                     sdl().Mix_FreeChunk(freed);
+                 }),
+            s.format};
 }
 
 // With the mutex held.
-void forget_cache() {
-    State& s = state();
+void forget_cache(State& s) {
     s.cache_index.clear();
     s.cache.clear();
     s.cache_bytes = 0;
 }
 
 // With the mutex held: whether the file is known, and its clip if it can be decoded.
-bool cached(const std::string& key, const Stamp& stamp, Clip& clip) {
-    State& s = state();
+bool cached(State& s, const std::string& key, const Stamp& stamp, Clip& clip) {
     const auto found = s.cache_index.find(key);
     if (found == s.cache_index.end()) return false;
     if (found->second->stamp != stamp) return false;
@@ -200,8 +204,7 @@ bool cached(const std::string& key, const Stamp& stamp, Clip& clip) {
 }
 
 // With the mutex held: drops the least recently used clips until at most `bytes` are kept.
-void trim(std::size_t bytes) {
-    State& s = state();
+void trim(State& s, std::size_t bytes) {
     while (!s.cache.empty() && s.cache_bytes > bytes) {
         s.cache_bytes -= s.cache.back().cost;
         s.cache_index.erase(s.cache.back().key);
@@ -211,8 +214,7 @@ void trim(std::size_t bytes) {
 
 // With the mutex held: keeps what a file decoded to, dropping the least recently used clips
 // beyond the limit. A clip larger than the whole limit is not kept.
-void remember(const std::string& key, const Stamp& stamp, const Clip& clip) {
-    State& s = state();
+void remember(State& s, const std::string& key, const Stamp& stamp, const Clip& clip) {
     if (const auto found = s.cache_index.find(key); found != s.cache_index.end()) {
         s.cache_bytes -= found->second->cost;
         s.cache.erase(found->second);
@@ -220,7 +222,7 @@ void remember(const std::string& key, const Stamp& stamp, const Clip& clip) {
     }
     const std::size_t cost = sizeof(CacheEntry) + key.size() + (clip ? clip->alen : 0);
     if (cost > s.cache_limit) return;
-    trim(s.cache_limit - cost);
+    trim(s, s.cache_limit - cost);
     s.cache.push_front({key, stamp, clip, cost});
     s.cache_index.emplace(key, s.cache.begin());
     s.cache_bytes += cost;
@@ -228,37 +230,34 @@ void remember(const std::string& key, const Stamp& stamp, const Clip& clip) {
 
 // The clip of a file, from memory when it was decoded before; without the mutex held, since
 // decoding a long file takes its time.
-Clip obtain(const fs::path& file) {
-    State& s = state();
+Clip obtain(State& s, const fs::path& file) {
     const std::optional<Stamp> stamp = stamp_of(file);
     if (!stamp) return {};
     const std::string key = paths::to_utf8(file);
     Clip clip;
     {
         std::lock_guard lock(s.mutex);
-        if (cached(key, *stamp, clip)) return clip;
+        if (cached(s, key, *stamp, clip)) return clip;
     }
     std::uint64_t format = 0;
-    std::tie(clip, format) = decode(file);
+    std::tie(clip, format) = decode(s, file);
     if (format == 0) return {};
     std::lock_guard lock(s.mutex);
     // A clip decoded for a mixer that has closed since is of no use to the next one.
-    if (s.format == format) remember(key, *stamp, clip);
+    if (s.format == format) remember(s, key, *stamp, clip);
     return clip;
 }
 
 // With the mutex held. Starting on a playing channel replaces its clip, so the old chunk is
 // free to go once the new one has started.
-bool start(Clip chunk) {
-    State& s = state();
+bool start(State& s, Clip chunk) {
     if (sdl().Mix_PlayChannelTimed(CHANNEL, chunk.get(), 0, -1) < 0) return false;
     s.chunk = std::move(chunk);
     return true;
 }
 
 // With the mutex held: lets go of a clip that has finished.
-void reap() {
-    State& s = state();
+void reap(State& s) {
     if (s.chunk && !sdl().Mix_Playing(CHANNEL)) s.chunk.reset();
 }
 
@@ -274,33 +273,33 @@ bool open_mixer() {
     return false;
 }
 
-bool request_is_current(std::uint64_t token) {
-    State& s = state();
+bool request_is_current(const State& s, std::uint64_t token) {
     return s.waiting.load() && s.wait_token.load() == token;
 }
 
-void run_waiter(fs::path file, std::uint64_t token, std::uint64_t session) {
-    State& s = state();
+void run_waiter(std::shared_ptr<State> state, fs::path file, std::uint64_t token,
+                std::uint64_t session) {
+    State& s = *state;
     // Decoded here, while the clip before it still plays, and with no lock the GUI thread
     // needs: a long clip costs this thread the time.
     Clip clip;
-    if (request_is_current(token)) clip = obtain(file);
+    if (request_is_current(s, token)) clip = obtain(s, file);
     while (clip) {
         std::uint64_t current_session = 0;
-        const std::uint64_t seen = finished_count(&current_session);
+        const std::uint64_t seen = finished_count(s, &current_session);
         if (current_session != session) break;
         {
             std::lock_guard lock(s.mutex);
             // A request that lapsed never becomes current again: play_wait always takes a new
             // token.
-            if (!s.open || !request_is_current(token)) break;
+            if (!s.open || !request_is_current(s, token)) break;
             if (!sdl().Mix_Playing(CHANNEL)) {
-                reap();
-                start(std::move(clip));
+                reap(s);
+                start(s, std::move(clip));
                 break;
             }
         }
-        wait_for_finish(seen, session, RECHECK);
+        wait_for_finish(s, seen, session, RECHECK);
     }
     {
         std::lock_guard lock(s.mutex);
@@ -317,8 +316,7 @@ void run_waiter(fs::path file, std::uint64_t token, std::uint64_t session) {
     s.waiters_gone.notify_all();
 }
 
-bool open_output() {
-    State& s = state();
+bool open_output(State& s) {
     std::lock_guard lock(s.mutex);
     if (s.open) return true;
     if (!platform::audio_library()) return false;
@@ -334,6 +332,8 @@ bool open_output() {
         }
     }
     sdl().Mix_AllocateChannels(1);
+    s.kept_while_open = s.shared_from_this();
+    finish_target = &s;
     sdl().Mix_ChannelFinished(on_channel_finished);
     s.waiting = false;
     s.open = true;
@@ -343,16 +343,14 @@ bool open_output() {
 }
 
 // Waits for a set-up started on its own thread; every operation begins here.
-void await_start() {
-    State& s = state();
+void await_start(State& s) {
     if (!s.starting.load()) return;
     std::lock_guard lock(s.start_mutex);
     if (s.starter.joinable()) s.starter.join();
     s.starting = false;
 }
 
-void tell_output_tried() {
-    State& s = state();
+void tell_output_tried(State& s) {
     {
         std::lock_guard lock(s.signal_mutex);
         s.output_tried = true;
@@ -360,30 +358,28 @@ void tell_output_tried() {
     s.output_tried_signal.notify_all();
 }
 
-void open_and_play(const std::string& first_clip) {
+void open_and_play(State& s, const std::string& first_clip) {
     try {
-        const bool opened = open_output();
-        tell_output_tried();
+        const bool opened = open_output(s);
+        tell_output_tried(s);
         if (!opened) return;
         const fs::path file = paths::resource_path(first_clip);
-        Clip clip = obtain(file);
-        State& s = state();
+        Clip clip = obtain(s, file);
         std::lock_guard lock(s.mutex);
         if (!s.open || !clip) return;
         const Mix_Chunk* chunk = clip.get();
-        if (!start(std::move(clip))) return;
+        if (!start(s, std::move(clip))) return;
         s.opening_clip = file;
         s.opening_chunk = chunk;
     } catch (const std::exception&) {
         // the clip is decoded when it plays, or the program runs silent
     }
-    tell_output_tried();
+    tell_output_tried(s);
 }
 
 // With the mutex held: whether `file` is the set-up's clip, still playing untouched. Either way
 // the channel is the caller's from now on.
-bool take_opening_clip(const fs::path& file) {
-    State& s = state();
+bool take_opening_clip(State& s, const fs::path& file) {
     if (s.opening_clip.empty()) return false;
     const bool same = s.opening_clip == file && s.chunk.get() == s.opening_chunk &&
                       sdl().Mix_Playing(CHANNEL);
@@ -393,42 +389,48 @@ bool take_opening_clip(const fs::path& file) {
 
 }  // namespace
 
-bool setup() {
-    await_start();
-    return open_output();
+Player::Player(std::shared_ptr<const voice_over::State> voice_over)
+    : voice_over_(std::move(voice_over)), state_(std::make_shared<State>()) {}
+
+// A set-up still running is waited for; an open mixer keeps the state for its audio thread.
+Player::~Player() { await_start(*state_); }
+
+bool Player::setup() {
+    await_start(*state_);
+    return open_output(*state_);
 }
 
-void start_setup(std::string_view first_clip) {
-    await_start();
-    if (!platform::audio_opens_on_any_thread()) return open_and_play(std::string(first_clip));
-    State& s = state();
+void Player::start_setup(std::string_view first_clip) {
+    State& s = *state_;
+    await_start(s);
+    if (!platform::audio_opens_on_any_thread()) return open_and_play(s, std::string(first_clip));
     std::lock_guard lock(s.start_mutex);
     {
         std::lock_guard signal_lock(s.signal_mutex);
         s.output_tried = false;
     }
     try {
-        s.starter = std::thread([clip = std::string(first_clip)] {
-            open_and_play(clip);
+        s.starter = std::thread([&s, clip = std::string(first_clip)] {
+            open_and_play(s, clip);
             // As on a waiter: SDL would keep this thread's error text for good.
             if (platform::audio_library()) sdl().SDL_TLSCleanup();
         });
         s.starting = true;
     } catch (const std::system_error&) {
-        open_and_play(std::string(first_clip));
+        open_and_play(s, std::string(first_clip));
     }
 }
 
-void await_output_tried(std::chrono::milliseconds bound) {
-    State& s = state();
+void Player::await_output_tried(std::chrono::milliseconds bound) {
+    State& s = *state_;
     if (!s.starting.load()) return;
     std::unique_lock lock(s.signal_mutex);
     s.output_tried_signal.wait_for(lock, bound, [&] { return s.output_tried; });
 }
 
-void shutdown() {
-    await_start();
-    State& s = state();
+void Player::shutdown() {
+    State& s = *state_;
+    await_start(s);
     {
         std::lock_guard lock(s.signal_mutex);
         ++s.session;
@@ -444,8 +446,9 @@ void shutdown() {
             sdl().Mix_HaltMusic();
             s.chunk.reset();
             s.music.reset();
-            forget_cache();
+            forget_cache(s);
             sdl().Mix_ChannelFinished(nullptr);
+            finish_target = nullptr;
             // Waits for clips being decoded; a chunk freed after this finds no channels.
             std::lock_guard format_lock(s.format_mutex);
             s.format = 0;
@@ -456,6 +459,7 @@ void shutdown() {
             if (s.driver_overridden) sdl().SDL_ResetHint(SDL_HINT_AUDIODRIVER);
             s.driver_overridden = false;
             s.open = false;
+            s.kept_while_open.reset();
         }
     }
     // Woken waiters leave at once; give them the moment they need so none outlives the mixer's
@@ -464,40 +468,40 @@ void shutdown() {
     s.waiters_gone.wait_for(lock, 2s, [&] { return s.waiters == 0; });
 }
 
-bool waiting() {
-    await_start();
-    return state().waiting.load();
+bool Player::waiting() {
+    await_start(*state_);
+    return state_->waiting.load();
 }
 
-bool play(std::string_view audio, bool stop) {
-    await_start();
-    State& s = state();
+bool Player::play(std::string_view audio, bool stop) {
+    State& s = *state_;
+    await_start(s);
     const fs::path file = paths::resource_path(audio);
     {
         std::lock_guard lock(s.mutex);
         s.waiting = false;
         if (!s.open) return false;
         // Started by the set-up before anyone asked: heard from its start already.
-        if (take_opening_clip(file)) return true;
+        if (take_opening_clip(s, file)) return true;
         // The screen reader says it: the clip is held back, but what it would have cut stops.
-        if (!voice_over::plays(audio)) {
+        if (!voice_over_->plays(audio)) {
             if (sdl().Mix_Playing(CHANNEL)) sdl().Mix_HaltChannel(CHANNEL);
             return false;
         }
     }
     // Only the GUI thread sets `waiting`, so no queued clip can start while this one decodes.
-    const Clip clip = obtain(file);
+    const Clip clip = obtain(s, file);
     std::lock_guard lock(s.mutex);
     if (!s.open || !clip) return false;
     // Starting on channel 0 cuts its clip anyway; `stop` changes nothing that can be heard.
     if (stop && sdl().Mix_Playing(CHANNEL)) sdl().Mix_HaltChannel(CHANNEL);
-    return start(clip);
+    return start(s, clip);
 }
 
-bool play_wait(std::string_view audio) {
-    await_start();
-    State& s = state();
-    if (!voice_over::plays(audio)) return false;
+bool Player::play_wait(std::string_view audio) {
+    State& s = *state_;
+    await_start(s);
+    if (!voice_over_->plays(audio)) return false;
     const fs::path file = paths::resource_path(audio);
     if (!is_file(file)) return false;
     std::lock_guard lock(s.mutex);
@@ -511,7 +515,7 @@ bool play_wait(std::string_view audio) {
         ++s.waiters;
     }
     try {
-        std::thread(run_waiter, file, token, session).detach();
+        std::thread(run_waiter, state_, file, token, session).detach();
     } catch (const std::system_error&) {
         s.settled_token = token;
         std::lock_guard signal_lock(s.signal_mutex);
@@ -521,28 +525,32 @@ bool play_wait(std::string_view audio) {
     return true;
 }
 
-bool play_item(std::string_view menu, std::string_view item, bool wait) {
+std::string item_clip(std::string_view menu, std::string_view item) {
     const fs::path file =
         paths::resource_path({"sounds", "menus", menu, text::clip_file_name(item)});
-    if (!is_file(file)) return false;
-    const std::string text = paths::to_utf8(file);
+    return is_file(file) ? paths::to_utf8(file) : std::string();
+}
+
+bool Player::play_item(std::string_view menu, std::string_view item, bool wait) {
+    const std::string text = item_clip(menu, item);
+    if (text.empty()) return false;
     return wait ? play_wait(text) : play(text, true);
 }
 
-bool play_item(std::string_view menu, int item, bool wait) {
+bool Player::play_item(std::string_view menu, int item, bool wait) {
     return play_item(menu, std::to_string(item), wait);
 }
 
-void stop_waiting() {
-    await_start();
-    State& s = state();
+void Player::stop_waiting() {
+    State& s = *state_;
+    await_start(s);
     std::lock_guard lock(s.mutex);
     s.waiting = false;
 }
 
-void stop_all() {
-    await_start();
-    State& s = state();
+void Player::stop_all() {
+    State& s = *state_;
+    await_start(s);
     std::lock_guard lock(s.mutex);
     s.waiting = false;
     ++s.wait_token;
@@ -555,9 +563,9 @@ void stop_all() {
     s.music.reset();
 }
 
-bool playable(std::string_view audio) {
-    await_start();
-    State& s = state();
+bool Player::playable(std::string_view audio) {
+    State& s = *state_;
+    await_start(s);
     const fs::path file = paths::resource_path(audio);
     const std::optional<Stamp> stamp = stamp_of(file);
     if (!stamp) return false;
@@ -565,23 +573,23 @@ bool playable(std::string_view audio) {
         std::lock_guard lock(s.mutex);
         if (!s.open) return false;
         Clip clip;
-        if (cached(paths::to_utf8(file), *stamp, clip)) return clip != nullptr;
+        if (cached(s, paths::to_utf8(file), *stamp, clip)) return clip != nullptr;
     }
     if (stamp->size > PROBE_LIMIT) return true;
-    return obtain(file) != nullptr;
+    return obtain(s, file) != nullptr;
 }
 
-void set_cache_limit(std::size_t bytes) {
-    await_start();
-    State& s = state();
+void Player::set_cache_limit(std::size_t bytes) {
+    State& s = *state_;
+    await_start(s);
     std::lock_guard lock(s.mutex);
     s.cache_limit = bytes;
-    trim(bytes);
+    trim(s, bytes);
 }
 
-void loop_music(const fs::path& path) {
-    await_start();
-    State& s = state();
+void Player::loop_music(const fs::path& path) {
+    State& s = *state_;
+    await_start(s);
     std::lock_guard lock(s.mutex);
     if (!s.open) return;
     Music music(sdl().Mix_LoadMUS(paths::to_utf8(path).c_str()));
@@ -591,31 +599,31 @@ void loop_music(const fs::path& path) {
     sdl().Mix_PlayMusic(s.music.get(), -1);
 }
 
-bool playing() {
-    await_start();
-    State& s = state();
+bool Player::playing() {
+    State& s = *state_;
+    await_start(s);
     std::lock_guard lock(s.mutex);
     if (!s.open) return false;
     return sdl().Mix_Playing(CHANNEL) != 0 || (s.waiting && s.settled_token != s.wait_token);
 }
 
-bool music_busy() {
-    await_start();
-    State& s = state();
+bool Player::music_busy() {
+    State& s = *state_;
+    await_start(s);
     std::lock_guard lock(s.mutex);
     return s.open && sdl().Mix_PlayingMusic() != 0;
 }
 
-void stop_music() {
-    await_start();
-    State& s = state();
+void Player::stop_music() {
+    State& s = *state_;
+    await_start(s);
     std::lock_guard lock(s.mutex);
     if (s.open) sdl().Mix_HaltMusic();
 }
 
-void stop_sounds() {
-    await_start();
-    State& s = state();
+void Player::stop_sounds() {
+    State& s = *state_;
+    await_start(s);
     std::lock_guard lock(s.mutex);
     s.opening_clip.clear();
     if (!s.open) return;
@@ -623,16 +631,16 @@ void stop_sounds() {
     s.chunk.reset();
 }
 
-void play_to_end(const fs::path& path) {
-    await_start();
+void Player::play_to_end(const fs::path& path) {
+    State& s = *state_;
+    await_start(s);
     if (platform::play_file_synchronously(path)) return;
     const fs::path file = paths::from_utf8(paths::to_utf8(path));
     if (!is_file(file)) return;
-    State& s = state();
     std::uint64_t session = 0;
     std::chrono::milliseconds length{0};
     {
-        Clip chunk = obtain(file);
+        Clip chunk = obtain(s, file);
         std::lock_guard lock(s.mutex);
         if (!s.open || !chunk) return;
         int rate = 0, channels = 0;
@@ -642,23 +650,23 @@ void play_to_end(const fs::path& path) {
             static_cast<long long>(rate) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
         if (bytes_per_second > 0)
             length = std::chrono::milliseconds(chunk->alen * 1000LL / bytes_per_second);
-        finished_count(&session);
-        if (!start(std::move(chunk))) return;
+        finished_count(s, &session);
+        if (!start(s, std::move(chunk))) return;
     }
     // Bounded by the clip's own length, so a stalled device cannot keep the program open.
     const auto deadline = std::chrono::steady_clock::now() + length + 1s;
     while (std::chrono::steady_clock::now() < deadline) {
         std::uint64_t current_session = 0;
-        const std::uint64_t seen = finished_count(&current_session);
+        const std::uint64_t seen = finished_count(s, &current_session);
         if (current_session != session) return;
         {
             std::lock_guard lock(s.mutex);
             if (!s.open || !sdl().Mix_Playing(CHANNEL)) {
-                if (s.open) reap();
+                if (s.open) reap(s);
                 return;
             }
         }
-        wait_for_finish(seen, session, RECHECK);
+        wait_for_finish(s, seen, session, RECHECK);
     }
 }
 

@@ -22,7 +22,7 @@ Begun begin() {
         const fs::path root = paths::resource_root(platform::executable_dir());
         fs::current_path(root);
         paths::fix(root);
-        sound::start_setup(STARTUP_CLIP);
+        begun.sound->start_setup(STARTUP_CLIP);
     } catch (...) {
         begun.failure = std::current_exception();
     }
@@ -56,7 +56,7 @@ int run_program(int argc, char** argv, Begun begun) {
         file = program_library(platform::executable_dir());
         // The sound first: loading this library takes the loader's lock for tens of
         // milliseconds, and the audio libraries and driver need it too.
-        sound::await_output_tried(OUTPUT_WAIT);
+        begun.sound->await_output_tried(OUTPUT_WAIT);
         library = platform::DynamicLibrary::open_program(file, reason);
     } catch (const std::exception& failure) {
         reason = failure.what();
@@ -67,7 +67,7 @@ int run_program(int argc, char** argv, Begun begun) {
     if (!run) {
         std::fprintf(stderr, "%s\n%s\n%s\n", LOAD_FAILED_MESSAGE, file.c_str(), reason.c_str());
         // The start-up clip would otherwise go on as if the program were coming.
-        sound::shutdown();
+        begun.sound->shutdown();
         return 1;
     }
     return run(argc, argv, &begun);

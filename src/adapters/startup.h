@@ -2,14 +2,21 @@
 // What the program begins before anything else, and, on Linux, the entry that loads the rest.
 
 #include <exception>
+#include <memory>
+
+#include "adapters/sound.h"
+#include "core/voice_over.h"
 
 namespace zerbavo::startup {
 
 inline constexpr const char* STARTUP_CLIP = "sounds/startup.wav";
 
 // What begin() did, handed on to the window: a failure there is shown as any other at start-up.
+// The player, already setting up, goes on to the services with the voice-over it follows.
 struct Begun {
     std::exception_ptr failure;
+    std::shared_ptr<voice_over::State> voice_over = std::make_shared<voice_over::State>();
+    std::shared_ptr<sound::Player> sound = std::make_shared<sound::Player>(voice_over);
 };
 
 // Fixes the resource root as the working directory and the run's locations, and begins the

@@ -41,11 +41,6 @@ std::string readable(std::string_view text) {
     return out;
 }
 
-std::optional<std::map<std::string, std::string>>& loaded() {
-    static std::optional<std::map<std::string, std::string>> table;
-    return table;
-}
-
 }  // namespace
 
 std::map<std::string, std::string> read_table(const std::filesystem::path& file) {
@@ -73,15 +68,12 @@ std::map<std::string, std::string> read_table(const std::filesystem::path& file)
     return table;
 }
 
-std::string text_of(std::string_view clip) {
-    auto& table = loaded();
-    if (!table) table = read_table(paths::resource_path(TABLE));
+std::string Table::text_of(std::string_view clip) {
+    if (!table_) table_ = read_table(paths::resource_path(TABLE));
     std::string path(clip);
     std::replace(path.begin(), path.end(), '\\', '/');
-    const auto found = table->find(path);
-    return found == table->end() ? std::string() : found->second;
+    const auto found = table_->find(path);
+    return found == table_->end() ? std::string() : found->second;
 }
-
-void reload() { loaded().reset(); }
 
 }  // namespace zerbavo::clip_texts

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,16 @@ inline constexpr const char* TABLE = "texts/clips.txt";
 // their braces. Sound effects have no text. A missing file reads as an empty table.
 std::map<std::string, std::string> read_table(const std::filesystem::path& file);
 
-// The text a clip says, from the resource tree's table (read once); empty when it has none.
-std::string text_of(std::string_view clip);
-// Forgets the table read, so that the next call reads the tree again (tests).
-void reload();
+// The resource tree's table, read when first asked.
+class Table {
+public:
+    // The text a clip says; empty when it has none.
+    std::string text_of(std::string_view clip);
+    // Forgets the table read, so that the next call reads the tree again (tests).
+    void reload() { table_.reset(); }
+
+private:
+    std::optional<std::map<std::string, std::string>> table_;
+};
 
 }  // namespace zerbavo::clip_texts

@@ -13,6 +13,9 @@ public:
     void stop() override {}
     bool playing() override { return false; }
     bool speak(std::string_view) override { return false; }
+    // As the voice-over is with no reader running.
+    bool speaks_shown_text() override { return true; }
+    bool reader_says_description() override { return false; }
 };
 
 // The one pointer to the devices: the domain's content classes voice from deep inside calls

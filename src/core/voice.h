@@ -20,6 +20,9 @@ public:
     // A clip sounding, or queued and not yet started.
     virtual bool playing() = 0;
     virtual bool speak(std::string_view text) = 0;
+    // What the voice-over leaves to the user's screen reader (voice_over::State).
+    virtual bool speaks_shown_text() = 0;
+    virtual bool reader_says_description() = 0;
 };
 
 // The run's output; silence while none is in use.

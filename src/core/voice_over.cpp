@@ -1,7 +1,6 @@
 #include "core/voice_over.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "core/config.h"
 #include "platform/screen_reader_running.h"
@@ -9,9 +8,6 @@
 namespace zerbavo::voice_over {
 
 namespace {
-
-std::atomic<Mode> current_mode{Mode::automatic};
-std::atomic<bool> current_reader{false};
 
 // The clips that name the menu the user arrives at, as its focused list does.
 constexpr std::string_view ARRIVAL_CLIPS[] = {"sounds/home.wav", "sounds/challenges.wav",
@@ -54,18 +50,17 @@ bool reader_says_description(Mode mode, bool reader_running, bool description_ch
     return mode == Mode::automatic && reader_running && description_change_told;
 }
 
-Mode mode() { return current_mode; }
-void set_mode(Mode mode) { current_mode = mode; }
-bool reader_running() { return current_reader; }
-void set_reader_running(bool running) { current_reader = running; }
+bool State::plays(std::string_view clip) const {
+    return voice_over::plays(kind_of(clip), mode(), reader_running());
+}
 
-bool plays(std::string_view clip) { return plays(kind_of(clip), mode(), reader_running()); }
+bool State::speaks_shown_text() const {
+    return voice_over::speaks_shown_text(mode(), reader_running());
+}
 
-bool speaks_shown_text() { return speaks_shown_text(mode(), reader_running()); }
-
-bool reader_says_description() {
-    return reader_says_description(mode(), reader_running(),
-                                   platform::reader_hears_description_changes());
+bool State::reader_says_description() const {
+    return voice_over::reader_says_description(mode(), reader_running(),
+                                               platform::reader_hears_description_changes());
 }
 
 Mode stored_mode() {
@@ -78,7 +73,7 @@ Mode stored_mode() {
     return Mode::automatic;
 }
 
-void store_mode(Mode mode) {
+void State::store_mode(Mode mode) {
     config::config_set(SETTING, std::string(stored_text(mode)));
     set_mode(mode);
 }

@@ -4,6 +4,7 @@
 // clips that only repeat what the reader says on focus are held back; with no reader, or in
 // the mode "always", every clip plays as it always did.
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,19 +41,26 @@ bool speaks_shown_text(Mode mode, bool reader_running);
 // platform tells the reader of the change.
 bool reader_says_description(Mode mode, bool reader_running, bool description_change_told);
 
-// The run's state, kept on the GUI thread and read by the sound player.
-Mode mode();
-void set_mode(Mode mode);
-bool reader_running();
-void set_reader_running(bool running);
-bool plays(std::string_view clip);
-bool speaks_shown_text();
-bool reader_says_description();
+// The run's voice-over: set on the GUI thread, read by the sound player as it plays.
+class State {
+public:
+    Mode mode() const { return mode_; }
+    void set_mode(Mode mode) { mode_ = mode; }
+    bool reader_running() const { return reader_; }
+    void set_reader_running(bool running) { reader_ = running; }
+    bool plays(std::string_view clip) const;
+    bool speaks_shown_text() const;
+    bool reader_says_description() const;
+    // Stores the mode and makes it this run's.
+    void store_mode(Mode mode);
+
+private:
+    std::atomic<Mode> mode_{Mode::automatic};
+    std::atomic<bool> reader_{false};
+};
 
 // The mode in settings.ini; the automatic mode when none (or no valid one) is stored. Never
 // writes the file.
 Mode stored_mode();
-// Stores the mode and makes it the run's.
-void store_mode(Mode mode);
 
 }  // namespace zerbavo::voice_over

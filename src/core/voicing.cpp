@@ -1,7 +1,6 @@
 #include "core/voicing.h"
 
 #include "core/voice.h"
-#include "core/voice_over.h"
 
 namespace zerbavo::exercise {
 
@@ -34,7 +33,7 @@ void voice(const std::vector<Cue>& cues, const clips::Catalogue* clips) {
 }
 
 Describe voice_asking(const std::vector<Cue>& cues, bool changes, const clips::Catalogue* clips) {
-    if (!changes || !voice_over::reader_says_description()) {
+    if (!changes || !voice::output().reader_says_description()) {
         voice(cues, clips);
         return Describe::now;
     }
@@ -53,7 +52,7 @@ Describe voice_asking(const std::vector<Cue>& cues, bool changes, const clips::C
 }
 
 Describe describe_clip_words() {
-    return voice_over::reader_says_description() && voice::output().playing()
+    return voice::output().reader_says_description() && voice::output().playing()
                ? Describe::after_clip
                : Describe::now;
 }

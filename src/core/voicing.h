@@ -23,7 +23,7 @@ enum class Describe {
 };
 
 // Voices cues that ask an item the typing field's description is to carry; `changes`: not the
-// one it carries now. Where the reader says that change (voice_over::reader_says_description),
+// one it carries now. Where the reader says that change (the voice-over's reader_says_description),
 // the item's cue is held back and the description waits for the clip before it, so that the
 // reader never reads over a clip; anywhere else every cue is heard as voice() has it, and the
 // description changes at once.

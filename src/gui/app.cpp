@@ -11,7 +11,6 @@
 #include <wx/log.h>
 
 #include "adapters/screen_reader.h"
-#include "adapters/sound.h"
 #include "core/config.h"
 #include "core/database/database.h"
 #include "core/paths.h"
@@ -60,7 +59,7 @@ void roll_back_results(Services* services) noexcept {
 bool recover_from_escaped_exception(Services& services) {
     roll_back_results(&services);
     // A clip queued by the handler that failed would otherwise follow the error box.
-    sound::stop_waiting();
+    services.sound->stop_waiting();
     try {
         services.presenters.show_error(error_parent(), to_wx(ESCAPED_EXCEPTION_MESSAGE));
     } catch (...) {
@@ -69,11 +68,10 @@ bool recover_from_escaped_exception(Services& services) {
     return true;
 }
 
-std::unique_ptr<platform::AtSpiReaderWatch> follow_screen_reader() {
+std::unique_ptr<platform::AtSpiReaderWatch> follow_screen_reader(voice_over::State& status) {
     auto watch = std::make_unique<platform::AtSpiReaderWatch>(
-        [](const std::string& reader) { voice_over::set_reader_running(!reader.empty()); });
-    voice_over::set_reader_running(platform::screen_reader_running() !=
-                                   platform::ScreenReader::none);
+        [&status](const std::string& reader) { status.set_reader_running(!reader.empty()); });
+    status.set_reader_running(platform::screen_reader_running() != platform::ScreenReader::none);
     return watch;
 }
 
@@ -86,12 +84,12 @@ bool App::OnInit() {
         Presenters{}.show_error(nullptr, startup_error.value_or(wxString()));
         return false;
     }
-    voice_over::set_mode(voice_over::stored_mode());
-    reader_watch = follow_screen_reader();
+    services->voice_over->set_mode(voice_over::stored_mode());
+    reader_watch = follow_screen_reader(*services->voice_over);
     if (!platform::SCREEN_READER_CHANGES_SIGNALLED) {
-        reader_poll.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-            voice_over::set_reader_running(platform::screen_reader_running() !=
-                                           platform::ScreenReader::none);
+        reader_poll.Bind(wxEVT_TIMER, [status = services->voice_over](wxTimerEvent&) {
+            status->set_reader_running(platform::screen_reader_running() !=
+                                       platform::ScreenReader::none);
         });
         reader_poll.Start(READER_POLL_MS);
     }
@@ -114,7 +112,7 @@ bool App::OnInit() {
 void App::refuse_damaged_file(const wxString& message) {
     // Nothing reached the file: every write waited for this verdict and fails after it.
     services->session.rollback();
-    sound::stop_waiting();
+    services->sound->stop_waiting();
     services->presenters.show_error(error_parent(), message);
     refused = true;
     const std::vector<wxWindow*> windows(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
@@ -165,8 +163,11 @@ int run(int argc, char** argv, startup::Begun begun) {
         // for it otherwise.
         platform::start_font_setup();
         config::initialize();
-        services = std::make_unique<Services>(paths::locations());
-        screen_reader::setup();
+        Services::Options options;
+        options.voice_over = begun.voice_over;
+        options.sound = begun.sound;
+        options.speech = screen_reader::open;
+        services = std::make_unique<Services>(paths::locations(), std::move(options));
     } catch (const config::ConfigError& failure) {
         error = to_wx(failure.what());
     } catch (const database::StoreError& failure) {

@@ -10,6 +10,7 @@
 #include <wx/string.h>
 
 #include "adapters/startup.h"
+#include "core/voice_over.h"
 #include "platform/at_spi.h"
 
 namespace zerbavo::gui {
@@ -30,7 +31,7 @@ inline const char* const FATAL_EXCEPTION_MESSAGE = "حدث خطأ غير متو�
 
 // Follows the user's screen reader for the voice-over mode: whether one runs now, and from
 // then on as it starts or stops, for as long as the returned watch lives.
-std::unique_ptr<platform::AtSpiReaderWatch> follow_screen_reader();
+std::unique_ptr<platform::AtSpiReaderWatch> follow_screen_reader(voice_over::State& status);
 
 class App : public wxApp {
 public:

@@ -172,8 +172,8 @@ BaseChallengePage::BaseChallengePage(PageHost& host, const ChallengeConstants& c
     txt->Bind(wxEVT_CHAR_HOOK, &BaseChallengePage::onInputKeyDown, this);
     start_button->Bind(wxEVT_BUTTON, &BaseChallengePage::onStartButton, this);
 
-    sound::stop_waiting();
-    sound::play("tutorials\\challenges\\" + std::to_string(type) + ".wav");
+    player().stop_waiting();
+    player().play("tutorials\\challenges\\" + std::to_string(type) + ".wav");
 
     timer.SetOwner(this);
     Bind(wxEVT_TIMER, &BaseChallengePage::onTimer, this, timer.GetId());
@@ -277,9 +277,9 @@ void BaseChallengePage::onHook(wxKeyEvent& event) {
     } else if (key == WXK_F2 && running() && round.has_item()) {
         play_item();
     } else if (key == WXK_F3 && running()) {
-        screen_reader::speak(to_utf8(correct_answers->GetLabel()));
+        speech().speak(to_utf8(correct_answers->GetLabel()));
     } else if (key == WXK_F4 && running()) {
-        screen_reader::speak(to_utf8(remaining_time->GetLabel()));
+        speech().speak(to_utf8(remaining_time->GetLabel()));
     } else if (key == WXK_ESCAPE) {
         back();
     } else {
@@ -301,9 +301,9 @@ void BaseChallengePage::begin_challenge() {
 }
 
 void BaseChallengePage::start() {
-    sound::play("tutorials\\challenges\\start.wav");
+    player().play("tutorials\\challenges\\start.wav");
     if (!round.start()) {
-        screen_reader::speak(constants.empty_message);
+        speech().speak(constants.empty_message);
         back();
         return;
     }
@@ -377,7 +377,7 @@ void BaseChallengePage::onTimer(wxTimerEvent&) {
     update_time();
     if (tick.clock) {
         const std::filesystem::path clock = paths::resource_path(CLOCK_CLIP);
-        if (std::filesystem::exists(clock) && !sound::music_busy()) sound::loop_music(clock);
+        if (std::filesystem::exists(clock) && !player().music_busy()) player().loop_music(clock);
     }
     if (tick.finished) finish_challenge();
 }
@@ -385,9 +385,9 @@ void BaseChallengePage::onTimer(wxTimerEvent&) {
 // Every clip stops and a queued item is dropped first: halting the channel would otherwise let
 // its waiter start the item for the moment until the next clip.
 void BaseChallengePage::silence() {
-    sound::stop_music();
-    sound::stop_waiting();
-    sound::stop_sounds();
+    player().stop_music();
+    player().stop_waiting();
+    player().stop_sounds();
 }
 
 void BaseChallengePage::finish_challenge() {
@@ -397,7 +397,7 @@ void BaseChallengePage::finish_challenge() {
     database::Session& session = host().services().session;
     const round::RecordDecision& record = round.decide_record(session);
     if (record.is_new_record()) {
-        sound::play("tutorials\\challenges\\new score.wav");
+        player().play("tutorials\\challenges\\new score.wav");
         if (!round.student_name_specified()) {
             const std::string challenge_name =
                 std::string(constants.challenge_title) + " - " + database::language_label(language);
@@ -406,7 +406,7 @@ void BaseChallengePage::finish_challenge() {
                 record.previous_record, round.student_name()));
         }
     } else {
-        sound::play("tutorials\\challenges\\end.wav");
+        player().play("tutorials\\challenges\\end.wav");
     }
     if (constants.hide_input_on_finish) txt->Hide();
 
@@ -464,7 +464,7 @@ std::optional<std::string> BaseChallengePage::keep_letter_answers() {
     return std::nullopt;
 }
 
-void BaseChallengePage::play_return_clip() { sound::play("sounds\\challenges.wav"); }
+void BaseChallengePage::play_return_clip() { player().play("sounds\\challenges.wav"); }
 
 void BaseChallengePage::restart() {
     if (!leave()) return;
@@ -500,7 +500,7 @@ void WordsChallengePage::onHook(wxKeyEvent& event) {
 
 void WordsChallengePage::spell() {
     for (const wxUniChar character : to_wx(current_answer()))
-        screen_reader::speak(to_utf8(wxString(character)));
+        speech().speak(to_utf8(wxString(character)));
 }
 
 BaseChallengePage* WordsChallengePage::create_replacement() {

@@ -16,6 +16,7 @@
 
 #include "adapters/screen_reader.h"
 #include "adapters/sound.h"
+#include "core/voice.h"
 #include "core/voicing.h"
 #include "gui/services.h"
 #include "gui/text.h"
@@ -231,7 +232,7 @@ void ItemDescription::show(const std::string& item) {
 }
 
 void ItemDescription::Notify() {
-    if (sound::playing()) return;
+    if (voice::output().playing()) return;
     Stop();
     shown_ = pending_;
     platform::set_accessible_description(field_, shown_);
@@ -243,7 +244,7 @@ void voice_on_focus(wxWindow* control, std::function<void()> voice) {
 
 void speak_value_on_focus(wxTextCtrl* field) {
     voice_on_focus(field, [field] {
-        if (!field->IsEmpty()) screen_reader::speak(to_utf8(field->GetValue()));
+        if (!field->IsEmpty()) voice::output().speak(to_utf8(field->GetValue()));
     });
 }
 
@@ -281,6 +282,10 @@ void BasePanel::back() {
     host_.pop(*this);
 }
 
+sound::Player& BasePanel::player() const { return *host_.services().sound; }
+
+screen_reader::Speech& BasePanel::speech() const { return host_.services().speech; }
+
 std::shared_ptr<const clips::Catalogue> BasePanel::clips() const {
     return host().services().clips;
 }
@@ -312,13 +317,13 @@ MenuPage::MenuPage(PageHost& host, const wxString& title, std::string folder_nam
 }
 
 void MenuPage::onChange(wxCommandEvent& event) {
-    sound::stop_waiting();
+    player().stop_waiting();
     voice_option(command_at(event.GetSelection()));
 }
 
 bool MenuPage::voice_option(const std::string& command, bool wait) const {
     const std::string_view clip = clips::Catalogue::menu_clip_name(folder, command);
-    return !clip.empty() && sound::play_item(folder, clip, wait);
+    return !clip.empty() && player().play_item(folder, clip, wait);
 }
 
 void MenuPage::onKeyDown(wxKeyEvent& event) {
@@ -345,7 +350,7 @@ std::string MenuPage::command_at(int position) const {
 }
 
 void MenuPage::play_return_clip() {
-    sound::play("sounds/home.wav");
+    player().play("sounds/home.wav");
     MenuPage* home = host().main_menu();
     home->voice_option(home->selected_command(), true);
 }

@@ -22,6 +22,13 @@
 #include "core/clip_catalogue.h"
 #include "core/exercise.h"
 
+namespace zerbavo::sound {
+class Player;
+}
+namespace zerbavo::screen_reader {
+class Speech;
+}
+
 namespace zerbavo::gui {
 
 inline const wxColour MENU_BACKGROUND{244, 247, 251};
@@ -226,6 +233,9 @@ public:
     virtual void play_return_clip() {}
 
     PageHost& host() const { return host_; }
+    // The run's sound player and speech, from the services.
+    sound::Player& player() const;
+    screen_reader::Speech& speech() const;
     // The clips the exercises voice, read once for the run.
     std::shared_ptr<const clips::Catalogue> clips() const;
 

@@ -9,11 +9,10 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "adapters/screen_reader.h"
 #include "adapters/sound.h"
 #include "core/database/leaderboard.h"
 #include "core/vocabulary.h"
-#include "core/voice_over.h"
+#include "core/voice.h"
 #include "gui/text.h"
 
 namespace zerbavo::gui {
@@ -33,6 +32,12 @@ wxStdDialogButtonSizer* ok_cancel_row(wxButton* ok, wxButton* cancel) {
     return row;
 }
 constexpr const char* CONFIG_MENU = "challenge_config_dialog";
+
+// Through the run's voice: the dialog is given no services.
+void play_item(std::string_view menu, std::string_view item) {
+    const std::string clip = sound::item_clip(menu, item);
+    if (!clip.empty()) voice::output().play(clip, true);
+}
 
 // Labels keep an explicit alignment: GTK's right-to-left default would put an expanded label
 // with none at the far (left) end.
@@ -157,20 +162,20 @@ StartChallengeDialog::StartChallengeDialog(wxWindow* parent, std::string& last_n
         choice->Bind(wxEVT_CHAR_HOOK, &StartChallengeDialog::onChoiceKey, this);
     }
 
-    sound::stop_waiting();
-    sound::play_item(CONFIG_MENU, "prompt");
+    voice::output().stop_waiting();
+    play_item(CONFIG_MENU, "prompt");
 }
 
 void StartChallengeDialog::on_focus(const wxChoice* choice) {
-    sound::play_item(CONFIG_MENU, choice == language_box ? "language" : "prompt");
+    play_item(CONFIG_MENU, choice == language_box ? "language" : "prompt");
 }
 
 void StartChallengeDialog::onMove(wxCommandEvent& event) {
-    sound::stop_waiting();
+    voice::output().stop_waiting();
     if (event.GetEventObject() == language_box)
-        sound::play_item("languages", event.GetSelection());
+        play_item("languages", std::to_string(event.GetSelection()));
     else
-        sound::play_item(CONFIG_MENU, event.GetSelection());
+        play_item(CONFIG_MENU, std::to_string(event.GetSelection()));
 }
 
 void StartChallengeDialog::onChoiceKey(wxKeyEvent& event) {
@@ -257,7 +262,7 @@ StudentNameDialog::StudentNameDialog(wxWindow* parent, std::string& last_name,
     // unless a running reader is known to read it.
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
         event.Skip();
-        if (voice_over::speaks_shown_text()) screen_reader::speak(to_utf8(message));
+        if (voice::output().speaks_shown_text()) voice::output().speak(to_utf8(message));
     });
 }
 

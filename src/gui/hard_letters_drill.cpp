@@ -62,7 +62,7 @@ HardLettersDrillPage::HardLettersDrillPage(PageHost& host, const exercise::Kind&
     set_accessible(txt, to_wx("منطقة الكتابة"), to_wx(texts_.title));
     item_description.emplace(txt, to_wx(texts_.title));
     // The instructions are a clip; their words are the page's text for the reader.
-    const std::string instructions = clip_texts::text_of(texts_.intro_clip);
+    const std::string instructions = host.services().clip_texts.text_of(texts_.intro_clip);
     set_accessible(this, wxString(), to_wx(instructions.empty() ? std::string(texts_.hint) : instructions));
     auto [score_box, score] = make_status_box(card, wxString(), CHALLENGE_SUCCESS_BACKGROUND);
     score_label = score;
@@ -91,16 +91,16 @@ HardLettersDrillPage::HardLettersDrillPage(PageHost& host, const exercise::Kind&
     // On GTK a focused list turns Enter into a double click and never shows it to the hook.
     language_list->Bind(wxEVT_LISTBOX_DCLICK,
                         [this](wxCommandEvent&) { start(language_list->GetSelection()); });
-    language_list->Bind(wxEVT_LISTBOX, [](wxCommandEvent& event) {
-        sound::stop_waiting();
-        sound::play_item("languages", event.GetSelection());
+    language_list->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) {
+        player().stop_waiting();
+        player().play_item("languages", event.GetSelection());
     });
     txt->Bind(wxEVT_TEXT, &HardLettersDrillPage::onAnswer, this);
     language_list->SetFocus();
 
-    sound::stop_waiting();
-    sound::play(texts_.intro_clip);
-    sound::play_item("languages", 0, true);
+    player().stop_waiting();
+    player().play(texts_.intro_clip);
+    player().play_item("languages", 0, true);
 }
 
 void HardLettersDrillPage::onHook(wxKeyEvent& event) {
@@ -111,7 +111,7 @@ void HardLettersDrillPage::onHook(wxKeyEvent& event) {
     } else if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !started()) {
         start(language_list->GetSelection());
     } else if (key == WXK_F2 && started()) {
-        sound::stop_waiting();
+        player().stop_waiting();
         exercise::voice(drill_->ask(false), clips_.get());
     } else if (key == WXK_TAB && started()) {
         // swallowed: the focus stays in the field
@@ -133,7 +133,7 @@ void HardLettersDrillPage::start(int language) {
     drill_.emplace(kind_, std::move(setup));
     if (!drill_->has_item()) {
         drill_.reset();
-        screen_reader::speak(texts_.empty_message);
+        speech().speak(texts_.empty_message);
         back();
         return;
     }
@@ -145,8 +145,8 @@ void HardLettersDrillPage::start(int language) {
     show_score();
     Layout();
     txt->SetFocus();
-    sound::stop_waiting();
-    sound::play("tutorials\\challenges\\start.wav");
+    player().stop_waiting();
+    player().play("tutorials\\challenges\\start.wav");
     show_letter(drill_->ask(true));
 }
 
@@ -178,8 +178,8 @@ void HardLettersDrillPage::show_score() {
 bool HardLettersDrillPage::leave() {
     if (leaving_) return false;
     leaving_ = true;
-    sound::stop_waiting();
-    sound::stop_all();
+    player().stop_waiting();
+    player().stop_all();
     if (drill_) {
         try {
             drill_->answers().save(host().services().session);
@@ -187,11 +187,11 @@ bool HardLettersDrillPage::leave() {
             host().services().presenters.show_error(GetParent(), to_wx(error.what()));
         }
         const exercise::Counts& counts = drill_->counts();
-        screen_reader::speak(letter_practice::drill_summary(counts.answers, counts.right));
+        speech().speak(letter_practice::drill_summary(counts.answers, counts.right));
     }
     return true;
 }
 
-void HardLettersDrillPage::play_return_clip() { sound::play("sounds\\challenges.wav"); }
+void HardLettersDrillPage::play_return_clip() { player().play("sounds\\challenges.wav"); }
 
 }  // namespace zerbavo::gui

@@ -1,7 +1,7 @@
 #include "gui/keyboard_check.h"
 
-#include "adapters/screen_reader.h"
 #include "core/keyboard_notice.h"
+#include "core/voice.h"
 #include "gui/services.h"
 
 namespace zerbavo::gui {
@@ -18,7 +18,7 @@ std::string tell_keyboard_state(const Services& services, int language) {
             .caps_lock = read->caps_lock};
     }
     const std::string text = keyboard_notice::notice(language, state);
-    if (!text.empty()) screen_reader::speak(text);
+    if (!text.empty()) voice::output().speak(text);
     return text;
 }
 

@@ -38,7 +38,7 @@ Page& MainWindow::open_submenu(const std::string& home_command) {
     const bool voiced = main_menu_->voice_option(home_command);
     Page& page = open<Page>();
     page.SetFocus();
-    if (voiced) sound::stop_waiting();
+    if (voiced) services().sound->stop_waiting();
     return page;
 }
 
@@ -51,14 +51,14 @@ MainPanel::MainPanel(MainWindow& window)
     voice_over_label->SetForegroundColour(MENU_MUTED_TEXT);
     if (wxSizer* content = optionsList->GetContainingSizer())
         content->Add(voice_over_label, 0, wxEXPAND | wxTOP, 12);
-    show_voice_over(voice_over::mode());
-    sound::play(STARTUP_CLIP);
+    show_voice_over(window.services().voice_over->mode());
+    player().play(STARTUP_CLIP);
     voice_option(options[0].command, true);
 }
 
 void MainPanel::onHook(wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_F5 && !event.HasAnyModifiers()) {
-        window_.set_voice_over(voice_over::mode() == voice_over::Mode::automatic
+        window_.set_voice_over(window_.services().voice_over->mode() == voice_over::Mode::automatic
                                    ? voice_over::Mode::always
                                    : voice_over::Mode::automatic);
         return;
@@ -131,7 +131,8 @@ MainWindow::MainWindow(Services& services)
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { set_voice_over(voice_over::Mode::always); },
         voice_over_always->GetId());
-    (voice_over::mode() == voice_over::Mode::always ? voice_over_always : voice_over_automatic)
+    (services_.voice_over->mode() == voice_over::Mode::always ? voice_over_always
+                                                              : voice_over_automatic)
         ->Check();
 
     SetSizer(new wxBoxSizer(wxVERTICAL));
@@ -147,7 +148,7 @@ MenuPage* MainWindow::main_menu() const { return main_menu_; }
 
 void MainWindow::set_voice_over(voice_over::Mode mode) {
     try {
-        voice_over::store_mode(mode);
+        services_.voice_over->store_mode(mode);
     } catch (const config::ConfigError& error) {
         services_.presenters.show_error(this, to_wx(error.what()));
         return;
@@ -155,7 +156,7 @@ void MainWindow::set_voice_over(voice_over::Mode mode) {
     (mode == voice_over::Mode::always ? voice_over_always : voice_over_automatic)->Check();
     main_menu_->show_voice_over(mode);
     // Nothing focused shows the change: it is said whatever the mode.
-    screen_reader::speak(voice_over::announcement(mode));
+    services_.speech.speak(voice_over::announcement(mode));
 }
 
 BasePanel& MainWindow::top() const {
@@ -226,8 +227,8 @@ void MainWindow::onClose() {
     // Every page leaves as on Escape, so that a sitting's answers are stored; the clips they
     // start are stopped at once.
     close_pages();
-    sound::stop_all();
-    sound::play_to_end("sounds/exit.wav");
+    services_.sound->stop_all();
+    services_.sound->play_to_end("sounds/exit.wav");
     wxTheApp->ExitMainLoop();
 }
 

@@ -10,12 +10,10 @@
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
-#include "adapters/screen_reader.h"
-#include "adapters/sound.h"
 #include "adapters/update_client.h"
 #include "core/application.h"
 #include "core/paths.h"
-#include "core/voice_over.h"
+#include "core/voice.h"
 #include "gui/components.h"
 #include "gui/main_gui.h"
 #include "gui/text.h"
@@ -26,10 +24,10 @@ namespace {
 const char* const CHECK_TITLE = "البحث عن تحديث";
 
 // What the user must know is spoken as well as shown.
-void say(const wxString& text) { screen_reader::speak(to_utf8(text)); }
+void say(const wxString& text) { voice::output().speak(to_utf8(text)); }
 // The text of a box: a running reader reads the box itself.
 void say_shown(const wxString& text) {
-    if (voice_over::speaks_shown_text()) say(text);
+    if (voice::output().speaks_shown_text()) say(text);
 }
 
 int message_box(wxWindow* parent, const wxString& text, const char* title, long style) {
@@ -149,7 +147,7 @@ void MainWindow::prompt_for_update(const app_update::UpdateInfo& update_info) {
 
 void MainWindow::exit_after_update_installer() {
     close_pages();
-    sound::stop_all();
+    services_.sound->stop_all();
     Destroy();
     wxTheApp->ExitMainLoop();
 }

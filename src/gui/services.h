@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "adapters/screen_reader.h"
+#include "adapters/sound.h"
 #include "adapters/voice_output.h"
 #include "core/app_update.h"
 #include "core/clip_catalogue.h"
+#include "core/clip_texts.h"
 #include "core/database/database.h"
 #include "core/paths.h"
 #include "core/tutorials/lessons.h"
+#include "core/voice_over.h"
 #include "gui/components.h"
 #include "platform/gui/keyboard.h"
 
@@ -50,6 +54,12 @@ public:
         std::optional<std::uint32_t> draw_seed;
         UpdateSource update_source;
         KeyboardReader keyboard_reader = platform::keyboard_state;
+        // The player begun at start-up and the voice-over it follows; without them, new ones
+        // (the player silent until set up).
+        std::shared_ptr<voice_over::State> voice_over;
+        std::shared_ptr<sound::Player> sound;
+        // Where speech goes; none: speech is absent.
+        screen_reader::Opener speech;
     };
 
     // Opens (and brings up to date) the results file under the locations' data folder.
@@ -69,10 +79,17 @@ public:
     // set); it pre-fills the next start dialog. Never stored on disk.
     std::string last_name;
     KeyboardReader keyboard_reader;
+    // Which clips and speech the screen reader is left to say.
+    const std::shared_ptr<voice_over::State> voice_over;
+    const std::shared_ptr<sound::Player> sound;
+    // Loaded after the results file is opened.
+    screen_reader::Speech speech;
     // What the exercises, lessons and assessments voice through, for as long as the services
     // live.
-    adapters::DeviceOutput output;
+    adapters::DeviceOutput output{*sound, speech, *voice_over};
     voice::Use output_in_use{output};
+    // What each clip says, for the reader's braille display.
+    clip_texts::Table clip_texts;
     // The clips the exercises voice, read once for the run.
     std::shared_ptr<const clips::Catalogue> clips;
 };

@@ -9,13 +9,13 @@
 #include <wx/stdpaths.h>
 #include <wx/textdlg.h>
 
-#include "adapters/screen_reader.h"
 #include "core/database/database.h"
 #include "core/letter_practice.h"
 #include "core/paths.h"
 #include "core/progress.h"
 #include "core/teacher_export.h"
 #include "core/vocabulary.h"
+#include "core/voice.h"
 #include "gui/accuracy_chart.h"
 #include "gui/components.h"
 #include "gui/text.h"
@@ -485,7 +485,7 @@ void StatsDialog::onExport(wxCommandEvent&) {
         export_label->SetLabel(to_wx(done));
         export_label->Wrap(export_label->GetParent()->GetClientSize().x - 48);
         export_label->GetParent()->Layout();
-        screen_reader::speak(done);
+        voice::output().speak(done);
     } catch (const teacher_export::ExportError& error) {
         presenters.show_error(this, to_wx(error.what()));
     } catch (const database::StoreError& error) {

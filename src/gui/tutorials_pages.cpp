@@ -90,7 +90,7 @@ bool TutorialPage::leave() {
     return true;
 }
 
-void TutorialPage::play_return_clip() { sound::play("sounds\\tutorials.wav"); }
+void TutorialPage::play_return_clip() { player().play("sounds\\tutorials.wav"); }
 
 Lesson::Lesson(PageHost& host, int start, int start_part)
     : TutorialPage(host, to_wx("ترحيب")), position(start, start_part), clips_(clips()) {
@@ -117,7 +117,8 @@ void Lesson::describe_part() {
     // carries the letter asked.
     if (auto* unit = std::get_if<tutorials::Lesson>(lesson)) {
         if (unit->part < static_cast<int>(unit->material.size()))
-            part_description.follow(clip_texts::text_of(unit->material[unit->part]));
+            part_description.follow(
+                host().services().clip_texts.text_of(unit->material[unit->part]));
     } else if (item_description) {
         item_description->show(asked());
     }
@@ -233,7 +234,7 @@ KeyboardHelp::KeyboardHelp(PageHost& host)
     set_accessible(txt, title_text->GetLabel());
     txt->SetFocus();
     txt->Bind(wxEVT_TEXT, &KeyboardHelp::onText, this);
-    sound::play("tutorials\\help.wav");
+    player().play("tutorials\\help.wav");
 }
 
 void KeyboardHelp::onHook(wxKeyEvent& event) {
@@ -246,7 +247,7 @@ void KeyboardHelp::onHook(wxKeyEvent& event) {
     }
     if (const auto clip = tutorials::key_clip(key)) {
         if (key != WXK_ESCAPE) count = 0;
-        sound::play(*clip);
+        player().play(*clip);
         return;
     }
     event.Skip();
@@ -256,7 +257,7 @@ void KeyboardHelp::onText(wxCommandEvent&) {
     if (leaving) return;
     const std::string text = to_utf8(txt->GetValue());
     txt->ChangeValue(wxString());
-    if (const auto clip = tutorials::clip_for_text(letters, text)) sound::play(*clip);
+    if (const auto clip = tutorials::clip_for_text(letters, text)) player().play(*clip);
 }
 
 }  // namespace zerbavo::gui

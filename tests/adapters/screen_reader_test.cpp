@@ -56,21 +56,19 @@ TEST(ScreenReader, EveryStatusButOneHandsTheTextOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> spoken;
-        screen_reader::set_backend(std::make_unique<FakeReader>(c.status, c.speak_ok, &spoken));
-        EXPECT_EQ(screen_reader::speak("كتاب"), c.result);
+        screen_reader::Speech speech(std::make_unique<FakeReader>(c.status, c.speak_ok, &spoken));
+        EXPECT_EQ(speech.speak("كتاب"), c.result);
         EXPECT_EQ(spoken,
                   c.handed_on ? std::vector<std::string>{"كتاب"} : std::vector<std::string>{});
     }
-    screen_reader::set_backend(nullptr);
-    EXPECT_FALSE(screen_reader::speak("كتاب"));
+    EXPECT_FALSE(screen_reader::Speech().speak("كتاب"));
 }
 
 TEST(ScreenReader, LettersArriveInOrder) {
     std::vector<std::string> spoken;
-    screen_reader::set_backend(std::make_unique<FakeReader>(0, true, &spoken));
-    for (const char* letter : {"ك", "ت", "ا", "ب"}) screen_reader::speak(letter);
+    screen_reader::Speech speech(std::make_unique<FakeReader>(0, true, &spoken));
+    for (const char* letter : {"ك", "ت", "ا", "ب"}) speech.speak(letter);
     EXPECT_EQ(spoken, (std::vector<std::string>{"ك", "ت", "ا", "ب"}));
-    screen_reader::set_backend(nullptr);
 }
 
 #ifdef _WIN32
@@ -81,12 +79,12 @@ TEST(ScreenReader, NvdaLibraryFromTheResourceRootReceivesTheText) {
     const fs::path root = temp / u8"نسخة البرنامج";
     fs::create_directories(root);
     paths::fix(root);
-    screen_reader::setup();
-    EXPECT_FALSE(screen_reader::speak("كتاب")) << "spoke without the library";
+    screen_reader::Speech speech(screen_reader::open());
+    EXPECT_FALSE(speech.speak("كتاب")) << "spoke without the library";
 
     fs::copy_file(platform::executable_dir() / "fake_nvda.dll",
                   root / "nvdaControllerClient64.dll");
-    screen_reader::setup();
+    speech = screen_reader::Speech(screen_reader::open());
     const auto fake = platform::DynamicLibrary::open(root / "nvdaControllerClient64.dll");
     ASSERT_TRUE(fake);
     const auto reset = reinterpret_cast<void (*)(int)>(fake->symbol("fake_nvda_reset"));
@@ -101,11 +99,11 @@ TEST(ScreenReader, NvdaLibraryFromTheResourceRootReceivesTheText) {
                           Case{1717, true, L"\u0643\u062A\u0627\u0628\n\u0628\n"}}) {
         SCOPED_TRACE(c.status);
         reset(c.status);
-        EXPECT_EQ(screen_reader::speak("كتاب"), c.result);
-        EXPECT_EQ(screen_reader::speak("ب"), c.result);
+        EXPECT_EQ(speech.speak("كتاب"), c.result);
+        EXPECT_EQ(speech.speak("ب"), c.result);
         EXPECT_EQ(std::wstring(spoken()), c.heard);
     }
-    screen_reader::set_backend(nullptr);
+    speech = screen_reader::Speech();
 }
 
 // The other routes, each through a stand-in of ours: JAWS's and SAPI's objects from a COM server
@@ -186,6 +184,7 @@ TEST(WindowsSpeech, EachReaderGetsItsRoute) {
         {"no reader, no voice: NVDA's client as ever", 1717, false, true, false, true, true, L"409",
          ScreenReader::none, true, L"\u0643\u062A\u0627\u0628\n", nothing, nothing},
     };
+    screen_reader::Speech speech;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         paths::fix(c.nvda_status ? with_nvda : without);
@@ -196,16 +195,16 @@ TEST(WindowsSpeech, EachReaderGetsItsRoute) {
         reader_flag(c.reader_flag);
         calls.raise_notification = c.notifications ? record_notification : nullptr;
         notified.clear();
-        screen_reader::setup();
+        speech = screen_reader::Speech(screen_reader::open());
 
         EXPECT_EQ(platform::screen_reader_running(), c.reader);
-        EXPECT_EQ(screen_reader::speak("كتاب"), c.result);
+        EXPECT_EQ(speech.speak("كتاب"), c.result);
         EXPECT_EQ(std::wstring(nvda_heard()), c.nvda_got);
         EXPECT_EQ(std::wstring(heard()), c.server_got);
         EXPECT_EQ(notified, c.notified[0] ? std::vector<std::wstring>{c.notified}
                                           : std::vector<std::wstring>{});
     }
-    screen_reader::set_backend(nullptr);
+    speech = screen_reader::Speech();
     platform::set_speech_window(nullptr);
     calls = system;
     jaws_window(false);
@@ -221,11 +220,10 @@ TEST(ScreenReader, WithoutTheServiceSpeechIsSilentAndQuick) {
     test::ScopedEnvironment address("SPEECHD_ADDRESS",
                                     "unix_socket:" + (temp / "none.sock").string());
     test::ScopedEnvironment command("SPEECHD_CMD", (temp / "no-such-program").string());
-    screen_reader::setup();
+    screen_reader::Speech speech(screen_reader::open());
     const auto before = std::chrono::steady_clock::now();
-    EXPECT_FALSE(screen_reader::speak("كتاب"));
+    EXPECT_FALSE(speech.speak("كتاب"));
     EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
-    screen_reader::set_backend(nullptr);
 }
 
 bool wav_has_sound(const fs::path& file) {
@@ -261,11 +259,10 @@ TEST(ScreenReader, SpeechDispatcherSpeaksTheText) {
     ASSERT_TRUE(fs::exists(socket)) << "the service did not start";
 
     test::ScopedEnvironment address("SPEECHD_ADDRESS", "unix_socket:" + socket.string());
-    screen_reader::setup();
-    EXPECT_TRUE(screen_reader::speak("مرحبا بك"));
+    screen_reader::Speech speech(screen_reader::open());
+    EXPECT_TRUE(speech.speak("مرحبا بك"));
     for (int i = 0; i < 500 && !wav_has_sound(heard); ++i) std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(wav_has_sound(heard)) << "nothing was spoken";
-    screen_reader::set_backend(nullptr);
 }
 
 // No service running: the first speech starts one, as Speech Dispatcher's own clients do, with
@@ -303,12 +300,11 @@ TEST(ScreenReader, SpeechDispatcherIsStartedWhenNoneRuns) {
         }
     } stop{pid_file};
 
-    screen_reader::setup();
-    EXPECT_TRUE(screen_reader::speak("مرحبا بك"));
+    screen_reader::Speech speech(screen_reader::open());
+    EXPECT_TRUE(speech.speak("مرحبا بك"));
     EXPECT_TRUE(fs::exists(temp / "speech-dispatcher" / "speechd.sock"));
     for (int i = 0; i < 500 && !wav_has_sound(heard); ++i) std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(wav_has_sound(heard)) << "nothing was spoken";
-    screen_reader::set_backend(nullptr);
 }
 
 #endif

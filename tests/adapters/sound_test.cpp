@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "core/voice_over.h"
 #include "support/environment.h"
 #include "support/temp_dir.h"
 #include "support/wav.h"
@@ -47,12 +48,12 @@ protected:
             test::write_wav(root / clip.file, clip.frames, clip.value);
         std::ofstream(root / "sounds/bad.wav") << "not a wave file";
     }
-    ~SoundPlayer() override { sound::shutdown(); }
+    ~SoundPlayer() override { player.shutdown(); }
 
     void start_capture() {
         output = root / ("out" + std::to_string(captures++) + ".raw");
         test::set_disk_audio_output(output);
-        ASSERT_TRUE(sound::setup());
+        ASSERT_TRUE(player.setup());
     }
 
     // Waits until the channel has been silent long enough for any queued clip to have started,
@@ -65,7 +66,7 @@ protected:
             if (Mix_Playing(0)) quiet_since = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(5ms);
         }
-        sound::shutdown();
+        player.shutdown();
         return test::sounding(test::read_segments(output));
     }
 
@@ -94,6 +95,7 @@ protected:
     test::ScopedEnvironment disk_file{"SDL_DISKAUDIOFILE", std::nullopt};
     fs::path output;
     int captures = 0;
+    sound::Player player{std::make_shared<voice_over::State>()};
 };
 
 std::string describe(const std::vector<Segment>& segments) {
@@ -179,33 +181,33 @@ TEST_F(SoundPlayer, OneClipAtATimeAndOnlyTheNewestQueuedClipPlays) {
         for (const Step& step : c.steps) {
             switch (step.act) {
                 case Act::Play:
-                    EXPECT_TRUE(sound::play(name(step.clip)));
+                    EXPECT_TRUE(player.play(name(step.clip)));
                     played = step.clip;
                     break;
                 case Act::PlayKeep:
-                    EXPECT_TRUE(sound::play(name(step.clip), false));
+                    EXPECT_TRUE(player.play(name(step.clip), false));
                     played = step.clip;
                     break;
                 case Act::Queue:
-                    EXPECT_TRUE(sound::play_wait(name(step.clip)));
+                    EXPECT_TRUE(player.play_wait(name(step.clip)));
                     break;
                 case Act::PlayMissing:
-                    EXPECT_FALSE(sound::play("sounds\\missing.wav"));
+                    EXPECT_FALSE(player.play("sounds\\missing.wav"));
                     break;
                 case Act::PlayBad:
-                    EXPECT_FALSE(sound::play("sounds\\bad.wav"));
+                    EXPECT_FALSE(player.play("sounds\\bad.wav"));
                     break;
                 case Act::VoiceOverMissing:
-                    EXPECT_FALSE(sound::play_item("home", 9));
+                    EXPECT_FALSE(player.play_item("home", 9));
                     break;
                 case Act::StopSounds:
-                    sound::stop_sounds();
+                    player.stop_sounds();
                     break;
                 case Act::StopWaiting:
-                    sound::stop_waiting();
+                    player.stop_waiting();
                     break;
                 case Act::StopAll:
-                    sound::stop_all();
+                    player.stop_all();
                     break;
                 case Act::Sounding:
                     until_sounding(*played);
@@ -234,13 +236,13 @@ TEST_F(SoundPlayer, OneClipAtATimeAndOnlyTheNewestQueuedClipPlays) {
 
 TEST_F(SoundPlayer, WaitingStaysSetAfterTheQueuedClipStarted) {
     start_capture();
-    sound::play("sounds\\a.wav");
-    sound::play_wait("sounds\\b.wav");
-    EXPECT_TRUE(sound::waiting());
+    player.play("sounds\\a.wav");
+    player.play_wait("sounds\\b.wav");
+    EXPECT_TRUE(player.waiting());
     until_heard({A.value, B.value});
-    EXPECT_TRUE(sound::waiting());
-    sound::play("sounds\\c.wav");
-    EXPECT_FALSE(sound::waiting());
+    EXPECT_TRUE(player.waiting());
+    player.play("sounds\\c.wav");
+    EXPECT_FALSE(player.waiting());
     const auto segments = heard({A.value, B.value, C.value});
     ASSERT_EQ(segments.size(), 3u) << describe(segments);
     EXPECT_EQ(segments[1].value, B.value);
@@ -255,12 +257,12 @@ TEST_F(SoundPlayer, PlayingLastsUntilTheQueuedClipHasPlayed) {
     long long silent_at = 0;
     for (const char* queued : {"sounds\\b.wav", "sounds\\bad.wav"}) {
         SCOPED_TRACE(queued);
-        sound::play("sounds\\a.wav");
-        sound::play_wait(queued);
+        player.play("sounds\\a.wav");
+        player.play_wait(queued);
         const auto give_up = std::chrono::steady_clock::now() + 5s;
-        while (sound::playing() && std::chrono::steady_clock::now() < give_up)
+        while (player.playing() && std::chrono::steady_clock::now() < give_up)
             std::this_thread::sleep_for(1ms);
-        EXPECT_FALSE(sound::playing());
+        EXPECT_FALSE(player.playing());
         if (silent_at == 0) silent_at = test::raw_frames(output);
     }
     const auto segments = heard({A.value, B.value, A.value});
@@ -274,9 +276,9 @@ TEST_F(SoundPlayer, PlayingLastsUntilTheQueuedClipHasPlayed) {
 TEST_F(SoundPlayer, WhatPlaysFirstWaitsForASetUpOnItsOwnThread) {
     output = root / "started.raw";
     test::set_disk_audio_output(output);
-    sound::start_setup(A.file);
-    EXPECT_TRUE(sound::play("sounds\\a.wav"));
-    EXPECT_TRUE(sound::play_wait("sounds\\b.wav"));
+    player.start_setup(A.file);
+    EXPECT_TRUE(player.play("sounds\\a.wav"));
+    EXPECT_TRUE(player.play_wait("sounds\\b.wav"));
     const auto segments = heard({A.value, B.value});
     ASSERT_EQ(segments.size(), 2u) << describe(segments);
     EXPECT_EQ(segments[0].value, A.value);
@@ -288,7 +290,7 @@ TEST_F(SoundPlayer, WhatPlaysFirstWaitsForASetUpOnItsOwnThread) {
 TEST_F(SoundPlayer, TheSetUpPlaysItsClipAtOnce) {
     output = root / "started.raw";
     test::set_disk_audio_output(output);
-    sound::start_setup(A.file);
+    player.start_setup(A.file);
     const auto segments = heard({A.value});
     ASSERT_EQ(segments.size(), 1u) << describe(segments);
     EXPECT_EQ(segments[0].frames, A.frames);
@@ -296,8 +298,8 @@ TEST_F(SoundPlayer, TheSetUpPlaysItsClipAtOnce) {
 
 TEST_F(SoundPlayer, VoiceOversByMenuAndItem) {
     start_capture();
-    EXPECT_TRUE(sound::play_item("home", 2));
-    EXPECT_TRUE(sound::play_item("challenge_config_dialog", "prompt", true));
+    EXPECT_TRUE(player.play_item("home", 2));
+    EXPECT_TRUE(player.play_item("challenge_config_dialog", "prompt", true));
     const auto segments = heard({HOME_2.value, PROMPT.value});
     ASSERT_EQ(segments.size(), 2u) << describe(segments);
     EXPECT_EQ(segments[0].value, HOME_2.value);
@@ -308,17 +310,17 @@ TEST_F(SoundPlayer, VoiceOversByMenuAndItem) {
 
 TEST_F(SoundPlayer, MusicLoopsAlongsideTheChannelUntilStopped) {
     start_capture();
-    sound::loop_music(paths::resource_path(CLOCK.file));
-    EXPECT_TRUE(sound::music_busy());
+    player.loop_music(paths::resource_path(CLOCK.file));
+    EXPECT_TRUE(player.music_busy());
     until_sounding(CLOCK);
-    sound::play("sounds\\a.wav");
+    player.play("sounds\\a.wav");
     // A ends, the clock goes on past its own length.
     test::sounding_until(output, [](const std::vector<Segment>& sounded, bool) {
         return sounded.size() == 3 && sounded[2].frames > CLOCK.frames;
     });
-    EXPECT_TRUE(sound::music_busy());
-    sound::stop_music();
-    EXPECT_FALSE(sound::music_busy());
+    EXPECT_TRUE(player.music_busy());
+    player.stop_music();
+    EXPECT_FALSE(player.music_busy());
     const auto segments = heard();
     ASSERT_EQ(segments.size(), 3u) << describe(segments);
     EXPECT_EQ(segments[0].value, CLOCK.value);
@@ -330,15 +332,15 @@ TEST_F(SoundPlayer, MusicLoopsAlongsideTheChannelUntilStopped) {
 
 TEST_F(SoundPlayer, StopAllSilencesClipQueueAndMusic) {
     start_capture();
-    sound::loop_music(paths::resource_path(CLOCK.file));
-    sound::play("sounds\\a.wav");
-    sound::play_wait("sounds\\b.wav");
+    player.loop_music(paths::resource_path(CLOCK.file));
+    player.play("sounds\\a.wav");
+    player.play_wait("sounds\\b.wav");
     test::sounding_until(output, [](const std::vector<Segment>& sounded, bool) {
         return !sounded.empty() && sounded.back().value == CLOCK.value + A.value;
     });
-    sound::stop_all();
-    EXPECT_FALSE(sound::music_busy());
-    EXPECT_FALSE(sound::waiting());
+    player.stop_all();
+    EXPECT_FALSE(player.music_busy());
+    EXPECT_FALSE(player.waiting());
     // Past A's end, B would have started within this; had it started later, the end of the
     // test would still hear it.
     std::this_thread::sleep_for(250ms);
@@ -350,9 +352,9 @@ TEST_F(SoundPlayer, StopAllSilencesClipQueueAndMusic) {
 
 TEST_F(SoundPlayer, PlayToEndReturnsOnceTheClipHasEnded) {
     start_capture();
-    sound::play_to_end("tutorials/missing.wav");  // returns at once
-    sound::stop_all();
-    sound::play_to_end(root / A.file);
+    player.play_to_end("tutorials/missing.wav");  // returns at once
+    player.stop_all();
+    player.play_to_end(root / A.file);
     EXPECT_EQ(Mix_Playing(0), 0);
     const auto segments = heard();
     ASSERT_EQ(segments.size(), 1u) << describe(segments);
@@ -361,9 +363,9 @@ TEST_F(SoundPlayer, PlayToEndReturnsOnceTheClipHasEnded) {
 
 TEST_F(SoundPlayer, ShutdownWithQueuedClipsLeavesNothingForTheNextSession) {
     start_capture();
-    sound::play("sounds\\a.wav");
-    for (int i = 0; i < 4; ++i) sound::play_wait("sounds\\b.wav");
-    sound::shutdown();
+    player.play("sounds\\a.wav");
+    for (int i = 0; i < 4; ++i) player.play_wait("sounds\\b.wav");
+    player.shutdown();
     start_capture();
     std::this_thread::sleep_for(250ms);
     EXPECT_TRUE(heard().empty());
@@ -372,8 +374,8 @@ TEST_F(SoundPlayer, ShutdownWithQueuedClipsLeavesNothingForTheNextSession) {
 TEST_F(SoundPlayer, AQueuedClipThatCannotBeDecodedIsSilentAndLeavesNothingBehind) {
     // Decoded on the waiter thread; under ASan a leak of what SDL kept for it shows at exit.
     start_capture();
-    sound::play("sounds\\a.wav");
-    EXPECT_TRUE(sound::play_wait("sounds\\bad.wav"));
+    player.play("sounds\\a.wav");
+    EXPECT_TRUE(player.play_wait("sounds\\bad.wav"));
     const auto segments = heard({A.value});
     ASSERT_EQ(segments.size(), 1u) << describe(segments);
     EXPECT_EQ(segments[0].value, A.value);
@@ -383,17 +385,17 @@ TEST_F(SoundPlayer, AQueuedClipThatCannotBeDecodedIsSilentAndLeavesNothingBehind
 TEST_F(SoundPlayer, KeptClipsFollowTheirFiles) {
     start_capture();
     const std::string a = "sounds\\a.wav";
-    EXPECT_TRUE(sound::play(a));
+    EXPECT_TRUE(player.play(a));
     until_heard({A.value});
-    EXPECT_TRUE(sound::play(a));  // again, from memory
+    EXPECT_TRUE(player.play(a));  // again, from memory
     until_heard({A.value, A.value});
     // A file rewritten since is heard as it is now, and a broken one not at all.
     test::write_wav(root / A.file, B.frames, C.value);
-    EXPECT_TRUE(sound::play(a));
+    EXPECT_TRUE(player.play(a));
     until_heard({A.value, A.value, C.value});
     std::ofstream(root / A.file, std::ios::trunc) << "no longer a wave file";
-    EXPECT_FALSE(sound::playable(a));
-    EXPECT_FALSE(sound::play(a));
+    EXPECT_FALSE(player.playable(a));
+    EXPECT_FALSE(player.play(a));
     const auto segments = heard({A.value, A.value, C.value});
     ASSERT_EQ(segments.size(), 3u) << describe(segments);
     EXPECT_EQ(segments[0].value, A.value);
@@ -405,12 +407,12 @@ TEST_F(SoundPlayer, KeptClipsFollowTheirFiles) {
 
 TEST_F(SoundPlayer, DroppingAKeptClipNeverCutsItWhilePlaying) {
     // Room for about one clip: decoding the queued one pushes the playing one out of memory.
-    sound::set_cache_limit(30000);
+    player.set_cache_limit(30000);
     start_capture();
-    sound::play("sounds\\a.wav");
-    sound::play_wait("sounds\\b.wav");
+    player.play("sounds\\a.wav");
+    player.play_wait("sounds\\b.wav");
     const auto segments = heard({A.value, B.value});
-    sound::set_cache_limit(64 << 20);
+    player.set_cache_limit(64 << 20);
     ASSERT_EQ(segments.size(), 2u) << describe(segments);
     EXPECT_EQ(segments[0].frames, A.frames);
     EXPECT_EQ(segments[1].value, B.value);
@@ -419,51 +421,54 @@ TEST_F(SoundPlayer, DroppingAKeptClipNeverCutsItWhilePlaying) {
 
 TEST_F(SoundPlayer, PlayableTellsWhetherAClipCanBeHeard) {
     start_capture();
-    EXPECT_TRUE(sound::playable("sounds\\a.wav"));
-    EXPECT_FALSE(sound::playable("sounds\\bad.wav"));
-    EXPECT_FALSE(sound::playable("sounds\\missing.wav"));
+    EXPECT_TRUE(player.playable("sounds\\a.wav"));
+    EXPECT_FALSE(player.playable("sounds\\bad.wav"));
+    EXPECT_FALSE(player.playable("sounds\\missing.wav"));
     EXPECT_TRUE(heard().empty());  // asking plays nothing
 }
 
 TEST(SoundWithoutSetup, EveryOperationIsASilentNoOp) {
+    sound::Player player(std::make_shared<voice_over::State>());
     test::TempDir root;
     paths::fix(root.path());
     test::write_wav(root / A.file, A.frames, A.value);
-    sound::shutdown();
-    EXPECT_FALSE(sound::play("sounds\\a.wav"));
-    EXPECT_FALSE(sound::play_wait("sounds\\a.wav"));
-    EXPECT_FALSE(sound::play_item("home", 0, true));
-    sound::loop_music(root / A.file);
-    EXPECT_FALSE(sound::music_busy());
-    sound::stop_music();
-    sound::stop_sounds();
-    sound::stop_waiting();
-    sound::stop_all();
-    sound::play_to_end(root / A.file);
+    player.shutdown();
+    EXPECT_FALSE(player.play("sounds\\a.wav"));
+    EXPECT_FALSE(player.play_wait("sounds\\a.wav"));
+    EXPECT_FALSE(player.play_item("home", 0, true));
+    player.loop_music(root / A.file);
+    EXPECT_FALSE(player.music_busy());
+    player.stop_music();
+    player.stop_sounds();
+    player.stop_waiting();
+    player.stop_all();
+    player.play_to_end(root / A.file);
 }
 
 TEST(SoundSetup, FallsBackToSilenceWhenTheDriverCannotOpen) {
+    sound::Player player(std::make_shared<voice_over::State>());
     test::TempDir root;
     paths::fix(root.path());
     test::write_wav(root / A.file, A.frames, A.value);
     test::ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-driver");
-    ASSERT_TRUE(sound::setup());
-    EXPECT_TRUE(sound::play("sounds\\a.wav"));
-    sound::shutdown();
+    ASSERT_TRUE(player.setup());
+    EXPECT_TRUE(player.play("sounds\\a.wav"));
+    player.shutdown();
 }
 
 #ifndef _WIN32
 TEST(SoundSetup, LeavesTheTerminationSignalsToTheProgram) {
+    sound::Player player(std::make_shared<voice_over::State>());
     // Otherwise SDL turns SIGTERM into an event nobody reads, and logout cannot end the program.
     test::TempDir root;
     paths::fix(root.path());
-    ASSERT_TRUE(sound::setup());
+    ASSERT_TRUE(player.setup());
     for (int signal_number : {SIGTERM, SIGINT}) {
         struct sigaction current {};
         ASSERT_EQ(sigaction(signal_number, nullptr, &current), 0);
         EXPECT_EQ(current.sa_handler, SIG_DFL) << "signal " << signal_number;
     }
-    sound::shutdown();
+    player.shutdown();
 }
 #endif
 

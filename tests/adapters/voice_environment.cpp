@@ -4,19 +4,18 @@
 
 #include <memory>
 
-#include "adapters/voice_output.h"
+#include "support/devices.h"
 
 namespace zerbavo::adapters {
 namespace {
 
 class DevicesHeard : public testing::Environment {
 public:
-    void SetUp() override { use_ = std::make_unique<voice::Use>(output_); }
-    void TearDown() override { use_.reset(); }
+    void SetUp() override { devices_ = std::make_unique<test::Devices>(); }
+    void TearDown() override { devices_.reset(); }
 
 private:
-    DeviceOutput output_;
-    std::unique_ptr<voice::Use> use_;
+    std::unique_ptr<test::Devices> devices_;
 };
 
 [[maybe_unused]] const auto* const registered = testing::AddGlobalTestEnvironment(new DevicesHeard);

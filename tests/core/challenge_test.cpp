@@ -12,6 +12,7 @@
 #include "adapters/screen_reader.h"
 #include "adapters/sound.h"
 #include "core/paths.h"
+#include "support/devices.h"
 #include "support/environment.h"
 #include "support/speech_recorder.h"
 #include "support/temp_dir.h"
@@ -232,10 +233,7 @@ TEST_F(ChallengeContent, UnreadableWordFilesGiveNoWords) {
 
 TEST_F(ChallengeContent, WordsRoundSpeaksTheWordAndRandomFeedback) {
     std::vector<std::string> spoken;
-    screen_reader::set_backend(std::make_unique<test::SpeechRecorder>(&spoken));
-    struct Unset {
-        ~Unset() { screen_reader::set_backend(nullptr); }
-    } unset;
+    test::Devices devices(std::make_unique<test::SpeechRecorder>(&spoken));
     write(ARABIC_WORDS, "مَدْرَسَة");
     const WordsChallenge round(1, 0, random);
     round.play();
@@ -270,7 +268,9 @@ protected:
         fs::create_directories(root / "tutorials/challenges/false");
         test::set_disk_audio_output(root / "out.raw");
     }
-    ~LetterVoicing() override { sound::shutdown(); }
+    ~LetterVoicing() override { player().shutdown(); }
+
+    sound::Player& player() const { return *devices->player; }
 
     using Clips = std::vector<std::pair<std::int16_t, long long>>;
     static Clips clips_of(const std::vector<test::Segment>& sounded) {
@@ -288,7 +288,7 @@ protected:
             if (Mix_Playing(0)) quiet_since = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(5ms);
         }
-        sound::shutdown();
+        player().shutdown();
         return clips_of(test::sounding(test::read_segments(root / "out.raw")));
     }
     // The same, once the clips heard are `expected` and have played out.
@@ -303,10 +303,11 @@ protected:
     static constexpr std::int16_t PRAISE = 2000;
     test::ScopedEnvironment driver{"SDL_AUDIODRIVER", "disk"};
     test::ScopedEnvironment disk_file{"SDL_DISKAUDIOFILE", std::nullopt};
+    std::unique_ptr<test::Devices> devices = std::make_unique<test::Devices>();
 };
 
 TEST_F(LetterVoicing, LetterThenQueuedPraiseAndASilentEmptyErrorFolder) {
-    ASSERT_TRUE(sound::setup());
+    ASSERT_TRUE(player().setup());
     const LettersChallenge round(1, 0, random);
     round.play();
     round.correct(true);  // queued behind the letter
@@ -317,11 +318,10 @@ TEST_F(LetterVoicing, LetterThenQueuedPraiseAndASilentEmptyErrorFolder) {
 
 TEST_F(LetterVoicing, ALetterWhoseClipCannotBeHeardIsSpokenInstead) {
     std::vector<std::string> spoken;
-    screen_reader::set_backend(std::make_unique<test::SpeechRecorder>(&spoken));
-    struct Unset {
-        ~Unset() { screen_reader::set_backend(nullptr); }
-    } unset;
-    ASSERT_TRUE(sound::setup());
+    // The fixture's devices, now with speech caught.
+    devices.reset();
+    devices = std::make_unique<test::Devices>(std::make_unique<test::SpeechRecorder>(&spoken));
+    ASSERT_TRUE(player().setup());
     const fs::path letter = root / ARABIC_LETTERS / u8"ت.wav";
     struct Case {
         const char* name;

@@ -77,9 +77,9 @@ TEST(VoiceOver, ClipsAreKnownByTheirPathWhateverItsForm) {
 class VoiceOverSetting : public ::testing::Test {
 protected:
     VoiceOverSetting() { paths::fix(root.path()); }
-    ~VoiceOverSetting() override { voice_over::set_mode(Mode::automatic); }
     fs::path settings() const { return paths::settings_path(); }
     test::TempDir root;
+    voice_over::State status;
 };
 
 TEST_F(VoiceOverSetting, WrittenOnlyWhenTheUserChangesIt) {
@@ -90,14 +90,14 @@ TEST_F(VoiceOverSetting, WrittenOnlyWhenTheUserChangesIt) {
     EXPECT_EQ(voice_over::stored_mode(), Mode::automatic);
     EXPECT_EQ(read_file(settings()), fresh);
 
-    voice_over::store_mode(Mode::always);
-    EXPECT_EQ(voice_over::mode(), Mode::always);
+    status.store_mode(Mode::always);
+    EXPECT_EQ(status.mode(), Mode::always);
     EXPECT_EQ(read_file(settings()),
               "[settings]\nlanguage = ar\nfeedback = 0\nvoice_over = always\n\n");
     // A restart reads it back and leaves the file as it is.
     config::initialize();
     EXPECT_EQ(voice_over::stored_mode(), Mode::always);
-    voice_over::store_mode(Mode::automatic);
+    status.store_mode(Mode::automatic);
     EXPECT_EQ(read_file(settings()),
               "[settings]\nlanguage = ar\nfeedback = 0\nvoice_over = auto\n\n");
 }
@@ -125,7 +125,7 @@ TEST_F(VoiceOverSetting, HandEditedFilesReadAsTheyCanAndStayUntouched) {
     EXPECT_EQ(voice_over::stored_mode(), Mode::automatic);
     EXPECT_FALSE(fs::exists(settings()));
     // Storing needs the section, as every setting does.
-    EXPECT_THROW(voice_over::store_mode(Mode::always), config::ConfigError);
+    EXPECT_THROW(status.store_mode(Mode::always), config::ConfigError);
 }
 
 TEST(ClipTexts, TheTableReadsAsPlainTextForBraille) {
@@ -151,10 +151,9 @@ TEST(ClipTexts, TheTableReadsAsPlainTextForBraille) {
     paths::fix(root.path());
     fs::create_directories(root / "texts");
     fs::copy_file(table, root / clip_texts::TABLE);
-    clip_texts::reload();
-    EXPECT_EQ(clip_texts::text_of("tutorials\\level_1\\row1.wav"), "واضغط Enter للمتابعة.");
-    EXPECT_EQ(clip_texts::text_of("tutorials/challenges/clock.wav"), "");
-    clip_texts::reload();
+    clip_texts::Table tree;
+    EXPECT_EQ(tree.text_of("tutorials\\level_1\\row1.wav"), "واضغط Enter للمتابعة.");
+    EXPECT_EQ(tree.text_of("tutorials/challenges/clock.wav"), "");
 }
 
 }  // namespace

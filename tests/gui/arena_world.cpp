@@ -61,20 +61,18 @@ ArenaWorld::ArenaWorld(ArenaOptions options)
     }
     config::initialize();
     database = paths::data_path() / "zerbavo.db";
-    services = make_services(NOWHERE, std::move(options.presenters));
-    screen_reader::set_backend(std::make_unique<SpeechRecorder>(spoken.get()));
+    services = make_services(NOWHERE, std::move(options.presenters), recording(spoken.get()));
 
     frame = new gui::MainWindow(*services);
     // The start-up clip and the voice-over queued behind it would sound into whatever the
     // test listens for next, once the start-up clip ends on a slow machine.
-    sound::stop_all();
+    test::sound_player()->stop_all();
     pump(50);
 }
 
 ArenaWorld::~ArenaWorld() {
     frame->Destroy();
     pump(20);
-    screen_reader::set_backend(nullptr);
 }
 
 gui::BasePanel* ArenaWorld::open_challenges_menu() {

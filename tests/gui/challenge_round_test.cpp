@@ -183,15 +183,15 @@ TEST_F(ChallengeRound, TheLetterAskedIsTheReadersWhenItSaysTheDescription) {
     };
     struct Restore {
         ~Restore() {
-            voice_over::set_reader_running(false);
-            voice_over::set_mode(voice_over::Mode::automatic);
+            test::voice_over_state()->set_reader_running(false);
+            test::voice_over_state()->set_mode(voice_over::Mode::automatic);
         }
     } restore;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "always " << (c.mode == voice_over::Mode::always)
                                         << " reader " << c.reader);
-        voice_over::set_mode(c.mode);
-        voice_over::set_reader_running(c.reader);
+        test::voice_over_state()->set_mode(c.mode);
+        test::voice_over_state()->set_reader_running(c.reader);
         const bool held = c.mode == voice_over::Mode::automatic && c.reader &&
                           platform::reader_hears_description_changes();
         BaseChallengePage* page = open_round("chars");
@@ -207,7 +207,7 @@ TEST_F(ChallengeRound, TheLetterAskedIsTheReadersWhenItSaysTheDescription) {
             act();
             const std::string letter = page->current_answer();
             if (held) {
-                while (sound::playing()) {
+                while (test::sound_player()->playing()) {
                     ASSERT_EQ(field_description(page), before);
                     pump(5);
                 }
@@ -303,13 +303,13 @@ TEST_F(ChallengeRound, TicksCountDownAndTheClockRunsInTheLastTenSeconds) {
     begin(page);
     for (int tick = 1; tick <= 49; ++tick) page->timer.Notify();
     EXPECT_EQ(to_utf8(page->remaining_time->GetLabel()), "المتبقي: 11 ثواني");
-    EXPECT_FALSE(sound::music_busy());
+    EXPECT_FALSE(test::sound_player()->music_busy());
     page->timer.Notify();
-    EXPECT_TRUE(sound::music_busy());
+    EXPECT_TRUE(test::sound_player()->music_busy());
     // A clock that stopped is started again at the next tick.
-    sound::stop_music();
+    test::sound_player()->stop_music();
     page->timer.Notify();
-    EXPECT_TRUE(sound::music_busy());
+    EXPECT_TRUE(test::sound_player()->music_busy());
     for (int tick = 52; tick <= 59; ++tick) page->timer.Notify();
     EXPECT_EQ(page->round.phase(), round::Phase::running);
 
@@ -319,7 +319,7 @@ TEST_F(ChallengeRound, TicksCountDownAndTheClockRunsInTheLastTenSeconds) {
         checked = true;
         EXPECT_EQ(page->round.phase(), round::Phase::finished);
         EXPECT_FALSE(page->timer.IsRunning());
-        EXPECT_FALSE(sound::music_busy());
+        EXPECT_FALSE(test::sound_player()->music_busy());
         EXPECT_FALSE(page->txt->IsShown());
         EXPECT_EQ(to_utf8(page->remaining_time->GetLabel()), "المتبقي: 0 ثواني");
         dialog.EndModal(wxID_CANCEL);

@@ -13,7 +13,8 @@
 namespace zerbavo::test {
 namespace fs = std::filesystem;
 
-std::unique_ptr<gui::Services> make_services(gui::UpdateSource source, gui::Presenters presenters) {
+std::unique_ptr<gui::Services> make_services(gui::UpdateSource source, gui::Presenters presenters,
+                                             screen_reader::Opener speech) {
     // Made by the settings' set-up in the program; a window alone needs only the folder.
     fs::create_directories(paths::data_path());
     return std::make_unique<gui::Services>(paths::locations(),
@@ -24,6 +25,9 @@ std::unique_ptr<gui::Services> make_services(gui::UpdateSource source, gui::Pres
                                                // What is heard must not depend on the keyboard
                                                // layout of the machine the tests run on.
                                                .keyboard_reader = [] { return std::nullopt; },
+                                               .voice_over = voice_over_state(),
+                                               .sound = sound_player(),
+                                               .speech = std::move(speech),
                                            });
 }
 
@@ -60,7 +64,7 @@ World::World() {
 }
 
 World::~World() {
-    sound::stop_all();
+    test::sound_player()->stop_all();
     pump(50);
     std::error_code ignored;
     fs::current_path(old_cwd_, ignored);

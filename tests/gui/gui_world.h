@@ -32,7 +32,13 @@ inline const gui::UpdateSource NOWHERE{"https://127.0.0.1:1/", {}};
 // The services of a test run over the locations fixed now: each round drawn from DRAW_SEED, and
 // the update check looking `source`.
 std::unique_ptr<gui::Services> make_services(gui::UpdateSource source = NOWHERE,
-                                             gui::Presenters presenters = {});
+                                             gui::Presenters presenters = {},
+                                             screen_reader::Opener speech = {});
+
+// The test program's one sound player, which every test's services share, and the voice-over
+// it follows.
+const std::shared_ptr<sound::Player>& sound_player();
+const std::shared_ptr<voice_over::State>& voice_over_state();
 
 // The disk driver's output file, fixed by the test program before the player opens.
 const std::filesystem::path& audio_output();

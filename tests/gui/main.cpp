@@ -8,6 +8,7 @@
 #include <wx/init.h>
 
 #include "adapters/sound.h"
+#include "core/voice_over.h"
 #include "gui/app.h"
 #include "gui/challenge_page.h"
 #include "gui/main_gui.h"
@@ -18,8 +19,12 @@
 namespace zerbavo::test {
 namespace {
 std::filesystem::path output_file;
-}
+std::shared_ptr<voice_over::State> status;
+std::shared_ptr<sound::Player> player;
+}  // namespace
 const std::filesystem::path& audio_output() { return output_file; }
+const std::shared_ptr<sound::Player>& sound_player() { return player; }
+const std::shared_ptr<voice_over::State>& voice_over_state() { return status; }
 }  // namespace zerbavo::test
 
 namespace {
@@ -35,7 +40,9 @@ int main(int argc, char** argv) {
     zerbavo::test::output_file = audio / "output.raw";
     zerbavo::platform::set_environment("SDL_AUDIODRIVER", "disk");
     zerbavo::test::set_disk_audio_output(zerbavo::test::output_file);
-    zerbavo::sound::setup();
+    zerbavo::test::status = std::make_shared<zerbavo::voice_over::State>();
+    zerbavo::test::player = std::make_shared<zerbavo::sound::Player>(zerbavo::test::status);
+    zerbavo::test::player->setup();
 
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
@@ -50,6 +57,6 @@ int main(int argc, char** argv) {
     }
     wxTheApp->OnExit();
     wxEntryCleanup();
-    zerbavo::sound::shutdown();
+    zerbavo::test::player->shutdown();
     return result;
 }

@@ -69,6 +69,8 @@ protected:
     }
 
     World world;
+    // What a test's own services spoke; outlives them.
+    std::vector<std::string> spoken;
     std::unique_ptr<Services> services = test::make_services();
     wxWeakRef<MainWindow> window;
 };
@@ -140,14 +142,14 @@ TEST_F(MainWindowTest, WindowIsRightToLeftWithTitleMenuBarAndMainMenu) {
 // the mode, which is stored, shown and said.
 TEST_F(MainWindowTest, VoiceOverModeLeavesTheMenusToARunningReaderAndIsSwitched) {
     config::initialize();
-    std::vector<std::string> spoken;
-    screen_reader::set_backend(std::make_unique<test::SpeechRecorder>(&spoken));
-    voice_over::set_reader_running(true);
+    // Services of their own, heard by a recorder.
+    services.reset();
+    services = test::make_services(test::NOWHERE, {}, test::recording(&spoken));
+    test::voice_over_state()->set_reader_running(true);
     struct Restore {
         ~Restore() {
-            voice_over::set_reader_running(false);
-            voice_over::set_mode(voice_over::Mode::automatic);
-            screen_reader::set_backend(nullptr);
+            test::voice_over_state()->set_reader_running(false);
+            test::voice_over_state()->set_mode(voice_over::Mode::automatic);
         }
     } restore;
 
@@ -165,7 +167,7 @@ TEST_F(MainWindowTest, VoiceOverModeLeavesTheMenusToARunningReaderAndIsSwitched)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(to_utf8(menu->voice_over_label->GetLabel()), "التعليق الصوتي: تلقائي");
     press(WXK_F5);
-    EXPECT_EQ(voice_over::mode(), voice_over::Mode::always);
+    EXPECT_EQ(test::voice_over_state()->mode(), voice_over::Mode::always);
     EXPECT_EQ(to_utf8(menu->voice_over_label->GetLabel()), "التعليق الصوتي: دائمًا");
     EXPECT_TRUE(window->voice_over_always->IsChecked());
     EXPECT_EQ(spoken, std::vector<std::string>{"التعليق الصوتي: دائمًا"});
@@ -176,7 +178,7 @@ TEST_F(MainWindowTest, VoiceOverModeLeavesTheMenusToARunningReaderAndIsSwitched)
 
     wxCommandEvent choose(wxEVT_MENU, window->voice_over_automatic->GetId());
     window->GetEventHandler()->ProcessEvent(choose);
-    EXPECT_EQ(voice_over::mode(), voice_over::Mode::automatic);
+    EXPECT_EQ(test::voice_over_state()->mode(), voice_over::Mode::automatic);
     EXPECT_TRUE(window->voice_over_automatic->IsChecked());
     EXPECT_EQ(config::config_stored(voice_over::SETTING), "auto");
     EXPECT_EQ(spoken.back(), "التعليق الصوتي: تلقائي");
@@ -203,12 +205,12 @@ TEST_F(MainWindowTest, StartUpPlaysTheStartUpClipThenTheFirstOption) {
 // The program opens the audio output while it builds the window: the start-up clip waits for
 // it and has started, with the first option queued, before the window can take a key.
 TEST_F(MainWindowTest, StartUpClipWaitsForTheAudioOutputOpenedBesideTheWindow) {
-    sound::shutdown();
+    test::sound_player()->shutdown();
     std::ofstream(test::audio_output(), std::ios::trunc).close();  // reopening empties it
     world.listen();
-    sound::start_setup(STARTUP);
+    test::sound_player()->start_setup(STARTUP);
     open(false);
-    EXPECT_TRUE(sound::waiting());
+    EXPECT_TRUE(test::sound_player()->waiting());
     EXPECT_EQ(world.heard(1000), (Clips{STARTUP, voice("home", 0)}));
 }
 

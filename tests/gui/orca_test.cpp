@@ -191,8 +191,8 @@ protected:
     void SetUp() override {
         if (!orca) GTEST_SKIP() << "no session bus: run under dbus-run-session";
         ASSERT_EQ(orca->trouble(), "");
-        watch = gui::follow_screen_reader();
-        ASSERT_TRUE(voice_over::reader_running());
+        watch = gui::follow_screen_reader(*test::voice_over_state());
+        ASSERT_TRUE(test::voice_over_state()->reader_running());
         arena = std::make_unique<ArenaWorld>();
         activate(arena->frame);
         arena->world.listen();
@@ -200,8 +200,8 @@ protected:
     void TearDown() override {
         arena.reset();
         watch.reset();
-        voice_over::set_reader_running(false);
-        voice_over::set_mode(voice_over::Mode::automatic);
+        test::voice_over_state()->set_reader_running(false);
+        test::voice_over_state()->set_mode(voice_over::Mode::automatic);
     }
 
     // Presses a key (none: only waits) and waits for Orca to say `expected`; what it said
@@ -285,7 +285,7 @@ TEST_F(OrcaReads, ALessonPageIsReadByItsTitleAndThenItsClipsWords) {
     std::ofstream(tutorials.world.root / clip_texts::TABLE, std::ios::binary)
         << slashed(first.material.at(0)) << " | ar | أَهْلًا بِكَ\n"
         << slashed(first.material.at(1)) << " | ar | اِضْغَطْ {Enter}\n";
-    clip_texts::reload();
+    tutorials.services->clip_texts.reload();
     // Long enough that words described at once would be said over it.
     tutorials.world.add_clip(slashed(first.material.at(0)), 2000);
     // The window active first: a focus given before Orca has seen it may be dropped.
@@ -307,15 +307,15 @@ TEST_F(OrcaReads, ALessonPageIsReadByItsTitleAndThenItsClipsWords) {
     // The title on arrival, the clip's words once the clip has ended; the same for each part.
     said_after(gui::to_utf8(lesson->title_text->GetLabel()));
     said_after("أهلا بك");
-    EXPECT_FALSE(sound::playing());
+    EXPECT_FALSE(test::sound_player()->playing());
     orca->mark();
     TutorialWorld::key(WXK_RETURN);
     said_after("اضغط Enter");
-    clip_texts::reload();
+    tutorials.services->clip_texts.reload();
 }
 
 TEST_F(OrcaReads, AlwaysModePlaysTheVoiceOversBesideOrca) {
-    voice_over::set_mode(voice_over::Mode::always);
+    test::voice_over_state()->set_mode(voice_over::Mode::always);
     arena->frame->main_menu()->optionsList->SetFocus();
     step(arena->frame, WXK_NONE, "النظام التعليمي");
     arena->world.listen();
@@ -390,7 +390,7 @@ TEST_F(OrcaReads, OrcaAloneSaysEachLetterOnceTheClipBeforeItHasEnded) {
 }
 
 TEST_F(OrcaReads, AlwaysModePlaysTheLetterBesideOrca) {
-    voice_over::set_mode(voice_over::Mode::always);
+    test::voice_over_state()->set_mode(voice_over::Mode::always);
     gui::BaseChallengePage* page = open_round();
     ASSERT_NE(page, nullptr);
     arena->world.listen();

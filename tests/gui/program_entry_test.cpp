@@ -57,7 +57,8 @@ TEST(ProgramEntry, LibraryBindsToTheExecutablesSoundModule) {
     for (std::string line; std::getline(lines, line);) {
         // A second copy would be a second mixer, and a start-up clip the main menu restarts.
         EXPECT_EQ(line.find("zerbavo-program.so [0]:"), std::string::npos) << line;
-        if (line.find("/zerbavo [0]: normal symbol `_ZN7zerbavo5sound4play") != std::string::npos)
+        if (line.find("/zerbavo [0]: normal symbol `_ZN7zerbavo5sound6Player4play") !=
+            std::string::npos)
             ++to_executable;
     }
     EXPECT_GT(to_executable, 0) << outcome.output;

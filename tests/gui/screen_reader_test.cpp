@@ -304,7 +304,7 @@ TEST_F(ScreenReaderTutorials, GuideAndExplorerNameWhatHasTheFocus) {
     std::filesystem::create_directories(tutorials.world.root / "texts");
     std::ofstream(tutorials.world.root / clip_texts::TABLE, std::ios::binary)
         << first_clip << " | ar | أَهْلًا بِكَ\n" << second_clip << " | ar | اِضْغَطْ {Enter}\n";
-    clip_texts::reload();
+    tutorials.services->clip_texts.reload();
 
     tutorials.frame->main_menu()->optionsList->SetFocus();
     press(tutorials.frame, WXK_RETURN);
@@ -324,7 +324,7 @@ TEST_F(ScreenReaderTutorials, GuideAndExplorerNameWhatHasTheFocus) {
         return seen.value("description", json()) == "اضغط Enter";
     });
     EXPECT_EQ(seen.value("description", json()), "اضغط Enter") << seen.dump();
-    clip_texts::reload();
+    tutorials.services->clip_texts.reload();
     press(tutorials.frame, WXK_ESCAPE);
     expect_focus("list", "ساحة التعلم", HINT);
 

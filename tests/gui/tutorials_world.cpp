@@ -44,20 +44,18 @@ TutorialWorld::TutorialWorld(bool curriculum_clips)
         }
     }
     config::initialize();
-    services = make_services();
-    screen_reader::set_backend(std::make_unique<SpeechRecorder>(spoken.get()));
+    services = make_services(NOWHERE, {}, recording(spoken.get()));
     frame = new gui::MainWindow(*services);
     frame->Raise();
     // The start-up clip and the voice-over queued behind it would sound into whatever the
     // test listens for next, once the start-up clip ends on a slow machine.
-    sound::stop_all();
+    test::sound_player()->stop_all();
     pump(50);
 }
 
 TutorialWorld::~TutorialWorld() {
     if (frame) frame->Destroy();
     pump(20);
-    screen_reader::set_backend(nullptr);
 }
 
 gui::TutorialsPage* TutorialWorld::open_tutorials_menu() {

@@ -43,15 +43,12 @@ bool contains(const std::vector<std::string>& texts, const std::string& text) {
 
 class UpdateFlowTest : public testing::Test {
 protected:
-    UpdateFlowTest() {
-        screen_reader::set_backend(std::make_unique<test::SpeechRecorder>(&spoken));
-    }
+    UpdateFlowTest() = default;
     ~UpdateFlowTest() override {
         gate.open();
         if (window) window->Destroy();
         test::pump(50);
         server.stop();
-        screen_reader::set_backend(nullptr);
     }
 
     fs::path updates() const { return paths::data_path() / "updates"; }
@@ -104,7 +101,7 @@ protected:
     }
 
     void open() {
-        services = test::make_services(source);
+        services = test::make_services(source, {}, test::recording(&spoken));
         window = new MainWindow(*services);
         window->Raise();
     }
@@ -351,6 +348,8 @@ TEST_F(UpdateFlowTest, YesDownloadsWithShownAndSpokenProgressToCompletion) {
 }
 
 TEST_F(UpdateFlowTest, UnknownSizeCountsMegabytesAndTheGaugeNeverPassesAHundred) {
+    // The run's voice, which the dialog speaks through.
+    services = test::make_services(source, {}, test::recording(&spoken));
     // Never shown, so the download it would start never begins.
     UpdateDownloadDialog dialog(nullptr, {"1.8", server.url("/files/zerbavo-1.8.exe"), true, {}},
                                 {}, server.ca_file());
@@ -369,6 +368,8 @@ TEST_F(UpdateFlowTest, UnknownSizeCountsMegabytesAndTheGaugeNeverPassesAHundred)
 }
 
 TEST_F(UpdateFlowTest, ProgressIsSpokenAtMostOnceEveryTwoSeconds) {
+    // The run's voice, which the dialog speaks through.
+    services = test::make_services(source, {}, test::recording(&spoken));
     // Never shown, so the download it would start never begins.
     UpdateDownloadDialog dialog(nullptr, {"1.8", server.url("/files/zerbavo-1.8.exe"), true, {}});
     auto now = std::chrono::steady_clock::time_point();

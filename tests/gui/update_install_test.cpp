@@ -28,9 +28,8 @@ TEST(UpdateOnWindows, ADownloadedInstallerWithoutATrustedSignatureIsNotStarted) 
     test::World world;
     test::UpdateServer server;
     std::vector<std::string> spoken;
-    screen_reader::set_backend(std::make_unique<test::SpeechRecorder>(&spoken));
-    auto services =
-        test::make_services({server.url("/media/versions/local.json"), server.ca_file()});
+    auto services = test::make_services(
+        {server.url("/media/versions/local.json"), server.ca_file()}, {}, test::recording(&spoken));
     ModalScript script;  // Yes to the offer, OK to every box
     bool closed = false;
     script.during_download = [&](UpdateDownloadDialog& d) {
@@ -67,7 +66,6 @@ TEST(UpdateOnWindows, ADownloadedInstallerWithoutATrustedSignatureIsNotStarted) 
     server.release();
     if (window) window->Destroy();
     test::pump(50);
-    screen_reader::set_backend(nullptr);
 }
 
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 // Stands in for the screen reader library, which cannot run here: keeps what it was handed.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,5 +22,10 @@ public:
 private:
     std::vector<std::string>* spoken_;
 };
+
+// What gives the services a recorder of what they speak.
+inline screen_reader::Opener recording(std::vector<std::string>* spoken) {
+    return [spoken] { return std::make_unique<SpeechRecorder>(spoken); };
+}
 
 }  // namespace zerbavo::test

@@ -11,6 +11,7 @@
 #include "core/paths.h"
 #include "core/tutorials/assessment.h"
 #include "core/tutorials/lessons.h"
+#include "support/devices.h"
 #include "support/environment.h"
 #include "support/speech_recorder.h"
 #include "support/temp_dir.h"
@@ -67,12 +68,8 @@ protected:
     CurriculumSound() {
         paths::fix(root.path());
         test::set_disk_audio_output(output());
-        screen_reader::set_backend(std::make_unique<test::SpeechRecorder>(&spoken));
     }
-    ~CurriculumSound() override {
-        sound::shutdown();
-        screen_reader::set_backend(nullptr);
-    }
+    ~CurriculumSound() override { player.shutdown(); }
 
     void clip(const std::string& relative, int ms) {
         const int value = 1000 + 500 * static_cast<int>(names.size());
@@ -93,7 +90,7 @@ protected:
             if (Mix_Playing(0)) quiet_since = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(5ms);
         }
-        sound::shutdown();
+        player.shutdown();
         return named(test::sounding(test::read_segments(output())));
     }
     // Until the clips heard are `expected` and have played out, the mixer going on.
@@ -134,13 +131,15 @@ protected:
     test::ScopedEnvironment disk_file{"SDL_DISKAUDIOFILE", std::nullopt};
     std::map<int, std::string> names;
     std::vector<std::string> spoken;
+    test::Devices devices{std::make_unique<test::SpeechRecorder>(&spoken)};
+    sound::Player& player = *devices.player;
 };
 
 TEST_F(CurriculumSound, LessonPlaysItsPartsInOrderAndIsDonePastTheLast) {
     clip("tutorials/level_2/a.wav", 300);
     clip("tutorials/level_2/b.wav", 60);
     clip("tutorials/level_2/c d.wav", 60);
-    ASSERT_TRUE(sound::setup());
+    ASSERT_TRUE(player.setup());
     Lesson lesson("t", {"a.wav", "b.wav", "c d.wav"}, 2);
     lesson.teach();
     until_sounding("tutorials/level_2/a.wav");
@@ -160,11 +159,11 @@ TEST_F(CurriculumSound, LessonPlaysItsPartsInOrderAndIsDonePastTheLast) {
 TEST_F(CurriculumSound, OneClipLessonIsDoneAtOnceAndTeachCanWaitItsTurn) {
     clip("sounds/correct.wav", 80);
     clip("tutorials/level_4/end.wav", 60);
-    ASSERT_TRUE(sound::setup());
+    ASSERT_TRUE(player.setup());
     Lesson lesson("t", "end.wav", 4);
     lesson.next();
     EXPECT_TRUE(lesson.done);
-    sound::play("sounds/correct.wav");
+    player.play("sounds/correct.wav");
     lesson.teach(true, true);  // behind the sound, not cutting it
     const Heard both{"sounds/correct.wav", "tutorials/level_4/end.wav"};
     EXPECT_EQ(heard(both), both);
@@ -182,7 +181,7 @@ TEST_F(CurriculumSound, AssessmentRepeatsALetterUntilItIsTypedExactly) {
     clip(ERROR, 60);
     clip(BA, 60);
     clip(YA, 60);
-    ASSERT_TRUE(sound::setup());
+    ASSERT_TRUE(player.setup());
     Assessment test("t", "question1.wav", {{"ب.wav", "ب"}, {"ي.wav", "ي"}}, 2);
     test.ask_main();
     test.ask_item(true);
@@ -212,7 +211,7 @@ TEST_F(CurriculumSound, AnAnswerDuringTheQuestionDropsTheQueuedLetter) {
     clip(CORRECT, 60);
     clip(BA, 60);
     clip(YA, 60);
-    ASSERT_TRUE(sound::setup());
+    ASSERT_TRUE(player.setup());
     Assessment test("t", "question1.wav", {{"ب.wav", "ب"}, {"ي.wav", "ي"}}, 2);
     test.ask_main();
     test.ask_item(true);
@@ -226,7 +225,7 @@ TEST_F(CurriculumSound, ALetterWhoseClipCannotSoundIsSpoken) {
     clip(QUESTION, 100);
     clip(CORRECT, 60);
     std::ofstream(root / paths::from_utf8(YA)) << "not a wave file";  // ب has no clip at all
-    ASSERT_TRUE(sound::setup());
+    ASSERT_TRUE(player.setup());
     Assessment test("t", "question1.wav", {{"ب.wav", "ب"}, {"ي.wav", "ي"}}, 2);
     test.ask_main();
     test.ask_item(true);

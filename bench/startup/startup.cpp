@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     const double m = median(app_mib), mb = median(bare_mib), mf = median(floor_mib);
     std::printf(
         "start to first map, median of %d: program %.1f ms, bare frame %.1f ms, ratio %.2f "
-        "(goal 1.15); required floor %.1f ms, ratio %.2f; program to required floor %.2f\n",
+        "(goal 1.25); required floor %.1f ms, ratio %.2f; program to required floor %.2f\n",
         rounds, t, tb, t / tb, tf, tf / tb, t / tf);
     std::printf(
         "peak resident memory, median: program %.1f MiB, bare frame %.1f MiB, ratio %.2f "

@@ -1,23 +1,32 @@
 // The executable and the library holding the rest of the program (Linux): the library's sound
-// calls reach the executable's one sound module, and a library that cannot be loaded is said
-// in Arabic and ends the program.
+// calls reach the executable's one sound module, a library that cannot be loaded is said in
+// Arabic and ends the program, and so does a results file that cannot be opened.
 
 #ifndef _WIN32
 
 #include <dlfcn.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include "adapters/startup.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
+
+// Last: its macros (None, Bool) would clash with the test framework's names.
+#include <X11/Xlib.h>
 
 namespace zerbavo {
 namespace {
@@ -110,6 +119,88 @@ TEST(ProgramEntry, LibraryThatCannotBeLoadedIsSaidInArabic) {
         EXPECT_NE(outcome.output.find(startup::LOAD_FAILED_MESSAGE), std::string::npos)
             << outcome.output;
     }
+}
+
+// The UTF-8 title a window's toolkit gave it; empty when it has none.
+std::string window_title(Display* display, Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
+                           False, XInternAtom(display, "UTF8_STRING", False), &type, &format,
+                           &count, &left, &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    return title;
+}
+
+// The exit status once the process has ended, within `bound`.
+std::optional<int> exit_status(pid_t pid, std::chrono::seconds bound) {
+    const auto give_up = std::chrono::steady_clock::now() + bound;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < give_up) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+TEST(ProgramEntry, ResultsFileThatCannotBeOpenedIsToldInABoxAndNoWindowOpens) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "needs a display";
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, True);
+
+    // A portable copy whose results file is a folder.
+    test::TempDir folder;
+    const fs::path program = folder.path() / "zerbavo";
+    fs::copy_file(ZERBAVO_PROGRAM, program);
+    fs::create_symlink(fs::path(ZERBAVO_PROGRAM).parent_path() / startup::PROGRAM_LIBRARY,
+                       folder.path() / startup::PROGRAM_LIBRARY);
+    fs::create_directories(folder.path() / "applicationData" / "data" / "zerbavo.db");
+    test::ChildProcess child({program.string()}, {{"SDL_AUDIODRIVER", "dummy"}},
+                             (folder.path() / "output.txt").string());
+    ASSERT_TRUE(child.started());
+
+    std::vector<std::string> mapped;
+    Window box = None;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (box == None && std::chrono::steady_clock::now() < give_up) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != MapNotify || event.xmap.override_redirect) continue;
+            mapped.push_back(window_title(display, event.xmap.window));
+            if (mapped.back() == "خطأ") box = event.xmap.window;
+        }
+        const int fd = ConnectionNumber(display);
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(fd, &fds);
+        timeval wait{0, 20000};
+        select(fd + 1, &fds, nullptr, nullptr, &wait);
+    }
+    ASSERT_NE(box, None) << "no error box";
+    EXPECT_EQ(mapped, std::vector<std::string>{"خطأ"}) << "only the box, never the window";
+
+    // Closed as a window manager closes it.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = box;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, box, False, NoEventMask, &close);
+    XFlush(display);
+    EXPECT_EQ(exit_status(child.pid(), std::chrono::seconds(30)), 1);
+    XCloseDisplay(display);
 }
 
 }  // namespace

@@ -61,6 +61,18 @@ void activate(wxWindow* top) {
     activate(top->GetHandle());
 }
 
+// Takes the focus out of the window and gives it back: Orca drops a focus that reached it
+// before the window's activation did, as on a slow machine.
+void refocus(wxWindow* top) {
+    GtkWindow* window = GTK_WINDOW(top->GetHandle());
+    GtkWidget* focused = gtk_window_get_focus(window);
+    if (!focused) return;
+    gtk_window_set_focus(window, nullptr);
+    pump(20);
+    gtk_widget_grab_focus(focused);
+    pump(20);
+}
+
 // The native message box on screen, if any.
 GtkWidget* shown_message_box() {
     GList* windows = gtk_window_list_toplevels();
@@ -211,6 +223,14 @@ protected:
         if (key != WXK_NONE) press(top, key);
         said_after(expected);
     }
+    // Activates `top` and waits for Orca to say `expected` of its focus, given again when
+    // Orca has not read it soon.
+    void activated(wxWindow* top, const std::string& expected) {
+        orca->mark();
+        activate(top);
+        if (!orca->wait_said(expected, 8000)) refocus(top);
+        said_after(expected);
+    }
     // Waits for Orca to say `expected` since the last mark.
     void said_after(const std::string& expected) {
         SCOPED_TRACE(expected);
@@ -229,9 +249,7 @@ protected:
         dynamic_cast<gui::MenuPage*>(menu)->selected();
         gui::BaseChallengePage* page = arena->shown_round();
         if (!page) return nullptr;
-        orca->mark();
-        activate(arena->frame);
-        said_after("منطقة الكتابة");
+        activated(arena->frame, "منطقة الكتابة");
         return page;
     }
     void expect_orca_alone(const std::vector<Asking>& steps,
@@ -380,9 +398,7 @@ TEST_F(OrcaReads, OrcaAloneSaysEachLetterOnceTheClipBeforeItHasEnded) {
     // The drill alike: the language chosen, then its first letter typed.
     page->back();
     auto& drill = arena->frame->open<gui::HardLettersDrillPage>(DRAW_SEED);
-    orca->mark();
-    activate(arena->frame);
-    said_after("العربية");
+    activated(arena->frame, "العربية");
     expect_orca_alone(
         {{"tutorials/challenges/start.wav", [&] { press(arena->frame, WXK_RETURN); }},
          {"tutorials/challenges/true/1.wav", [&] { send_text(drill.txt, drill.letter()); }}},

@@ -133,7 +133,8 @@ void set_accessible_description(wxWindow* control, const wxString& description) 
     if (AtkObject* accessible = accessible_of(control); accessible && !description.empty()) {
         // ATK tells no reader of an object's first description: a field focused before it has
         // one (a lesson's words, once its clip ends) would never be read.
-        if (!accessible->description) atk_object_set_description(accessible, "");
+        if (!accessible->description && control->HasFocus())
+            atk_object_set_description(accessible, "");
         atk_object_set_description(accessible, description.utf8_str());
         g_object_set_data(G_OBJECT(accessible), OWN_TEXTS, accessible);
     }

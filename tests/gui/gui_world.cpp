@@ -5,6 +5,9 @@
 
 #include <wx/app.h>
 #include <wx/uiaction.h>
+#ifdef __WXGTK__
+#include <glib.h>
+#endif
 
 #include "adapters/sound.h"
 #include "core/paths.h"
@@ -31,13 +34,30 @@ std::unique_ptr<gui::Services> make_services(gui::UpdateSource source, gui::Pres
                                            });
 }
 
+#ifdef __WXGTK__
+namespace {
+gboolean wake(gpointer woken) {
+    *static_cast<bool*>(woken) = true;
+    return G_SOURCE_REMOVE;
+}
+}  // namespace
+#endif
+
 void pump(int ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     do {
         wxYield();
         wxTheApp->ProcessPendingEvents();
         wxTheApp->ProcessIdle();
+#ifdef __WXGTK__
+        // Waits in the main loop rather than beside it: a screen reader's calls over at-spi are
+        // answered as they come, as in the program, and not one per pass.
+        bool woken = false;
+        g_timeout_add(5, wake, &woken);
+        while (!woken) g_main_context_iteration(nullptr, TRUE);
+#else
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+#endif
     } while (std::chrono::steady_clock::now() < until);
 }
 

@@ -68,11 +68,15 @@ OrcaSession::OrcaSession() : log_(work_ / "orca-debug.log") {
 
 OrcaSession::~OrcaSession() {
     stop_orca();
-    // Kept for a look at what Orca made of the run.
+    // Kept for a look at what Orca made of the run: each session's log in the folder named,
+    // numbered in the order the sessions ended.
     if (const char* keep = std::getenv("ZERBAVO_ORCA_LOG_COPY")) {
+        static int ended = 0;
         std::error_code ignored;
-        std::filesystem::copy_file(log_, keep, std::filesystem::copy_options::overwrite_existing,
-                                   ignored);
+        std::filesystem::create_directories(keep, ignored);
+        std::filesystem::copy_file(
+            log_, std::filesystem::path(keep) / ("orca-" + std::to_string(++ended) + ".log"),
+            std::filesystem::copy_options::overwrite_existing, ignored);
     }
     if (speech_) speech_->stop();
 }
@@ -126,6 +130,18 @@ bool OrcaSession::wait_said(const std::string& text, int limit_ms) {
     return pump_until(
         [&] {
             for (const std::string& line : said())
+                if (line.find(text) != std::string::npos) return true;
+            return false;
+        },
+        limit_ms);
+}
+
+bool OrcaSession::wait_logged(const std::string& text, int limit_ms) {
+    return pump_until(
+        [&] {
+            std::ifstream log(log_, std::ios::binary);
+            log.seekg(static_cast<std::streamoff>(mark_));
+            for (std::string line; std::getline(log, line);)
                 if (line.find(text) != std::string::npos) return true;
             return false;
         },

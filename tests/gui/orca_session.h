@@ -41,6 +41,9 @@ public:
     // Lets the toolkit run until Orca has said something that contains `text` since the mark;
     // false when `limit_ms` passed first.
     bool wait_said(const std::string& text, int limit_ms = 30000);
+    // Lets the toolkit run until Orca's log has a line that contains `text` since the mark: what
+    // it did, spoken or not.
+    bool wait_logged(const std::string& text, int limit_ms = 30000);
     // Everything said since the mark, for failure messages.
     std::string transcript() const;
 

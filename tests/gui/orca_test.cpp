@@ -50,10 +50,13 @@ using Clips = std::vector<std::string>;
 bool has_session_bus() { return wxGetEnv("DBUS_SESSION_BUS_ADDRESS", nullptr); }
 
 // Gives a top-level window the X server's focus, as a window manager would on a click: Orca
-// follows only the active window.
+// follows only the active window. Returns once the toolkit has it active, so that what the
+// test does next reaches Orca after the activation.
 void activate(GtkWidget* top) {
     gtk_window_present(GTK_WINDOW(top));
     gdk_window_focus(gtk_widget_get_window(top), GDK_CURRENT_TIME);
+    EXPECT_TRUE(pump_until([top] { return gtk_window_is_active(GTK_WINDOW(top)); }, 20000))
+        << "the window did not become active";
     pump(50);
 }
 void activate(wxWindow* top) {
@@ -228,14 +231,20 @@ protected:
     void activated(wxWindow* top, const std::string& expected) {
         orca->mark();
         activate(top);
-        if (!orca->wait_said(expected, 8000)) refocus(top);
+        if (!orca->wait_said(expected, 8000)) {
+            std::printf("-- not read 8 s after the activation: the focus given again\n");
+            refocus(top);
+        }
         said_after(expected);
     }
     // Waits for Orca to say `expected` since the last mark.
     void said_after(const std::string& expected) {
         SCOPED_TRACE(expected);
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(orca->wait_said(expected)) << orca->transcript();
-        std::printf("-- %s\n%s", expected.c_str(), orca->transcript().c_str());
+        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+        std::printf("-- %s (%.1f s)\n%s", expected.c_str(), waited.count(),
+                    orca->transcript().c_str());
         last = orca->said();
     }
     // A one-minute letters round opened from the challenges menu, its field read by Orca.
@@ -297,6 +306,9 @@ TEST_F(OrcaReads, MenusAndTheStartDialogAreHeardFromOrcaAlone) {
 
 TEST_F(OrcaReads, ALessonPageIsReadByItsTitleAndThenItsClipsWords) {
     arena.reset();
+    // Before the window is made, as it is raised then and Orca may take it at once; the old
+    // window is gone, and Orca names it dead from now on.
+    orca->mark();
     TutorialWorld tutorials;
     const auto& first = std::get<tutorials::Lesson>(tutorials.services->curriculum.at(0));
     std::filesystem::create_directories(tutorials.world.root / "texts");
@@ -306,10 +318,12 @@ TEST_F(OrcaReads, ALessonPageIsReadByItsTitleAndThenItsClipsWords) {
     tutorials.services->clip_texts.reload();
     // Long enough that words described at once would be said over it.
     tutorials.world.add_clip(slashed(first.material.at(0)), 2000);
-    // The window active first: a focus given before Orca has seen it may be dropped.
-    orca->mark();
+    // The window active first: a focus given before Orca has seen it may be dropped. Orca may
+    // have read the menu's first row as the window came, and then says nothing of the window
+    // itself: what counts is that it has taken the window as the active one.
     activate(tutorials.frame);
-    said_after("zerbavo frame.");
+    EXPECT_TRUE(orca->wait_logged("Dequeued window:activate [frame | zerbavo]"))
+        << orca->transcript();
     // On the menu first, Orca's focus there: a page's focus that Orca ignores leaves it on the
     // menu's list, and nothing of the lesson is read.
     orca->mark();

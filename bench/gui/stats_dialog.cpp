@@ -56,7 +56,8 @@ double peak_mib() {
 
 // The figures of one showing, in the order they are printed.
 struct Figures {
-    double shown = 0;   // asked for to on screen with its report and list
+    double on_screen = 0;  // asked for to on screen with its list, the report maybe still read
+    double shown = 0;      // asked for to on screen with its report and list
     double key = 0;     // then a key pressed in the list to its handling
     double tab = 0;     // Tab to the focus on the next control
     double arrow = 0;   // on the report's page, Down to the caret on the report's next line
@@ -71,6 +72,7 @@ struct Row {
     double Figures::*field;
 };
 constexpr Row ROWS[] = {
+    {"on screen with its list (ms)", &Figures::on_screen},
     {"shown with its report (ms)", &Figures::shown},
     {"then a key in the list handled (ms)", &Figures::key},
     {"Tab to the next control (ms)", &Figures::tab},
@@ -106,8 +108,8 @@ public:
             Stop();
             return give_up_();
         }
-        // From the dialog on screen on.
-        if (step_ > 1) stall_ = std::max(stall_, ms_since(last_));
+        // From the dialog on screen with its report on.
+        if (step_ > 2) stall_ = std::max(stall_, ms_since(last_));
         last_ = now;
         while (step_ < steps_.size() && steps_[step_].done()) {
             if (steps_[step_].took) *steps_[step_].took = ms_since(begun_);
@@ -174,6 +176,12 @@ int measure(int argc, char** argv, const std::filesystem::path& root) {
             start,
             {step(
                  nothing, [&] { return dialog.IsShownOnScreen(); }, nullptr),
+             step(
+                 [&] {
+                     dialog.Update();
+                     f.on_screen = ms_since(start);
+                 },
+                 [&] { return dialog.first_texts_shown(); }, nullptr),
              step(
                  [&] {
                      dialog.Update();

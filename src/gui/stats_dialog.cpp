@@ -1,6 +1,7 @@
 #include "gui/stats_dialog.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <wx/button.h>
 #include <wx/imagpng.h>
@@ -151,7 +152,19 @@ StatsDialog::StatsDialog(wxWindow* parent, database::Session& results, Presenter
     CentreOnParent();
 
     refresh_champions();
-    refresh_stats();
+    // The dialog goes on screen with its list while the texts are still read: the report is
+    // megabytes at years of rounds, and its page is not the one shown.
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (first_report_.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+            first_pages_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            show_first_texts();
+    });
+    first_texts_watch_.Start(5);
+    // A page is never shown without its text.
+    notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent& event) {
+        show_first_texts();
+        event.Skip();
+    });
     // The page shown is the champions page: start where its content is.
     champions_list->SetFocus();
 }
@@ -277,9 +290,25 @@ std::future<StatsDialog::Pages> StatsDialog::start_pages() {
     });
 }
 
+void StatsDialog::show_first_texts() {
+    if (first_texts_shown()) return;
+    first_texts_watch_.Stop();
+    try {
+        show_texts(std::move(first_report_), std::move(first_pages_));
+    } catch (const database::StoreError& error) {
+        presenters.show_error(this, to_wx(error.what()));
+    }
+}
+
 void StatsDialog::refresh_stats() {
-    auto report = first_report_.valid() ? std::move(first_report_) : stats_builder();
-    auto pages = first_pages_.valid() ? std::move(first_pages_) : start_pages();
+    // What was read before a change would be shown after it.
+    first_texts_watch_.Stop();
+    first_report_ = {};
+    first_pages_ = {};
+    show_texts(stats_builder(), start_pages());
+}
+
+void StatsDialog::show_texts(std::future<std::string> report, std::future<Pages> pages) {
     Pages shown;
     try {
         shown = pages.get();

@@ -19,6 +19,7 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "core/stats.h"
 #include "gui/components.h"
@@ -45,8 +46,11 @@ public:
     const Presenters presenters;
 
     // The report, the hard letters page (which letters the learner confuses) and the progress
-    // page (each student's newest letters rounds against the ones before).
+    // page (each student's newest letters rounds against the ones before), read again.
     void refresh_stats();
+    // Whether the texts read as the dialog was made are in their controls: soon after it is on
+    // screen, at once when the user turns to one of their pages.
+    bool first_texts_shown() const { return !first_report_.valid(); }
     void refresh_champions();
     // The rows of the current view and filters; sets the label that says what is shown.
     std::vector<database::ChampionRow> champion_rows();
@@ -120,6 +124,10 @@ private:
     };
     std::future<Pages> first_pages_;
     std::future<Pages> start_pages();
+    void show_texts(std::future<std::string> report, std::future<Pages> pages);
+    void show_first_texts();
+    // Looks for the first texts being read while the dialog's loop runs.
+    wxTimer first_texts_watch_{this};
     // Runs one change of the store: on failure the error box, on success the report and the list
     // again; the focus goes back to the list either way.
     void apply_change(const std::function<void()>& change);

@@ -1,14 +1,17 @@
 // The statistics dialog in a real window, driven by the keys a user presses.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -149,6 +152,7 @@ protected:
         dialog->Raise();
         dialog->champions_list->SetFocus();
         pump(100);
+        EXPECT_TRUE(pump_until([dialog] { return dialog->first_texts_shown(); }));
         return dialog;
     }
     void close(StatsDialog* dialog) {
@@ -191,6 +195,7 @@ TEST_F(StatsDialogTest, OpensFromTheMainMenuAndClosesWithEscape) {
     main_menu->optionsList->SetSelection(2);
     bool checked = false;
     auto driver = when_modal<StatsDialog>([&](StatsDialog& dialog) {
+        EXPECT_TRUE(pump_until([&] { return dialog.first_texts_shown(); }));
         EXPECT_EQ(to_utf8(dialog.GetTitle()), "مؤشر جولات زيربافو");
         EXPECT_EQ(dialog.GetParent(), arena.frame);
         EXPECT_EQ(dialog.notebook->GetSelection(), 1);
@@ -236,6 +241,7 @@ TEST_F(StatsDialogTest, EveryTextReadsRightToLeftAndKeepsItsCharacters) {
     EXPECT_EQ(left_to_right_texts(arena.frame), std::vector<std::string>{}) << "the main window";
     bool checked = false;
     auto driver = when_modal<StatsDialog>([&](StatsDialog& dialog) {
+        EXPECT_TRUE(pump_until([&] { return dialog.first_texts_shown(); }));
         EXPECT_EQ(left_to_right_texts(&dialog), std::vector<std::string>{});
         EXPECT_EQ(to_utf8(dialog.summary_text->GetValue()), stats::build_stats_summary(session));
         checked = true;
@@ -245,6 +251,53 @@ TEST_F(StatsDialogTest, EveryTextReadsRightToLeftAndKeepsItsCharacters) {
     main_menu->optionsList->SetSelection(2);
     main_menu->selected();
     EXPECT_TRUE(checked);
+}
+
+// The report may take a while at years of rounds: the dialog and its list come first, and the
+// report's page is never shown without it; a report that cannot be read says why in a box.
+TEST_F(StatsDialogTest, TheListComesFirstAndTheReportBeforeItsPage) {
+    round(LETTERS, "علي", 1, 0, 12);
+    std::promise<std::string> slow;
+    auto* dialog = new StatsDialog(
+        arena.frame, session, arena.services->presenters, [&] { return slow.get_future(); },
+        [](StatsDialog&) {}, documents.path());
+    dialog->Show();
+    dialog->Raise();
+    dialog->champions_list->SetFocus();
+    pump(100);
+    EXPECT_TRUE(dialog->IsShownOnScreen());
+    EXPECT_EQ(rows(dialog),
+              std::vector<std::string>{"1 | علي | 12 | تحدي الحروف | المستوى المبتدئ | العربية"});
+    EXPECT_TRUE(list_has_focus(dialog));
+    EXPECT_FALSE(dialog->first_texts_shown());
+    EXPECT_EQ(to_utf8(dialog->summary_text->GetValue()), "");
+
+    std::string on_turning;
+    dialog->notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [&](wxBookCtrlEvent& event) {
+        on_turning = to_utf8(dialog->summary_text->GetValue());
+        event.Skip();
+    });
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        slow.set_value("التقرير\nسطره الثاني");
+    });
+    dialog->notebook->SetSelection(0);
+    reader.join();
+    EXPECT_EQ(on_turning, "التقرير\nسطره الثاني");
+    EXPECT_TRUE(dialog->first_texts_shown());
+    EXPECT_NE(to_utf8(dialog->hard_letters_text->GetValue()), "");
+    close(dialog);
+
+    std::promise<std::string> failing;
+    failing.set_exception(std::make_exception_ptr(database::StoreError("تعذر قراءة الملف.", "")));
+    dialog = new StatsDialog(
+        arena.frame, session, arena.services->presenters, [&] { return failing.get_future(); },
+        [](StatsDialog&) {}, documents.path());
+    dialog->Show();
+    EXPECT_TRUE(pump_until([&] { return dialog->first_texts_shown(); }));
+    EXPECT_EQ(errors, std::vector<std::string>{"تعذر قراءة الملف."});
+    EXPECT_TRUE(dialog->IsShown()) << "the list is still of use";
+    close(dialog);
 }
 
 TEST_F(StatsDialogTest, ViewsFiltersAndShowAll) {

@@ -57,7 +57,8 @@ double peak_mib() {
 // The figures of one showing, in the order they are printed.
 struct Figures {
     double on_screen = 0;  // asked for to on screen with its list, the report maybe still read
-    double shown = 0;      // asked for to on screen with its report and list
+    double shown = 0;      // asked for to on screen with its list and its report read
+    double turn = 0;       // then turning to the report's page, the report handed to its control
     double key = 0;     // then a key pressed in the list to its handling
     double tab = 0;     // Tab to the focus on the next control
     double arrow = 0;   // on the report's page, Down to the caret on the report's next line
@@ -73,9 +74,10 @@ struct Row {
 };
 constexpr Row ROWS[] = {
     {"on screen with its list (ms)", &Figures::on_screen},
-    {"shown with its report (ms)", &Figures::shown},
+    {"shown with its report read (ms)", &Figures::shown},
     {"then a key in the list handled (ms)", &Figures::key},
     {"Tab to the next control (ms)", &Figures::tab},
+    {"turning to the report's page (ms)", &Figures::turn},
     {"report page: Down moves the caret (ms)", &Figures::arrow},
     {"Ctrl+End to the report's end (ms)", &Figures::end},
     {"longest the keys waited, shown (ms)", &Figures::stall},
@@ -181,7 +183,7 @@ int measure(int argc, char** argv, const std::filesystem::path& root) {
                      dialog.Update();
                      f.on_screen = ms_since(start);
                  },
-                 [&] { return dialog.first_texts_shown(); }, nullptr),
+                 [&] { return dialog.report_read(); }, nullptr),
              step(
                  [&] {
                      dialog.Update();
@@ -202,7 +204,7 @@ int measure(int argc, char** argv, const std::filesystem::path& root) {
                      dialog.notebook->SetSelection(0);
                      dialog.summary_text->SetFocus();
                  },
-                 [&] { return wxWindow::FindFocus() == dialog.summary_text; }, nullptr),
+                 [&] { return wxWindow::FindFocus() == dialog.summary_text; }, &f.turn),
              step([&] { keys.Char(WXK_DOWN); },
                   [&] { return dialog.summary_text->GetInsertionPoint() > 0; }, &f.arrow),
              step(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include <wx/button.h>
 #include <wx/imagpng.h>
@@ -83,8 +84,8 @@ StatsDialog::StatsDialog(wxWindow* parent, database::Session& results, Presenter
       documents_(std::move(documents)) {
     // Built while the dialog is: at years of rounds the sums and the history take longer than
     // every window here.
-    first_report_ = stats_builder();
-    first_pages_ = start_pages();
+    report_ = stats_builder();
+    pages_ = start_pages();
     if (documents_.empty())
         documents_ = paths::from_utf8(to_utf8(wxStandardPaths::Get().GetDocumentsDir()));
     Create(parent, wxID_ANY, wxString::FromUTF8("مؤشر جولات زيربافو"), wxDefaultPosition,
@@ -152,17 +153,16 @@ StatsDialog::StatsDialog(wxWindow* parent, database::Session& results, Presenter
     CentreOnParent();
 
     refresh_champions();
-    // The dialog goes on screen with its list while the texts are still read: the report is
-    // megabytes at years of rounds, and its page is not the one shown.
+    // The dialog goes on screen with its list while the texts are still read.
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        if (first_report_.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
-            first_pages_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-            show_first_texts();
+        if (!pages_shown() && pages_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            show_pages();
     });
-    first_texts_watch_.Start(5);
+    pages_watch_.Start(5);
     // A page is never shown without its text.
     notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent& event) {
-        show_first_texts();
+        show_pages();
+        if (notebook->GetPage(event.GetSelection()) == details_page) show_report();
         event.Skip();
     });
     // The page shown is the champions page: start where its content is.
@@ -290,35 +290,40 @@ std::future<StatsDialog::Pages> StatsDialog::start_pages() {
     });
 }
 
-void StatsDialog::show_first_texts() {
-    if (first_texts_shown()) return;
-    first_texts_watch_.Stop();
+bool StatsDialog::report_read() const {
+    return report_shown() || report_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void StatsDialog::show_pages() {
+    if (pages_shown()) return;
+    pages_watch_.Stop();
+    Pages shown;
     try {
-        show_texts(std::move(first_report_), std::move(first_pages_));
+        shown = std::exchange(pages_, {}).get();
+    } catch (const database::StoreError& error) {
+        shown = {error.what(), error.what()};
+    }
+    show_from_start(hard_letters_text, shown.hard_letters);
+    show_from_start(progress_text, shown.progress);
+}
+
+void StatsDialog::show_report() {
+    if (report_shown()) return;
+    try {
+        // Megabytes at years of rounds.
+        platform::set_long_text(summary_text, std::exchange(report_, {}).get());
     } catch (const database::StoreError& error) {
         presenters.show_error(this, to_wx(error.what()));
     }
 }
 
 void StatsDialog::refresh_stats() {
-    // What was read before a change would be shown after it.
-    first_texts_watch_.Stop();
-    first_report_ = {};
-    first_pages_ = {};
-    show_texts(stats_builder(), start_pages());
-}
-
-void StatsDialog::show_texts(std::future<std::string> report, std::future<Pages> pages) {
-    Pages shown;
-    try {
-        shown = pages.get();
-    } catch (const database::StoreError& error) {
-        shown = {error.what(), error.what()};
-    }
-    show_from_start(hard_letters_text, shown.hard_letters);
-    show_from_start(progress_text, shown.progress);
-    // Megabytes at years of rounds.
-    platform::set_long_text(summary_text, report.get());
+    report_ = stats_builder();
+    pages_ = start_pages();
+    show_pages();
+    if (notebook->GetCurrentPage() != details_page) return;
+    // The page shown: at once, and a failure to read is the caller's, as the change's own.
+    platform::set_long_text(summary_text, std::exchange(report_, {}).get());
 }
 
 void StatsDialog::refresh_champions() {

@@ -1,8 +1,9 @@
 // The statistics dialog over results files of years of use: the time from asking for it to the
-// dialog on screen with its report and its champions list; then how soon the keys a user
-// presses at once are handled (in the list, Tab, the arrows in the report), the longest the
-// toolkit kept its loop from them, the time to the toolkit going idle, and the peak memory of
-// the process, beside the same for an empty file. Run it with a display (Xvfb).
+// dialog on screen with its champions list, and with its report read; then how soon the keys a
+// user presses at once are handled (in the list, Tab, turning to the report's page, the arrows
+// in the report), the longest the toolkit kept its loop from them, the time to the toolkit going
+// idle, and the peak memory of the process, beside the same for an empty file. Run it with a
+// display (Xvfb).
 // Arguments: the numbers of rounds (default 0 1000000); each file also holds a history row for
 // every 20 rounds and five judged answers a round. Each size runs in a process of its own,
 // three times, the sizes in turn; the medians are printed.
@@ -58,15 +59,15 @@ double peak_mib() {
 struct Figures {
     double on_screen = 0;  // asked for to on screen with its list, the report maybe still read
     double shown = 0;      // asked for to on screen with its list and its report read
-    double turn = 0;       // then turning to the report's page, the report handed to its control
-    double key = 0;     // then a key pressed in the list to its handling
-    double tab = 0;     // Tab to the focus on the next control
-    double arrow = 0;   // on the report's page, Down to the caret on the report's next line
-    double end = 0;     // Ctrl+End to the caret at the report's end
-    double stall = 0;   // the longest the toolkit kept its loop from the keys, once shown
-    double idle = 0;    // asked for to nothing left for the toolkit to do
-    double escape = 0;  // then Escape to the dialog gone
-    double peak = 0;    // peak resident (MiB)
+    double key = 0;        // then a key pressed in the list to its handling
+    double tab = 0;        // Tab to the focus on the next control
+    double turn = 0;       // turning to the report's page, which hands the report to its control
+    double arrow = 0;      // on the report's page, Down to the caret on the report's next line
+    double end = 0;        // Ctrl+End to the caret at the report's end
+    double stall = 0;      // the longest the toolkit kept its loop from the keys, once shown
+    double idle = 0;       // asked for to nothing left for the toolkit to do
+    double escape = 0;     // then Escape to the dialog gone
+    double peak = 0;       // peak resident (MiB)
 };
 struct Row {
     const char* label;

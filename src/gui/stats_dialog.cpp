@@ -159,12 +159,16 @@ StatsDialog::StatsDialog(wxWindow* parent, database::Session& results, Presenter
             show_pages();
     });
     pages_watch_.Start(5);
-    // A page is never shown without its text.
-    notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent& event) {
-        show_pages();
-        if (notebook->GetPage(event.GetSelection()) == details_page) show_report();
-        event.Skip();
-    });
+    // A page is never shown without its text. Windows names the page being left while the
+    // user changes pages, and the new one only once changed, before it is drawn.
+    for (const auto type : {wxEVT_NOTEBOOK_PAGE_CHANGING, wxEVT_NOTEBOOK_PAGE_CHANGED})
+        notebook->Bind(type, [this](wxBookCtrlEvent& event) {
+            show_pages();
+            if (event.GetSelection() >= 0 &&
+                notebook->GetPage(static_cast<std::size_t>(event.GetSelection())) == details_page)
+                show_report();
+            event.Skip();
+        });
     // The page shown is the champions page: start where its content is.
     champions_list->SetFocus();
 }

@@ -1,8 +1,9 @@
 // The statistics dialog over results files of years of use: the time from asking for it to the
-// dialog on screen with its report and its champions list; then how soon the keys a user
-// presses at once are handled (in the list, Tab, the arrows in the report), the longest the
-// toolkit kept its loop from them, the time to the toolkit going idle, and the peak memory of
-// the process, beside the same for an empty file. Run it with a display (Xvfb).
+// dialog on screen with its champions list, and with its report read; then how soon the keys a
+// user presses at once are handled (in the list, Tab, turning to the report's page, the arrows
+// in the report), the longest the toolkit kept its loop from them, the time to the toolkit going
+// idle, and the peak memory of the process, beside the same for an empty file. Run it with a
+// display (Xvfb).
 // Arguments: the numbers of rounds (default 0 1000000); each file also holds a history row for
 // every 20 rounds and five judged answers a round. Each size runs in a process of its own,
 // three times, the sizes in turn; the medians are printed.
@@ -56,24 +57,28 @@ double peak_mib() {
 
 // The figures of one showing, in the order they are printed.
 struct Figures {
-    double shown = 0;   // asked for to on screen with its report and list
-    double key = 0;     // then a key pressed in the list to its handling
-    double tab = 0;     // Tab to the focus on the next control
-    double arrow = 0;   // on the report's page, Down to the caret on the report's next line
-    double end = 0;     // Ctrl+End to the caret at the report's end
-    double stall = 0;   // the longest the toolkit kept its loop from the keys, once shown
-    double idle = 0;    // asked for to nothing left for the toolkit to do
-    double escape = 0;  // then Escape to the dialog gone
-    double peak = 0;    // peak resident (MiB)
+    double on_screen = 0;  // asked for to on screen with its list, the report maybe still read
+    double shown = 0;      // asked for to on screen with its list and its report read
+    double key = 0;        // then a key pressed in the list to its handling
+    double tab = 0;        // Tab to the focus on the next control
+    double turn = 0;       // turning to the report's page, which hands the report to its control
+    double arrow = 0;      // on the report's page, Down to the caret on the report's next line
+    double end = 0;        // Ctrl+End to the caret at the report's end
+    double stall = 0;      // the longest the toolkit kept its loop from the keys, once shown
+    double idle = 0;       // asked for to nothing left for the toolkit to do
+    double escape = 0;     // then Escape to the dialog gone
+    double peak = 0;       // peak resident (MiB)
 };
 struct Row {
     const char* label;
     double Figures::*field;
 };
 constexpr Row ROWS[] = {
-    {"shown with its report (ms)", &Figures::shown},
+    {"on screen with its list (ms)", &Figures::on_screen},
+    {"shown with its report read (ms)", &Figures::shown},
     {"then a key in the list handled (ms)", &Figures::key},
     {"Tab to the next control (ms)", &Figures::tab},
+    {"turning to the report's page (ms)", &Figures::turn},
     {"report page: Down moves the caret (ms)", &Figures::arrow},
     {"Ctrl+End to the report's end (ms)", &Figures::end},
     {"longest the keys waited, shown (ms)", &Figures::stall},
@@ -106,8 +111,8 @@ public:
             Stop();
             return give_up_();
         }
-        // From the dialog on screen on.
-        if (step_ > 1) stall_ = std::max(stall_, ms_since(last_));
+        // From the dialog on screen with its report on.
+        if (step_ > 2) stall_ = std::max(stall_, ms_since(last_));
         last_ = now;
         while (step_ < steps_.size() && steps_[step_].done()) {
             if (steps_[step_].took) *steps_[step_].took = ms_since(begun_);
@@ -177,6 +182,12 @@ int measure(int argc, char** argv, const std::filesystem::path& root) {
              step(
                  [&] {
                      dialog.Update();
+                     f.on_screen = ms_since(start);
+                 },
+                 [&] { return dialog.report_read(); }, nullptr),
+             step(
+                 [&] {
+                     dialog.Update();
                      f.shown = ms_since(start);
                      dialog.Raise();
                      dialog.champions_list->SetFocus();
@@ -194,7 +205,7 @@ int measure(int argc, char** argv, const std::filesystem::path& root) {
                      dialog.notebook->SetSelection(0);
                      dialog.summary_text->SetFocus();
                  },
-                 [&] { return wxWindow::FindFocus() == dialog.summary_text; }, nullptr),
+                 [&] { return wxWindow::FindFocus() == dialog.summary_text; }, &f.turn),
              step([&] { keys.Char(WXK_DOWN); },
                   [&] { return dialog.summary_text->GetInsertionPoint() > 0; }, &f.arrow),
              step(

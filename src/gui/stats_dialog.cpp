@@ -1,6 +1,8 @@
 #include "gui/stats_dialog.h"
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 #include <wx/button.h>
 #include <wx/imagpng.h>
@@ -82,8 +84,8 @@ StatsDialog::StatsDialog(wxWindow* parent, database::Session& results, Presenter
       documents_(std::move(documents)) {
     // Built while the dialog is: at years of rounds the sums and the history take longer than
     // every window here.
-    first_report_ = stats_builder();
-    first_pages_ = start_pages();
+    report_ = stats_builder();
+    pages_ = start_pages();
     if (documents_.empty())
         documents_ = paths::from_utf8(to_utf8(wxStandardPaths::Get().GetDocumentsDir()));
     Create(parent, wxID_ANY, wxString::FromUTF8("مؤشر جولات زيربافو"), wxDefaultPosition,
@@ -151,7 +153,22 @@ StatsDialog::StatsDialog(wxWindow* parent, database::Session& results, Presenter
     CentreOnParent();
 
     refresh_champions();
-    refresh_stats();
+    // The dialog goes on screen with its list while the texts are still read.
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (!pages_shown() && pages_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            show_pages();
+    });
+    pages_watch_.Start(5);
+    // A page is never shown without its text. Windows names the page being left while the
+    // user changes pages, and the new one only once changed, before it is drawn.
+    for (const auto type : {wxEVT_NOTEBOOK_PAGE_CHANGING, wxEVT_NOTEBOOK_PAGE_CHANGED})
+        notebook->Bind(type, [this](wxBookCtrlEvent& event) {
+            show_pages();
+            if (event.GetSelection() >= 0 &&
+                notebook->GetPage(static_cast<std::size_t>(event.GetSelection())) == details_page)
+                show_report();
+            event.Skip();
+        });
     // The page shown is the champions page: start where its content is.
     champions_list->SetFocus();
 }
@@ -277,19 +294,40 @@ std::future<StatsDialog::Pages> StatsDialog::start_pages() {
     });
 }
 
-void StatsDialog::refresh_stats() {
-    auto report = first_report_.valid() ? std::move(first_report_) : stats_builder();
-    auto pages = first_pages_.valid() ? std::move(first_pages_) : start_pages();
+bool StatsDialog::report_read() const {
+    return report_shown() || report_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void StatsDialog::show_pages() {
+    if (pages_shown()) return;
+    pages_watch_.Stop();
     Pages shown;
     try {
-        shown = pages.get();
+        shown = std::exchange(pages_, {}).get();
     } catch (const database::StoreError& error) {
         shown = {error.what(), error.what()};
     }
     show_from_start(hard_letters_text, shown.hard_letters);
     show_from_start(progress_text, shown.progress);
-    // Megabytes at years of rounds.
-    platform::set_long_text(summary_text, report.get());
+}
+
+void StatsDialog::show_report() {
+    if (report_shown()) return;
+    try {
+        // Megabytes at years of rounds.
+        platform::set_long_text(summary_text, std::exchange(report_, {}).get());
+    } catch (const database::StoreError& error) {
+        presenters.show_error(this, to_wx(error.what()));
+    }
+}
+
+void StatsDialog::refresh_stats() {
+    report_ = stats_builder();
+    pages_ = start_pages();
+    show_pages();
+    if (notebook->GetCurrentPage() != details_page) return;
+    // The page shown: at once, and a failure to read is the caller's, as the change's own.
+    platform::set_long_text(summary_text, std::exchange(report_, {}).get());
 }
 
 void StatsDialog::refresh_champions() {

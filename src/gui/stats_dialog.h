@@ -19,6 +19,7 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "core/stats.h"
 #include "gui/components.h"
@@ -45,8 +46,15 @@ public:
     const Presenters presenters;
 
     // The report, the hard letters page (which letters the learner confuses) and the progress
-    // page (each student's newest letters rounds against the ones before).
+    // page (each student's newest letters rounds against the ones before), read again. The two
+    // pages take theirs as soon as read; the report goes into its control when its page is
+    // shown: it is megabytes at years of rounds, which the toolkit lays out line by line.
     void refresh_stats();
+    // Whether the report read last has been read, and whether it is in its control.
+    bool report_read() const;
+    bool report_shown() const { return !report_.valid(); }
+    // Whether the two pages hold what was read last.
+    bool pages_shown() const { return !pages_.valid(); }
     void refresh_champions();
     // The rows of the current view and filters; sets the label that says what is shown.
     std::vector<database::ChampionRow> champion_rows();
@@ -113,13 +121,17 @@ private:
 
     void apply_filter();
     std::filesystem::path documents_;
-    // The report and the two pages beside it, started when the dialog began to be made.
-    std::future<std::string> first_report_;
+    // The report and the two pages beside it while they are read or wait for their page.
+    std::future<std::string> report_;
     struct Pages {
         std::string hard_letters, progress;
     };
-    std::future<Pages> first_pages_;
+    std::future<Pages> pages_;
     std::future<Pages> start_pages();
+    void show_report();
+    void show_pages();
+    // Looks for the pages being read while the dialog's loop runs.
+    wxTimer pages_watch_{this};
     // Runs one change of the store: on failure the error box, on success the report and the list
     // again; the focus goes back to the list either way.
     void apply_change(const std::function<void()>& change);

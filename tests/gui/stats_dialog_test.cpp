@@ -1,14 +1,17 @@
 // The statistics dialog in a real window, driven by the keys a user presses.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -149,6 +152,7 @@ protected:
         dialog->Raise();
         dialog->champions_list->SetFocus();
         pump(100);
+        EXPECT_TRUE(pump_until([dialog] { return dialog->pages_shown(); }));
         return dialog;
     }
     void close(StatsDialog* dialog) {
@@ -167,6 +171,16 @@ protected:
             lines.push_back(line);
         }
         return lines;
+    }
+    // The report as the user reads it, on its page; the page and the focus are then put back.
+    static std::string report_text(StatsDialog* dialog) {
+        wxWindow* focus = wxWindow::FindFocus();
+        const int page = dialog->notebook->GetSelection();
+        dialog->notebook->SetSelection(0);
+        const std::string text = to_utf8(dialog->summary_text->GetValue());
+        dialog->notebook->SetSelection(page);
+        if (focus) focus->SetFocus();
+        return text;
     }
     static std::string label(StatsDialog* dialog) {
         return to_utf8(dialog->champions_filter_label->GetLabel());
@@ -195,10 +209,10 @@ TEST_F(StatsDialogTest, OpensFromTheMainMenuAndClosesWithEscape) {
         EXPECT_EQ(dialog.GetParent(), arena.frame);
         EXPECT_EQ(dialog.notebook->GetSelection(), 1);
         EXPECT_EQ(to_utf8(dialog.notebook->GetPageText(0)), "الإحصائيات التفصيلية");
-        EXPECT_EQ(to_utf8(dialog.summary_text->GetValue()), stats::build_stats_summary(session));
         EXPECT_EQ(rows(&dialog), std::vector<std::string>{
                                      "1 | علي | 12 | تحدي الحروف | المستوى المبتدئ | العربية"});
         EXPECT_TRUE(list_has_focus(&dialog));
+        EXPECT_EQ(report_text(&dialog), stats::build_stats_summary(session));
         EXPECT_EQ(dialog.GetLayoutDirection(), wxLayout_RightToLeft);
         checked = true;
         send_key(wxWindow::FindFocus(), WXK_ESCAPE);
@@ -236,8 +250,8 @@ TEST_F(StatsDialogTest, EveryTextReadsRightToLeftAndKeepsItsCharacters) {
     EXPECT_EQ(left_to_right_texts(arena.frame), std::vector<std::string>{}) << "the main window";
     bool checked = false;
     auto driver = when_modal<StatsDialog>([&](StatsDialog& dialog) {
+        EXPECT_EQ(report_text(&dialog), stats::build_stats_summary(session));
         EXPECT_EQ(left_to_right_texts(&dialog), std::vector<std::string>{});
-        EXPECT_EQ(to_utf8(dialog.summary_text->GetValue()), stats::build_stats_summary(session));
         checked = true;
         send_key(wxWindow::FindFocus(), WXK_ESCAPE);
     });
@@ -245,6 +259,56 @@ TEST_F(StatsDialogTest, EveryTextReadsRightToLeftAndKeepsItsCharacters) {
     main_menu->optionsList->SetSelection(2);
     main_menu->selected();
     EXPECT_TRUE(checked);
+}
+
+// The report is megabytes at years of rounds: the dialog and its list come first, the report
+// goes into its control when its page is shown, and that page is never shown without it; a
+// report that cannot be read says why in a box.
+TEST_F(StatsDialogTest, TheListComesFirstAndTheReportWithItsPage) {
+    round(LETTERS, "علي", 1, 0, 12);
+    std::promise<std::string> slow;
+    auto* dialog = new StatsDialog(
+        arena.frame, session, arena.services->presenters, [&] { return slow.get_future(); },
+        [](StatsDialog&) {}, documents.path());
+    dialog->Show();
+    dialog->Raise();
+    dialog->champions_list->SetFocus();
+    EXPECT_TRUE(pump_until([&] { return dialog->pages_shown(); }));
+    EXPECT_TRUE(dialog->IsShownOnScreen());
+    EXPECT_EQ(rows(dialog),
+              std::vector<std::string>{"1 | علي | 12 | تحدي الحروف | المستوى المبتدئ | العربية"});
+    EXPECT_TRUE(list_has_focus(dialog));
+    EXPECT_NE(to_utf8(dialog->hard_letters_text->GetValue()), "");
+    EXPECT_FALSE(dialog->report_read());
+    EXPECT_EQ(to_utf8(dialog->summary_text->GetValue()), "");
+
+    std::string on_turning;
+    dialog->notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [&](wxBookCtrlEvent& event) {
+        on_turning = to_utf8(dialog->summary_text->GetValue());
+        event.Skip();
+    });
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        slow.set_value("التقرير\nسطره الثاني");
+    });
+    dialog->notebook->SetSelection(0);
+    reader.join();
+    EXPECT_EQ(on_turning, "التقرير\nسطره الثاني");
+    EXPECT_TRUE(dialog->report_shown());
+    close(dialog);
+
+    std::promise<std::string> failing;
+    failing.set_exception(std::make_exception_ptr(database::StoreError("تعذر قراءة الملف.", "")));
+    dialog = new StatsDialog(
+        arena.frame, session, arena.services->presenters, [&] { return failing.get_future(); },
+        [](StatsDialog&) {}, documents.path());
+    dialog->Show();
+    pump(100);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    dialog->notebook->SetSelection(0);
+    EXPECT_EQ(errors, std::vector<std::string>{"تعذر قراءة الملف."});
+    EXPECT_TRUE(dialog->IsShown()) << "the list is still of use";
+    close(dialog);
 }
 
 TEST_F(StatsDialogTest, ViewsFiltersAndShowAll) {
@@ -339,8 +403,7 @@ TEST_F(StatsDialogTest, RenameFromTheMenuKeyAndByEnter) {
     EXPECT_EQ(session.find_acheivment(ali.id)->student_name, "علي حسن");
     EXPECT_EQ(holders(), (std::vector<std::string>{"علي حسن", "علي"}));
     EXPECT_EQ(rows(dialog)[0], "1 | علي حسن | 12 | تحدي الحروف | المستوى المبتدئ | العربية");
-    EXPECT_NE(to_utf8(dialog->summary_text->GetValue()).find("12 لصاحبه: علي حسن"),
-              std::string::npos)
+    EXPECT_NE(report_text(dialog).find("12 لصاحبه: علي حسن"), std::string::npos)
         << "the report is built again";
     EXPECT_TRUE(list_has_focus(dialog));
 
@@ -470,7 +533,7 @@ TEST_F(StatsDialogTest, ResetWithNoAndWithYes) {
     session.add(database::GoldPoint{.points = 3});
     session.commit();
     StatsDialog* dialog = open();
-    const std::string report = to_utf8(dialog->summary_text->GetValue());
+    const std::string report = report_text(dialog);
 
     // From the champions page, whose report is out of sight, the focus goes back to the list;
     // from the report page to the report.

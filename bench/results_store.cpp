@@ -7,6 +7,7 @@
 #include "core/database/leaderboard.h"
 #include "core/database/records.h"
 #include "core/letter_practice.h"
+#include "core/progress.h"
 #include "core/stats.h"
 #include "core/vocabulary.h"
 #include "support/results_file.h"
@@ -79,6 +80,25 @@ const std::vector<Operation>& operations() {
                  s.select_letter_answers(zerbavo::letter_practice::RECENT_ROUNDS));
          }},
         {"build_stats_summary", [](Session& s, int) { build_stats_summary(s); }},
+        // What the statistics dialog waits for on its readers: the report and the two pages,
+        // started together as the dialog starts them.
+        {"dialog's reads on threads",
+         [](Session& s, int) {
+             auto report = start_stats_summary(s);
+             auto pages = start_reading(s, [](Session& reader) {
+                 return zerbavo::letter_practice::hard_letters_report(reader.select_letter_answers(
+                            zerbavo::letter_practice::RECENT_ROUNDS)) +
+                        zerbavo::progress::progress_report(reader);
+             });
+             report.get();
+             pages.get();
+         }},
+        {"  report on threads", [](Session& s, int) { start_stats_summary(s).get(); }},
+        {"  rounds' sums on one thread",
+         [](Session& s, int) { s.round_totals(challenge_name_aliases(WORDS_CHALLENGE)); }},
+        {"  record grid", [](Session& s, int) { s.select_record_grid(); }},
+        {"  record history", [](Session& s, int) { format_record_history(s); }},
+        {"  progress page", [](Session& s, int) { zerbavo::progress::progress_report(s); }},
         // The champions list before the toolkit: rows of a view and the texts of their columns.
         {"champion list: best students",
          [](Session& s, int) {

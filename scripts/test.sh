@@ -42,7 +42,7 @@ headless ctest --test-dir "$here/build/asan" -j "$jobs" --output-on-failure || s
 echo "== ThreadSanitizer (sound player, update service, results file check)"
 build tsan -DCMAKE_BUILD_TYPE=Debug -DZERBAVO_SANITIZE=thread -DZERBAVO_BUILD_GUI=OFF \
   -DZERBAVO_BUILD_RESOURCES=OFF -DZERBAVO_BUILD_BENCHMARKS=OFF
-ctest --test-dir "$here/build/tsan" -j "$jobs" -R '^(Sound|AppUpdate|ResultsFile)' \
+ctest --test-dir "$here/build/tsan" -j "$jobs" -R '^(Sound|AppUpdate|ResultsFile|Stats\.|Files/SameAsThePlainComputation\.TheReport/)' \
   --output-on-failure || status=1
 
 echo "== Windows: cross-built, tested under Wine, packaged"

@@ -2,10 +2,16 @@
 
 #include "core/vocabulary.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <iterator>
 #include <cstddef>
 #include <functional>
 #include <future>
+#include <thread>
+#include <tuple>
+#include <utility>
 
 namespace zerbavo::stats {
 
@@ -57,9 +63,15 @@ std::string outline(const CellLines& cell_lines) {
 
 // "YYYY-MM-DD HH:MM" from the stored "YYYY-MM-DD HH:MM:SS.ffffff"; a text of another form is
 // printed as stored rather than cut at a guess.
-std::string history_date(const std::optional<std::string>& broken_at) {
-    if (!broken_at || broken_at->empty()) return std::string(NO_DATE);
-    const std::string& text = *broken_at;
+std::string_view holder_view(const std::optional<std::string>& student_name) {
+    return student_name && !student_name->empty() ? std::string_view(*student_name)
+                                                  : UNDOCUMENTED_HOLDER;
+}
+
+// A view into `broken_at` or a constant.
+std::string_view history_date(const std::optional<std::string>& broken_at) {
+    if (!broken_at || broken_at->empty()) return NO_DATE;
+    const std::string_view text = *broken_at;
     constexpr std::string_view shape = "dddd-dd-dd dd:dd";
     if (text.size() < shape.size()) return text;
     for (std::size_t i = 0; i < shape.size(); ++i) {
@@ -69,16 +81,24 @@ std::string history_date(const std::optional<std::string>& broken_at) {
     return text.substr(0, shape.size());
 }
 
-// Appended to `text`, as the history is megabytes at years of rounds.
+void append_number(std::string& text, std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    text.append(digits, end);
+}
+
+// Appended to `text` with nothing built on the way, as the history is megabytes at years of
+// rounds.
 void append_history_line(std::string& text, const RecordHistory& row) {
     text.append(history_date(row.broken_at)).append(": كسر ").append(row.new_holder);
     text.append(" الرقم السابق ");
     if (row.previous_record)
-        text.append(std::to_string(*row.previous_record));
+        append_number(text, *row.previous_record);
     else
         text.append(NONE_LABEL);
-    text.append(" لصاحبه ").append(holder_name(row.previous_holder)).append(" وسجل ");
-    text.append(std::to_string(row.new_record)).append(".");
+    text.append(" لصاحبه ").append(holder_view(row.previous_holder)).append(" وسجل ");
+    append_number(text, row.new_record);
+    text.append(".");
 }
 
 }  // namespace
@@ -91,8 +111,7 @@ std::size_t RecordGrid::cell_index(std::size_t challenge, int level, int languag
 }
 
 std::string holder_name(const std::optional<std::string>& student_name) {
-    return student_name && !student_name->empty() ? *student_name
-                                                  : std::string(UNDOCUMENTED_HOLDER);
+    return std::string(holder_view(student_name));
 }
 
 std::string format_best_records(const RecordGrid& best_records) {
@@ -107,20 +126,25 @@ std::string format_best_records(const RecordGrid& best_records) {
 }
 
 std::string format_record_history(Session& session) {
-    const auto rows = session.select_history({.newest_first = true});
-    if (rows.empty()) return std::string(NO_HISTORY);
-    // One pass sorts the rows into their cells, keeping the newest-first order within each.
-    std::vector<std::vector<const RecordHistory*>> cells(RecordGrid::cells());
+    // Each cell's lines written as the rows come, newest first, into the cell's own text.
+    std::vector<std::string> cells(RecordGrid::cells());
     const auto cell_index = RecordGrid::cell_index;
-    for (const auto& row : rows) {
+    bool any = false;
+    session.each_history_newest_first([&](const RecordHistory& row) {
+        any = true;
         const auto challenge = challenge_index(row.challenge_name);
-        if (!challenge || !known_level(row.level)) continue;
-        cells[cell_index(*challenge, static_cast<int>(row.level),
-                         normalized_language(row.language.value_or(0)))]
-            .push_back(&row);
-    }
+        if (!challenge || !known_level(row.level)) return;
+        std::string& cell = cells[cell_index(*challenge, static_cast<int>(row.level),
+                                             normalized_language(row.language.value_or(0)))];
+        cell += '\n';
+        append_history_line(cell, row);
+    });
+    if (!any) return std::string(NO_HISTORY);
+    std::size_t size = 0;
+    for (const auto& cell : cells) size += cell.size();
     // The outline's lines, written straight into one text.
     std::string text;
+    text.reserve(size + 4096);
     auto line = [&](std::string_view piece) {
         if (!text.empty()) text += '\n';
         text.append(piece);
@@ -132,11 +156,10 @@ std::string format_record_history(Session& session) {
             for (int language : LANGUAGES) {
                 line(language_label(language) + ":");
                 const auto& cell = cells[cell_index(c, level, language)];
-                if (cell.empty()) line(NO_CELL_HISTORY);
-                for (const RecordHistory* row : cell) {
-                    text += '\n';
-                    append_history_line(text, *row);
-                }
+                if (cell.empty())
+                    line(NO_CELL_HISTORY);
+                else
+                    text.append(cell);
             }
         }
     }
@@ -198,6 +221,31 @@ Records read_records(Session& session) {
     return {read_best_records(session), format_record_history(session)};
 }
 
+constexpr std::size_t MOST_PARTS = 4;
+
+// Id ranges that together hold every id, the first from the lowest possible and the last to
+// the highest, so that rounds stored meanwhile are counted too; one per part of the rounds
+// between `first` and `last`.
+std::vector<std::pair<std::int64_t, std::int64_t>> id_ranges(std::int64_t first,
+                                                             std::int64_t last,
+                                                             std::int64_t rounds_per_part) {
+    const __int128 span = __int128{last} - first + 1;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = static_cast<std::size_t>(
+        std::clamp<__int128>(span / std::max<std::int64_t>(1, rounds_per_part), 1,
+                             static_cast<__int128>(std::min(MOST_PARTS, cores))));
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    std::int64_t start = INT64_MIN;
+    for (std::size_t i = 1; i < parts; ++i) {
+        const auto end = static_cast<std::int64_t>(first + span * static_cast<__int128>(i) /
+                                                               static_cast<__int128>(parts));
+        ranges.emplace_back(start, end - 1);
+        start = end;
+    }
+    ranges.emplace_back(start, INT64_MAX);
+    return ranges;
+}
+
 std::string report_date(Session& session) { return local_timestamp(session.now()).substr(0, 10); }
 
 std::string report(const std::string& date, const Sums& sums, const Records& records) {
@@ -234,6 +282,10 @@ std::string build_stats_summary(Session& session) {
 }
 
 std::future<std::string> start_stats_summary(Session& session) {
+    return start_stats_summary(session, ROUNDS_PER_PART);
+}
+
+std::future<std::string> start_stats_summary(Session& session, std::int64_t rounds_per_part) {
     // Other connections do not see what the session has not committed.
     if (session.in_transaction()) {
         std::promise<std::string> built;
@@ -241,22 +293,32 @@ std::future<std::string> start_stats_summary(Session& session) {
         return built.get_future();
     }
     const auto [first, last] = session.acheivment_ids();
-    const std::int64_t middle = first + (last - first) / 2;
-    return std::async(std::launch::async, [date = report_date(session), middle,
-                                           sums_reader = session.reader(),
-                                           half_reader = session.reader(),
+    const auto ranges = id_ranges(first, last, rounds_per_part);
+    std::vector<Session> part_readers;
+    for (std::size_t i = 0; i < ranges.size(); ++i) part_readers.push_back(session.reader());
+    return std::async(std::launch::async, [date = report_date(session), ranges,
+                                           part_readers = std::move(part_readers),
+                                           history_reader = session.reader(),
                                            records_reader = session.reader()]() mutable {
-        // The rounds are scanned in two halves and the history read, side by side; the
-        // history takes longest, the records go with a half.
+        // The history, each part of the rounds, and the record grid with the gold points are
+        // read side by side.
         auto history =
-            std::async(std::launch::async, [&] { return format_record_history(records_reader); });
+            std::async(std::launch::async, [&] { return format_record_history(history_reader); });
+        auto best = std::async(std::launch::async, [&] {
+            return std::pair{Total(records_reader.gold_point_total()),
+                             read_best_records(records_reader)};
+        });
         const auto names = challenge_name_aliases(WORDS_CHALLENGE);
-        auto upper = std::async(std::launch::async,
-                                [&] { return half_reader.round_totals(names, middle + 1); });
-        Sums sums{Total(sums_reader.gold_point_total()),
-                  sums_reader.round_totals(names, INT64_MIN, middle)};
-        Records records{read_best_records(sums_reader), {}};
-        sums.rounds = sums.rounds + upper.get();
+        std::vector<std::future<Session::RoundTotals>> parts;
+        for (std::size_t i = 1; i < ranges.size(); ++i)
+            parts.push_back(std::async(std::launch::async, [&, i] {
+                return part_readers[i].round_totals(names, ranges[i].first, ranges[i].second);
+            }));
+        Sums sums{{}, part_readers.front().round_totals(names, ranges.front().first,
+                                                         ranges.front().second)};
+        for (auto& part : parts) sums.rounds = sums.rounds + part.get();
+        Records records;
+        std::tie(sums.points, records.best) = best.get();
         records.history = history.get();
         return report(date, sums, records);
     });

@@ -80,6 +80,10 @@ std::string build_stats_summary(Session& session);
 // open transaction, whose changes no reader sees, it is built at once by the session itself.
 // A failure to read reaches the caller from get().
 std::future<std::string> start_stats_summary(Session& session);
+// The rounds are summed in parts of about `rounds_per_part` ids each, side by side (a few at
+// most, and no more than the machine's cores).
+inline constexpr std::int64_t ROUNDS_PER_PART = 250'000;
+std::future<std::string> start_stats_summary(Session& session, std::int64_t rounds_per_part);
 
 // `build(session)` run on a thread of its own over a reader of the session's file; at once over
 // the session itself inside an open transaction (as start_stats_summary), or when no reader or

@@ -264,6 +264,7 @@ TEST_P(SameAsThePlainComputation, TheReport) {
     const std::string expected = reference::summary(session);
     EXPECT_EQ(stats::build_stats_summary(session), expected);
     EXPECT_EQ(stats::start_stats_summary(session).get(), expected) << "built on threads";
+    EXPECT_EQ(stats::start_stats_summary(session, 97).get(), expected) << "summed in parts";
     EXPECT_EQ(stats::format_record_history(session), reference::record_history(session));
     // Uncommitted, so seen by the session alone.
     session.add(Acheivment{.name = std::string(WORDS_CHALLENGE), .questions = 7, .level = 1});

@@ -263,6 +263,22 @@ TEST_F(Stats, TotalsAtTheLimitsOfStoredValuesAreRightOrCappedNeverWrapped) {
     EXPECT_EQ(saturating_add(INT64_MAX, INT64_MIN), -1);
 }
 
+// Summed in parts side by side, every round counts once, whatever its id: here the ends of the
+// range and the rows either side of a part's edge.
+TEST_F(Stats, TheReportBuiltInPartsCountsEveryRoundOnce) {
+    raw.exec(
+        "INSERT INTO acheivements (id, name, questions, scores) VALUES "
+        "(-9223372036854775808, 'تحدي الكلمات', 1, 2), (-9223372036854775807, 'x', 4, 8), "
+        "(-1, 'x', 16, 32), (0, 'تحدي الكلمات', 64, 128), (1, 'x', 256, 512), "
+        "(4611686018427387903, 'x', 1024, 2048), (4611686018427387904, 'x', 4096, 8192), "
+        "(9223372036854775806, 'x', 16384, 32768), "
+        "(9223372036854775807, 'تحدي الكلمات', 65536, 131072)");
+    const std::string whole = build_stats_summary(session);
+    EXPECT_EQ(start_stats_summary(session, 1).get(), whole);
+    raw.exec("DELETE FROM acheivements WHERE id < 0");
+    EXPECT_EQ(start_stats_summary(session, 2).get(), build_stats_summary(session));
+}
+
 TEST_F(Stats, HistoryOutsideTheGridStillCountsAsAHistory) {
     history("تحدي قديم", 1, 0, std::nullopt, std::nullopt, "علي", 50, std::nullopt);
     const std::string text = format_record_history(session);

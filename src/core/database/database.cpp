@@ -191,6 +191,11 @@ const std::string INDEXES[] = {
     "student_name, correct, scores, questions, is_achievement, avrage) WHERE is_achievement <> 0",
     "CREATE INDEX IF NOT EXISTS letter_answers_round ON letter_answers (round_number)",
     "CREATE INDEX IF NOT EXISTS record_history_broken_at ON record_history (broken_at)",
+    // The whole history newest first in one pass over the index, read as it lies: every column
+    // is in it, in the report's order. The one above stays, so that an older program still
+    // finds its own indexes and opens the file at once.
+    "CREATE INDEX IF NOT EXISTS record_history_newest ON record_history (broken_at, id, "
+    "challenge_name, level, language, previous_holder, previous_record, new_holder, new_record)",
     // The progress page: each student's newest letters rounds, and the newest sittings of a
     // language however rarely it is practised (the first, the program's own, seldom is).
     "CREATE INDEX IF NOT EXISTS acheivements_letters ON acheivements (student_name, id, "
@@ -355,17 +360,39 @@ Acheivment read_acheivment(SQLite::Statement& row) {
     return a;
 }
 
-RecordHistory read_record_history(SQLite::Statement& row) {
-    RecordHistory h;
+// Into `h`, whose texts keep their room from the row before.
+void read_record_history_into(SQLite::Statement& row, RecordHistory& h) {
+    // As getString() reads it: the bytes first, then their count.
+    const auto text = [&](int i, std::string& into) {
+        const auto column = row.getColumn(i);
+        const auto* bytes = static_cast<const char*>(column.getBlob());
+        if (bytes == nullptr)
+            into.clear();
+        else
+            into.assign(bytes, static_cast<std::size_t>(column.getBytes()));
+    };
     h.id = row.getColumn(0).getInt64();
-    h.challenge_name = row.getColumn(1).getString();
+    text(1, h.challenge_name);
     h.level = required_int(row.getColumn(2));
     h.language = optional_int(row.getColumn(3));
-    h.previous_holder = optional_text(row.getColumn(4));
+    const auto optional = [&](int i, std::optional<std::string>& into) {
+        if (row.getColumn(i).isNull()) {
+            into.reset();
+            return;
+        }
+        if (!into) into.emplace();
+        text(i, *into);
+    };
+    optional(4, h.previous_holder);
     h.previous_record = optional_int(row.getColumn(5));
-    h.new_holder = row.getColumn(6).getString();
+    text(6, h.new_holder);
     h.new_record = required_int(row.getColumn(7));
-    h.broken_at = optional_text(row.getColumn(8));
+    optional(8, h.broken_at);
+}
+
+RecordHistory read_record_history(SQLite::Statement& row) {
+    RecordHistory h;
+    read_record_history_into(row, h);
     return h;
 }
 
@@ -790,6 +817,16 @@ std::vector<RecordHistory> Session::select_history(const RecordHistoryQuery& que
         if (own) impl_->db.tryExec("ROLLBACK");
         throw;
     }
+}
+
+void Session::each_history_newest_first(const std::function<void(const RecordHistory&)>& visit) {
+    RecordHistory row;
+    impl_->each(std::string("SELECT ") + RECORD_HISTORY_COLUMNS +
+                    " FROM record_history ORDER BY broken_at DESC, id DESC",
+                {}, [&](SQLite::Statement& statement) {
+                    read_record_history_into(statement, row);
+                    visit(row);
+                });
 }
 
 std::vector<GoldPoint> Session::select_goldpoints() {

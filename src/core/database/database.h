@@ -174,6 +174,9 @@ public:
 
     std::vector<Acheivment> select(const AcheivmentQuery& query = {});
     std::vector<RecordHistory> select_history(const RecordHistoryQuery& query = {});
+    // Every history row in the order of select_history's newest_first, handed to `visit` one at
+    // a time from one read: years of history never lie in memory as rows. The row is reused.
+    void each_history_newest_first(const std::function<void(const RecordHistory&)>& visit);
     std::vector<GoldPoint> select_goldpoints();
     // The answers of the newest `rounds` round numbers (all with none), newest first.
     std::vector<LetterAnswer> select_letter_answers(std::optional<std::int64_t> rounds = {});

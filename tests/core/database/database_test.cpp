@@ -108,7 +108,7 @@ TEST_F(ResultsFile, NewFileHoldsExactlyTheDeclaredSchema) {
                      "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE "
                      "type != 'table' ORDER BY name)"),
               "acheivements_current acheivements_letters letter_answers_language "
-              "letter_answers_round record_history_broken_at");
+              "letter_answers_round record_history_broken_at record_history_newest");
     EXPECT_EQ(
         scalar(file, "SELECT count(*) FROM sqlite_master WHERE type NOT IN ('table', 'index')"),
         "0");
@@ -632,29 +632,47 @@ TEST_F(ResultsFile, MissingIndexesAreMadeWhenTheFileCanTakeThemAndNeverStopTheSt
     const auto indexes = [&] {
         return scalar(file, "SELECT count(*) FROM sqlite_master WHERE type = 'index'");
     };
+    // The history newest first, read in one pass with its index and sorted by SQLite without
+    // it, in the order of the read that takes the ids first: ties, no time and a text.
+    const auto same_history_order = [](Session& session) {
+        std::vector<RecordHistory> streamed;
+        session.each_history_newest_first(
+            [&](const RecordHistory& row) { streamed.push_back(row); });
+        EXPECT_EQ(streamed, session.select_history({.newest_first = true}));
+    };
     {
         Session session = open_database(file);
         session.add(
             Acheivment{.name = "تحدي الأحرف", .student_name = "علي", .correct = 4, .level = 1});
+        for (const char* time : {"2024-01-02 10:00:00.000000", "", "قبل زمن",
+                                 "2024-01-02 10:00:00.000000", "2023-05-01 08:00:00.000000"})
+            session.add(RecordHistory{.challenge_name = "تحدي الحروف", .level = 1,
+                                      .new_holder = "علي", .new_record = 4, .broken_at = time});
+        RecordHistory untimed{.challenge_name = "تحدي الحروف", .level = 2, .new_holder = "سارة"};
+        session.add(untimed);
         session.commit();
+        SQLite::Database(file, SQLite::OPEN_READWRITE)
+            .exec("UPDATE record_history SET broken_at = NULL WHERE level = 2");
+        same_history_order(session);
     }
     // As a file from an older program, or one whose indexes another tool dropped.
     SQLite::Database other(file, SQLite::OPEN_READWRITE);
     other.exec(
         "DROP INDEX acheivements_current; DROP INDEX letter_answers_round; "
         "DROP INDEX record_history_broken_at; DROP INDEX acheivements_letters; "
-        "DROP INDEX letter_answers_language");
+        "DROP INDEX letter_answers_language; DROP INDEX record_history_newest");
     // Another program is writing: the file opens and reads as it is, without them.
     other.exec("BEGIN IMMEDIATE");
     {
         Session session = open_database(file, {}, SHORT_WAIT);
         EXPECT_EQ(get_best_students(session).size(), 1u);
+        same_history_order(session);
         EXPECT_EQ(indexes(), "0");
     }
     other.exec("ROLLBACK");
     // The next start makes them.
     Session session = open_database(file);
-    EXPECT_EQ(indexes(), "5");
+    EXPECT_EQ(indexes(), "6");
     EXPECT_EQ(get_best_students(session).size(), 1u);
 }
 

@@ -125,7 +125,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no X display: run it under xvfb-run\n");
         return 2;
     }
-    // One of each first, unmeasured: the page cache then holds them all.
+    // One of each first, unmeasured: the page cache then holds them all. The first also leaves
+    // GTK's choice of OpenGL visuals on the root window (GDK_VISUALS), as any GTK program does
+    // on a desktop, and the open connection keeps the server from resetting: no measured run
+    // loads the GL driver to probe it (tens of milliseconds, on a fresh display only).
     for (const std::string& each : {program, bare, required}) run_once(display, each);
     std::vector<double> app_ms, app_mib, bare_ms, bare_mib, floor_ms, floor_mib;
     for (int i = 0; i < rounds; ++i) {

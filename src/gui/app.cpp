@@ -1,6 +1,7 @@
 #include "gui/app.h"
 
 #include <clocale>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -75,8 +76,21 @@ std::unique_ptr<platform::AtSpiReaderWatch> follow_screen_reader(voice_over::Sta
     return watch;
 }
 
-App::App(std::unique_ptr<Services> run_services, std::optional<wxString> error)
-    : services(std::move(run_services)), startup_error(std::move(error)) {}
+App::App(std::unique_ptr<Services> run_services, std::optional<wxString> error,
+         bool& toolkit_failure)
+    : services(std::move(run_services)),
+      startup_error(std::move(error)),
+      toolkit_failed(toolkit_failure) {}
+
+bool App::Initialize(int& argc, wxChar** argv) {
+    bool started = false;
+    {
+        wxLogNull quiet;  // its complaint is English; the program says it in Arabic
+        started = wxApp::Initialize(argc, argv);
+    }
+    toolkit_failed = !started;
+    return started;
+}
 
 bool App::OnInit() {
     locale = prepare_toolkit();
@@ -173,12 +187,22 @@ int run(int argc, char** argv, startup::Begun begun) {
     } catch (const database::StoreError& failure) {
         error = to_wx(failure.what());
     } catch (const std::exception&) {
-        error = wxString::FromUTF8("تعذر بدء البرنامج.");
+        error = to_wx(START_FAILED_MESSAGE);
     }
     const bool failed = error.has_value();
     if (failed) services.reset();
-    wxApp::SetInstance(new App(std::move(services), std::move(error)));
+    const wxString told = error.value_or(to_wx(START_FAILED_MESSAGE));
+    // Before the application object exists: the toolkit's own target would be message boxes,
+    // and the complaint of a start without a display would be flushed into one, which traps.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    bool toolkit_failed = false;
+    wxApp::SetInstance(new App(std::move(services), std::move(error), toolkit_failed));
     const int status = wxEntry(argc, argv);
+    if (toolkit_failed) {
+        // No window can be shown: the words its box would have shown.
+        std::fprintf(stderr, "%s\n", told.utf8_str().data());
+        return 1;
+    }
     return failed ? 1 : status;
 }
 

@@ -35,8 +35,11 @@ std::unique_ptr<platform::AtSpiReaderWatch> follow_screen_reader(voice_over::Sta
 
 class App : public wxApp {
 public:
-    // Without services the application only shows the error and ends.
-    App(std::unique_ptr<Services> services, std::optional<wxString> startup_error);
+    // Without services the application only shows the error and ends. `toolkit_failed` is set
+    // when the toolkit cannot start (no display): then no window or box can be shown.
+    App(std::unique_ptr<Services> services, std::optional<wxString> startup_error,
+        bool& toolkit_failed);
+    bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
     int OnRun() override;
     int OnExit() override;
@@ -46,6 +49,7 @@ public:
 private:
     std::unique_ptr<Services> services;
     std::optional<wxString> startup_error;
+    bool& toolkit_failed;
     std::unique_ptr<wxLocale> locale;
     std::unique_ptr<platform::AtSpiReaderWatch> reader_watch;
     // Where the system does not tell, a reader started or stopped is seen within this.
@@ -59,7 +63,11 @@ private:
     bool refused = false;
 };
 
-// The whole program; the arguments only reach the toolkit.
+// A start-up failure without words of its own, among them a toolkit that cannot start.
+inline const char* const START_FAILED_MESSAGE = "تعذر بدء البرنامج.";
+
+// The whole program; the arguments only reach the toolkit. A start-up failure is shown in a
+// box, or said on the standard error when no window can be shown, and the status is then 1.
 int run(int argc, char** argv);
 // The same once startup::begin() has run.
 int run(int argc, char** argv, startup::Begun begun);

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "adapters/startup.h"
+#include "gui/app.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -56,21 +57,34 @@ std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 // Without a display the toolkit fails to start, after the library has been loaded and bound.
 const std::string NO_DISPLAY = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy ";
 
-TEST(ProgramEntry, LibraryBindsToTheExecutablesSoundModule) {
-    // The loader's account of each sound symbol the library uses and where it found it.
+TEST(ProgramEntry, LibraryBindsToTheExecutablesSoundModuleAndNoDisplayEndsCleanly) {
+    // The loader's account of each symbol the library uses and where it found it, kept apart
+    // from what the program itself says.
+    test::TempDir folder;
     const Outcome outcome =
-        run(NO_DISPLAY + "LD_BIND_NOW=1 LD_DEBUG=bindings timeout 60 " + quoted(ZERBAVO_PROGRAM) +
-            " 2>&1 | grep -a 'zerbavo-program\\.so \\[0\\] to .*symbol `_ZN7zerbavo5sound'");
-    std::istringstream lines(outcome.output);
+        run(NO_DISPLAY + "LD_BIND_NOW=1 LD_DEBUG=bindings LD_DEBUG_OUTPUT=" +
+            quoted(folder.path() / "bindings") + " timeout 60 " + quoted(ZERBAVO_PROGRAM));
     int to_executable = 0;
-    for (std::string line; std::getline(lines, line);) {
-        // A second copy would be a second mixer, and a start-up clip the main menu restarts.
-        EXPECT_EQ(line.find("zerbavo-program.so [0]:"), std::string::npos) << line;
-        if (line.find("/zerbavo [0]: normal symbol `_ZN7zerbavo5sound6Player4play") !=
-            std::string::npos)
-            ++to_executable;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        std::ifstream lines(entry.path());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("zerbavo-program.so [0] to ") == std::string::npos ||
+                line.find("symbol `_ZN7zerbavo5sound") == std::string::npos)
+                continue;
+            // A second copy would be a second mixer, and a start-up clip the main menu restarts.
+            EXPECT_EQ(line.find("zerbavo-program.so [0]:"), std::string::npos) << line;
+            if (line.find("/zerbavo [0]: normal symbol `_ZN7zerbavo5sound6Player4play") !=
+                std::string::npos)
+                ++to_executable;
+        }
     }
-    EXPECT_GT(to_executable, 0) << outcome.output;
+    EXPECT_GT(to_executable, 0);
+
+    // The toolkit cannot start: said in Arabic, never a box the toolkit cannot show (a trap).
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find(gui::START_FAILED_MESSAGE), std::string::npos) << outcome.output;
+    for (const char* toolkit_word : {"Gtk", "GTK"})
+        EXPECT_EQ(outcome.output.find(toolkit_word), std::string::npos) << outcome.output;
 }
 
 // A library that is not ours: loads, but has no entry.
